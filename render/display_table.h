@@ -1,0 +1,72 @@
+// The table of drawable objects: everything the 3-D view shows, addressed by small ids.
+#pragma once
+
+#include "kernel/point3.h"
+
+#include <cstdint>
+#include <vector>
+
+// Display ids: 0 never names an object.
+using DisplayId = std::uint32_t;
+
+enum DisplayObjectType : std::uint32_t {
+    DisplayFree = 0,
+    DisplayPoint = 1,
+    DisplayLabel = 2,
+    DisplayPolyline = 3,
+    DisplayLineStrip = 4,
+    DisplayMarkedPolyline = 5,
+};
+
+struct DisplayObject {
+    std::uint32_t type = DisplayFree;
+    bool visible = false;
+    std::uint32_t pointCount = 0;
+    std::vector<char> label;
+    std::uint8_t color[3] = {0, 0, 0};
+    std::vector<Point3> points;
+};
+
+// A growable array of slots; freed ids are reused lowest first and slot 0 is never used.
+class DisplayObjectTable {
+public:
+    // Queries
+    bool isLive(DisplayId id) const;
+    std::uint32_t slotCount() const { return static_cast<std::uint32_t>(slots_.size()); }
+    std::uint32_t liveCount() const;
+    std::uint32_t type(DisplayId id) const;
+    std::uint32_t pointCount(DisplayId id) const;
+    // Copies all points of a DisplayPolyline and the first point of any other kind.
+    bool copyPoints(DisplayId id, Point3* out) const;
+    // Read access for the draw pass; null for a dead id.
+    const DisplayObject* find(DisplayId id) const;
+
+    // Modifications
+    DisplayId createPoint(const Point3& p);
+    // Returns 0, leaving the slot it took free, when count < 2.
+    DisplayId createPolyline(const Point3* points, std::uint32_t count, std::uint32_t kind);
+    bool movePoint(DisplayId id, const Point3& p);
+    bool setColor(DisplayId id, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    bool setVisible(DisplayId id, bool visible);
+    bool free(DisplayId id);
+    void freeAll();
+
+private:
+    DisplayId allocateSlot();
+    std::vector<DisplayObject> slots_;
+};
+
+// The process-wide table that the editor draws.
+DisplayObjectTable& displayObjectTable();
+
+// The operations below act on the process-wide table.
+bool isLiveDisplayObject(DisplayId id);
+DisplayId createPointObject(const Point3& p);
+DisplayId createPolylineObject(const Point3* points, std::uint32_t count, std::uint32_t kind);
+bool movePointObject(DisplayId id, const Point3& p);
+bool setDisplayObjectColor(DisplayId id, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+bool freeDisplayObject(DisplayId id);
+void freeAllDisplayObjects();
+std::uint32_t displayObjectType(DisplayId id);
+std::uint32_t displayObjectPointCount(DisplayId id);
+bool copyDisplayObjectPoints(DisplayId id, Point3* out);
