@@ -1,0 +1,176 @@
+// The display object table's data operations; nothing here calls OpenGL.
+#include "render/display_table.h"
+
+#include <algorithm>
+
+namespace {
+
+// The table grows by this many slots whenever every slot is in use.
+constexpr std::uint32_t kGrowthStep = 20;
+
+} // namespace
+
+bool DisplayObjectTable::isLive(DisplayId id) const {
+    return id < slots_.size() && slots_[id].type != DisplayFree;
+}
+
+std::uint32_t DisplayObjectTable::liveCount() const {
+    std::uint32_t count = 0;
+    for (DisplayId id = 1; id < slots_.size(); ++id) {
+        if (slots_[id].type != DisplayFree) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::uint32_t DisplayObjectTable::type(DisplayId id) const {
+    return id < slots_.size() ? slots_[id].type : DisplayFree;
+}
+
+std::uint32_t DisplayObjectTable::pointCount(DisplayId id) const {
+    return isLive(id) ? slots_[id].pointCount : 0;
+}
+
+bool DisplayObjectTable::copyPoints(DisplayId id, Point3* out) const {
+    if (!isLive(id) || out == nullptr) {
+        return false;
+    }
+    const DisplayObject& object = slots_[id];
+    const std::size_t n = object.type == DisplayPolyline ? object.points.size() : 1;
+    std::copy_n(object.points.begin(), std::min(n, object.points.size()), out);
+    return true;
+}
+
+const DisplayObject* DisplayObjectTable::find(DisplayId id) const {
+    return isLive(id) ? &slots_[id] : nullptr;
+}
+
+DisplayId DisplayObjectTable::allocateSlot() {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (DisplayId id = 1; id < slots_.size(); ++id) {
+            if (slots_[id].type == DisplayFree) {
+                return id;
+            }
+        }
+        slots_.resize(slots_.size() + kGrowthStep);
+    }
+    return 0; // not reached: the grown slots are free
+}
+
+DisplayId DisplayObjectTable::createPoint(const Point3& p) {
+    const DisplayId id = allocateSlot();
+    DisplayObject& object = slots_[id];
+    object = DisplayObject{};
+    object.type = DisplayPoint;
+    object.visible = true;
+    object.color[0] = object.color[1] = object.color[2] = 255;
+    object.points.assign(1, p);
+    object.pointCount = 1;
+    return id;
+}
+
+DisplayId DisplayObjectTable::createPolyline(const Point3* points, std::uint32_t count,
+                                             std::uint32_t kind) {
+    // The slot is taken first, so a refused call still grows a full table.
+    const DisplayId id = allocateSlot();
+    // Kind 0 would hand back the id of a slot that still reads as free.
+    if (count < 2 || points == nullptr || kind == DisplayFree) {
+        return 0;
+    }
+    DisplayObject& object = slots_[id];
+    object = DisplayObject{};
+    object.type = kind;
+    object.visible = true;
+    object.color[0] = object.color[1] = object.color[2] = 255;
+    object.points.assign(points, points + count);
+    object.pointCount = count;
+    return id;
+}
+
+bool DisplayObjectTable::movePoint(DisplayId id, const Point3& p) {
+    if (!isLive(id) || slots_[id].type != DisplayPoint) {
+        return false;
+    }
+    slots_[id].points[0] = p;
+    return true;
+}
+
+bool DisplayObjectTable::setColor(DisplayId id, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    if (!isLive(id)) {
+        return false;
+    }
+    std::uint8_t* color = slots_[id].color;
+    color[0] = r;
+    color[1] = g;
+    color[2] = b;
+    return true;
+}
+
+bool DisplayObjectTable::setVisible(DisplayId id, bool visible) {
+    if (!isLive(id)) {
+        return false;
+    }
+    slots_[id].visible = visible;
+    return true;
+}
+
+bool DisplayObjectTable::free(DisplayId id) {
+    if (!isLive(id)) {
+        return false;
+    }
+    // A freed slot keeps nothing: its points and label are released with it.
+    slots_[id] = DisplayObject{};
+    return true;
+}
+
+void DisplayObjectTable::freeAll() {
+    for (DisplayId id = 1; id < slots_.size(); ++id) {
+        free(id);
+    }
+}
+
+DisplayObjectTable& displayObjectTable() {
+    static DisplayObjectTable table;
+    return table;
+}
+
+bool isLiveDisplayObject(DisplayId id) {
+    return displayObjectTable().isLive(id);
+}
+
+DisplayId createPointObject(const Point3& p) {
+    return displayObjectTable().createPoint(p);
+}
+
+DisplayId createPolylineObject(const Point3* points, std::uint32_t count, std::uint32_t kind) {
+    return displayObjectTable().createPolyline(points, count, kind);
+}
+
+bool movePointObject(DisplayId id, const Point3& p) {
+    return displayObjectTable().movePoint(id, p);
+}
+
+bool setDisplayObjectColor(DisplayId id, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return displayObjectTable().setColor(id, r, g, b);
+}
+
+bool freeDisplayObject(DisplayId id) {
+    return displayObjectTable().free(id);
+}
+
+void freeAllDisplayObjects() {
+    displayObjectTable().freeAll();
+}
+
+std::uint32_t displayObjectType(DisplayId id) {
+    return displayObjectTable().type(id);
+}
+
+std::uint32_t displayObjectPointCount(DisplayId id) {
+    return displayObjectTable().pointCount(id);
+}
+
+bool copyDisplayObjectPoints(DisplayId id, Point3* out) {
+    return displayObjectTable().copyPoints(id, out);
+}

@@ -1,0 +1,200 @@
+// Tests of the display object table's data operations; no OpenGL involved.
+#include "render/display_table.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+std::vector<Point3> line(int n) {
+    std::vector<Point3> points;
+    for (int i = 0; i < n; ++i) {
+        points.emplace_back(i, 2.0 * i, -i);
+    }
+    return points;
+}
+
+void expectSame(const Point3& a, const Point3& b) {
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.z, b.z);
+}
+
+} // namespace
+
+TEST(DisplayTable, StartsEmptyAndFirstObjectIsWhiteVisibleId1) {
+    DisplayObjectTable table;
+    EXPECT_EQ(table.slotCount(), 0u);
+    EXPECT_FALSE(table.isLive(0));
+
+    const DisplayId id = table.createPoint({1, 2, 3});
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(table.slotCount(), 20u);
+    const DisplayObject* object = table.find(id);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->type, DisplayPoint);
+    EXPECT_TRUE(object->visible);
+    EXPECT_EQ(object->color[0], 255);
+    EXPECT_EQ(object->color[1], 255);
+    EXPECT_EQ(object->color[2], 255);
+    EXPECT_EQ(table.pointCount(id), 1u);
+}
+
+TEST(DisplayTable, FreedIdsAreReusedLowestFirst) {
+    DisplayObjectTable table;
+    for (int i = 0; i < 5; ++i) {
+        table.createPoint({});
+    }
+    EXPECT_TRUE(table.free(4));
+    EXPECT_TRUE(table.free(3));
+    EXPECT_EQ(table.createPoint({}), 3u);
+    EXPECT_EQ(table.createPoint({}), 4u);
+    EXPECT_EQ(table.createPoint({}), 6u);
+    EXPECT_EQ(table.liveCount(), 6u);
+}
+
+TEST(DisplayTable, GrowingKeepsEarlierObjects) {
+    DisplayObjectTable table;
+    const auto points = line(3);
+    for (int i = 1; i < 20; ++i) {
+        const DisplayId id = i % 2 ? table.createPoint({double(i), 0, 0})
+                                   : table.createPolyline(points.data(), 3, DisplayPolyline);
+        ASSERT_EQ(id, DisplayId(i));
+        table.setColor(id, std::uint8_t(i), 7, 9);
+    }
+    EXPECT_EQ(table.slotCount(), 20u);
+    EXPECT_EQ(table.createPoint({}), 20u);
+    EXPECT_EQ(table.slotCount(), 40u);
+
+    for (DisplayId id = 1; id < 20; ++id) {
+        const DisplayObject* object = table.find(id);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->color[0], id);
+        std::array<Point3, 3> out{};
+        ASSERT_TRUE(table.copyPoints(id, out.data()));
+        if (id % 2) {
+            expectSame(out[0], Point3(id, 0, 0));
+        } else {
+            expectSame(out[2], points[2]);
+        }
+    }
+}
+
+TEST(DisplayTable, PolylineRefusedBelowTwoPointsLeavesTheSlotFree) {
+    DisplayObjectTable table;
+    const auto points = line(2);
+    EXPECT_EQ(table.createPolyline(points.data(), 1, DisplayPolyline), 0u);
+    EXPECT_EQ(table.createPolyline(points.data(), 0, DisplayPolyline), 0u);
+    EXPECT_EQ(table.slotCount(), 20u);
+    EXPECT_EQ(table.liveCount(), 0u);
+    EXPECT_EQ(table.createPoint({}), 1u);
+
+    // On a full table the refused call still takes (and grows to) a slot it then leaves free.
+    for (int i = 2; i < 20; ++i) {
+        table.createPoint({});
+    }
+    EXPECT_EQ(table.createPolyline(points.data(), 1, DisplayPolyline), 0u);
+    EXPECT_EQ(table.slotCount(), 40u);
+    EXPECT_EQ(table.createPoint({}), 20u);
+}
+
+TEST(DisplayTable, PolylineOfKindFreeIsRefused) {
+    // A "free" object would come back as an id that every operation treats as dead.
+    DisplayObjectTable table;
+    const auto points = line(3);
+    EXPECT_EQ(table.createPolyline(points.data(), 3, DisplayFree), 0u);
+    EXPECT_EQ(table.createPolyline(nullptr, 3, DisplayPolyline), 0u);
+    EXPECT_EQ(table.liveCount(), 0u);
+}
+
+TEST(DisplayTable, DeadIdsChangeNothing) {
+    DisplayObjectTable table;
+    const DisplayId live = table.createPoint({1, 1, 1});
+    const DisplayId freed = table.createPoint({2, 2, 2});
+    ASSERT_TRUE(table.free(freed));
+
+    for (const DisplayId id : {DisplayId(0), freed, DisplayId(20), DisplayId(1000)}) {
+        SCOPED_TRACE(id);
+        Point3 out(9, 9, 9);
+        EXPECT_FALSE(table.isLive(id));
+        EXPECT_FALSE(table.free(id));
+        EXPECT_FALSE(table.movePoint(id, {}));
+        EXPECT_FALSE(table.setColor(id, 1, 2, 3));
+        EXPECT_FALSE(table.setVisible(id, true));
+        EXPECT_FALSE(table.copyPoints(id, &out));
+        expectSame(out, Point3(9, 9, 9));
+        EXPECT_EQ(table.type(id), 0u);
+        EXPECT_EQ(table.pointCount(id), 0u);
+        EXPECT_EQ(table.find(id), nullptr);
+    }
+    EXPECT_EQ(table.liveCount(), 1u);
+    EXPECT_TRUE(table.isLive(live));
+}
+
+TEST(DisplayTable, MovePointOnlyMovesPoints) {
+    DisplayObjectTable table;
+    const auto points = line(4);
+    const DisplayId point = table.createPoint({1, 1, 1});
+    const DisplayId polyline = table.createPolyline(points.data(), 4, DisplayPolyline);
+
+    EXPECT_TRUE(table.movePoint(point, {5, 6, 7}));
+    Point3 out;
+    table.copyPoints(point, &out);
+    expectSame(out, Point3(5, 6, 7));
+
+    EXPECT_FALSE(table.movePoint(polyline, {5, 6, 7}));
+    std::array<Point3, 4> copied{};
+    table.copyPoints(polyline, copied.data());
+    expectSame(copied[0], points[0]);
+}
+
+TEST(DisplayTable, CopyPointsCopiesAllOnlyForPolylines) {
+    DisplayObjectTable table;
+    const auto points = line(10);
+    for (const std::uint32_t kind : {DisplayPolyline, DisplayLineStrip, DisplayMarkedPolyline}) {
+        SCOPED_TRACE(kind);
+        const DisplayId id = table.createPolyline(points.data(), 10, kind);
+        EXPECT_EQ(table.type(id), kind);
+        EXPECT_EQ(table.pointCount(id), 10u);
+        std::vector<Point3> out(10, Point3(-1, -1, -1));
+        ASSERT_TRUE(table.copyPoints(id, out.data()));
+        expectSame(out[0], points[0]);
+        expectSame(out[9], kind == DisplayPolyline ? points[9] : Point3(-1, -1, -1));
+    }
+}
+
+TEST(DisplayTable, FreeAllKeepsSlotsAndRestartsAtId1) {
+    DisplayObjectTable table;
+    for (int i = 0; i < 25; ++i) {
+        table.createPoint({});
+    }
+    table.freeAll();
+    EXPECT_EQ(table.slotCount(), 40u);
+    EXPECT_EQ(table.liveCount(), 0u);
+    for (DisplayId id = 0; id < 40; ++id) {
+        EXPECT_EQ(table.type(id), 0u);
+    }
+    EXPECT_EQ(table.createPoint({}), 1u);
+}
+
+TEST(DisplayTable, FreeFunctionsActOnTheProcessTable) {
+    freeAllDisplayObjects();
+    const auto points = line(3);
+    const DisplayId a = createPointObject({1, 2, 3});
+    const DisplayId b = createPolylineObject(points.data(), 3, DisplayPolyline);
+    EXPECT_TRUE(isLiveDisplayObject(a));
+    EXPECT_TRUE(displayObjectTable().isLive(b));
+    EXPECT_EQ(displayObjectType(b), DisplayPolyline);
+    EXPECT_EQ(displayObjectPointCount(b), 3u);
+    EXPECT_TRUE(movePointObject(a, {4, 5, 6}));
+    EXPECT_TRUE(setDisplayObjectColor(a, 1, 2, 3));
+    Point3 out;
+    EXPECT_TRUE(copyDisplayObjectPoints(a, &out));
+    expectSame(out, Point3(4, 5, 6));
+    EXPECT_TRUE(freeDisplayObject(a));
+    EXPECT_FALSE(freeDisplayObject(a));
+    freeAllDisplayObjects();
+    EXPECT_FALSE(isLiveDisplayObject(b));
+}
