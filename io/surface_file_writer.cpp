@@ -1,0 +1,55 @@
+// Writes a surface as ".dat" text: orders, knot vectors and the control grid.
+#include "surface/bspline_surface.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+// The shortest text that reads back as the same double (0.5, -5, 0.3333333333333333).
+void appendNumber(std::string& out, double value) {
+    char buffer[64];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendKnotLine(std::string& out, const char* name, const KnotVector& knots) {
+    out += name;
+    out += '[';
+    out += std::to_string(knots.size());
+    out += "] = ";
+    for (double knot : knots) {
+        appendNumber(out, knot);
+        out += ' ';
+    }
+    out += '\n';
+}
+
+} // namespace
+
+std::string BSplineSurface::toFileText() const {
+    std::string out;
+    out += std::to_string(orderU);
+    out += ' ';
+    out += std::to_string(orderV);
+    out += '\n';
+    appendKnotLine(out, "u_knots", knotsU);
+    appendKnotLine(out, "v_knots", knotsV);
+    out += "points[";
+    out += std::to_string(grid.size());
+    out += "][";
+    out += std::to_string(grid.empty() ? 0 : grid[0].size());
+    out += "] = \n";
+    for (const std::vector<Point3>& row : grid) {
+        for (const Point3& p : row) {
+            appendNumber(out, p.x);
+            out += ' ';
+            appendNumber(out, p.y);
+            out += ' ';
+            appendNumber(out, p.z);
+            out += '\n';
+        }
+        out += '\n';
+    }
+    return out;
+}

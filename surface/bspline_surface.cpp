@@ -1,0 +1,210 @@
+// The surface's construction, assignment, usability, default knots, ranges and setters.
+#include "surface/bspline_surface.h"
+
+#include "surface/isocurve_setup.h"
+
+#include <cmath>
+
+ControlGrid transposeGrid(const ControlGrid& g) {
+    if (g.empty()) {
+        return g;
+    }
+    const std::size_t rows = g.size();
+    const std::size_t columns = g[0].size();
+    ControlGrid result(columns, std::vector<Point3>(rows));
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < rows; ++j) {
+            // A short row (not a usable grid) leaves zero points rather than reading past it.
+            if (i < g[j].size()) {
+                result[i][j] = g[j][i];
+            }
+        }
+    }
+    return result;
+}
+
+BSplineSurface::BSplineSurface(const SurfaceFileData& data) {
+    orderU = data.orderU;
+    orderV = data.orderV;
+    selectedId = 0;
+    grid = data.grid;
+    setKnotsU(data.knotsU);
+    setKnotsV(data.knotsV);
+    samplesPerCurveU = 300;
+    samplesPerCurveV = 300;
+    isocurveCountU = 40;
+    isocurveCountV = 40;
+    tangentUId = tangentVId = normalId = circle1Id = circle2Id = 0;
+    nextPickSetsStart = true;
+    setEvalPoint({0.5, 0.5});
+    defined = true;
+}
+
+BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
+    if (this == &other) {
+        return *this;
+    }
+    orderU = other.orderU;
+    orderV = other.orderV;
+    knotsU = other.knotsU;
+    knotsV = other.knotsV;
+    grid = other.grid;
+    isocurveCountU = other.isocurveCountU;
+    isocurveCountV = other.isocurveCountV;
+    samplesPerCurveU = other.samplesPerCurveU;
+    samplesPerCurveV = other.samplesPerCurveV;
+    defined = other.defined;
+    selectedPosition = other.selectedPosition;
+    selectedId = other.selectedId;
+    controlPointIds = other.controlPointIds;
+    isocurveIds = other.isocurveIds;
+    // The vertex parameters describe the curves in isocurveIds, so they travel with them.
+    sampleParamsByCurve = other.sampleParamsByCurve;
+    evalPoint = other.evalPoint;
+    uMin = other.uMin;
+    uMax = other.uMax;
+    vMin = other.vMin;
+    vMax = other.vMax;
+    tangentUId = other.tangentUId;
+    tangentVId = other.tangentVId;
+    normalId = other.normalId;
+    circle1Id = other.circle1Id;
+    circle2Id = other.circle2Id;
+    return *this;
+}
+
+BSplineSurface::~BSplineSurface() {
+    releaseDisplayObjects();
+}
+
+void BSplineSurface::reset() {
+    selectedId = 0;
+    defined = false;
+}
+
+namespace {
+
+bool allFinite(const KnotVector& knots) {
+    for (double k : knots) {
+        if (!std::isfinite(k)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool BSplineSurface::isUsable() const {
+    if (!defined || !(uMax > uMin) || !(vMax > vMin) || grid.empty()) {
+        return false;
+    }
+    const std::size_t rows = grid.size();
+    const std::size_t columns = grid[0].size();
+    if (orderV < 1 || static_cast<std::size_t>(orderV) > rows || orderU < 1 ||
+        static_cast<std::size_t>(orderU) > columns) {
+        return false;
+    }
+    // The range rule reads knots[order - 1] and knots[K - order].
+    if (!knotsHoldRange(knotsU, orderU) || !knotsHoldRange(knotsV, orderV)) {
+        return false;
+    }
+    if (!allFinite(knotsU) || !allFinite(knotsV)) {
+        return false;
+    }
+    // Every curve and object is computed from the grid: a ragged grid or a point that is not
+    // a number would reach the display as points that are not numbers.
+    for (const std::vector<Point3>& row : grid) {
+        if (row.size() != columns) {
+            return false;
+        }
+        for (const Point3& p : row) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void BSplineSurface::setOrders(int u, int v) {
+    orderU = u;
+    orderV = v;
+}
+
+void BSplineSurface::setIsocurveCounts(int countU, int countV) {
+    isocurveCountU = countU;
+    isocurveCountV = countV;
+}
+
+void BSplineSurface::setSamplesPerCurve(int samplesU, int samplesV) {
+    samplesPerCurveU = samplesU;
+    samplesPerCurveV = samplesV;
+}
+
+void BSplineSurface::setKnotsU(const KnotVector& knots) {
+    knotsU = knots;
+    makeDefaultKnots(ParamDirection::U);
+    updateParamRange(ParamDirection::U);
+}
+
+void BSplineSurface::setKnotsV(const KnotVector& knots) {
+    knotsV = knots;
+    makeDefaultKnots(ParamDirection::V);
+    updateParamRange(ParamDirection::V);
+}
+
+void BSplineSurface::setGrid(const ControlGrid& g) {
+    grid = g;
+}
+
+void BSplineSurface::setEvalPoint(ParamPoint p) {
+    evalPoint.u = clampToRange(p.u, uMin, uMax);
+    evalPoint.v = clampToRange(p.v, vMin, vMax);
+}
+
+void BSplineSurface::updateParamRange(ParamDirection direction) {
+    const bool isU = direction == ParamDirection::U;
+    const KnotVector& knots = isU ? knotsU : knotsV;
+    const int order = isU ? orderU : orderV;
+    // Too few knots for the order leave the range as it was; isUsable refuses such knots.
+    if (knots.empty() || !knotsHoldRange(knots, order)) {
+        return;
+    }
+    const double low = knots[order - 1];
+    const double high = knots[knots.size() - order];
+    if (isU) {
+        uMin = low;
+        uMax = high;
+    } else {
+        vMin = low;
+        vMax = high;
+    }
+}
+
+void BSplineSurface::makeDefaultKnots(ParamDirection direction) {
+    const bool isU = direction == ParamDirection::U;
+    KnotVector& knots = isU ? knotsU : knotsV;
+    if (!knots.empty()) {
+        return;
+    }
+    const int k = isU ? orderU : orderV;
+    const long long n = isU ? (grid.empty() ? 0 : static_cast<long long>(grid[0].size()))
+                            : static_cast<long long>(grid.size());
+    for (int i = 0; i < k; ++i) {
+        knots.push_back(0.0);
+    }
+    if (n > k) {
+        const long long d = n - k;
+        const double step = 1.0 / static_cast<double>(d + 1);
+        double value = step;
+        for (long long i = 0; i < d; ++i) {
+            knots.push_back(value);
+            value = value + step;
+        }
+    }
+    for (int i = 0; i < k; ++i) {
+        knots.push_back(1.0);
+    }
+    updateParamRange(direction);
+}

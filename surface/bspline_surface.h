@@ -1,0 +1,220 @@
+// The one tensor-product B-spline surface the editor shows: model, evaluation, display, frame.
+#pragma once
+
+#include "io/surface_file_data.h"
+#include "kernel/bspline.h"
+#include "kernel/knot_vector.h"
+#include "kernel/point3.h"
+#include "render/display_table.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A point of the parameter plane.
+struct ParamPoint {
+    double u = 0.0;
+    double v = 0.0;
+};
+
+// U: the parameter u, knotsU and the position within a row; V: v, knotsV and the row index.
+enum class ParamDirection : int { U = 0, V = 1 };
+
+// The partial derivative partialDerivative computes.
+enum class DerivativeKind : int { Du = 0, Dv = 1, Duu = 2, Dvv = 3, Duv = 4 };
+
+// What the last frame update found at the evaluation point, beyond the stored frame vectors.
+// `computed` is false when it stopped before the curvatures (no point, no tangents, no normal).
+struct FrameCurvature {
+    bool computed = false;
+    Point3 suu;
+    Point3 svv;
+    Point3 suv;
+    double k1 = 0.0;
+    double k2 = 0.0;
+    Point3 d1;
+    Point3 d2;
+};
+
+// Returns g with rows and columns exchanged: result[i][j] = g[j][i]. A grid without rows is
+// returned unchanged; the first row's length gives the number of result rows.
+ControlGrid transposeGrid(const ControlGrid& g);
+
+class BSplineSurface {
+public:
+    // Construction, assignment, destruction
+
+    // The empty surface: nothing shown, isUsable false.
+    BSplineSurface() = default;
+    // A surface from a file or the new-surface dialog: default knots for empty knot vectors,
+    // 300 samples per curve, 40 curves per direction, evaluation point (0.5, 0.5) clamped.
+    // Creates no display object.
+    explicit BSplineSurface(const SurfaceFileData& data);
+    // Takes over the model, settings, selection, ids, evaluation point and ranges; keeps its own
+    // path ends, path-end toggle and frame vectors. Self-assignment changes nothing.
+    BSplineSurface& operator=(const BSplineSurface& other);
+    // A surface names display objects; two live copies would free each other's objects.
+    BSplineSurface(const BSplineSurface&) = delete;
+    // Frees the isoparametric curves and the frame objects (not the control points).
+    ~BSplineSurface();
+
+    // State
+
+    // Clears `defined` and the selection; the model stays.
+    void reset();
+    // Defined, non-empty ranges, a rectangular grid of finite points, 1 <= order <= control-point
+    // count in each direction, and finite knot vectors holding at least order knots each.
+    bool isUsable() const;
+
+    // Accessors and setters (setters store what they are given)
+
+    std::pair<int, int> getOrders() const { return {orderU, orderV}; }
+    // The ranges follow at the next setKnotsU / setKnotsV.
+    void setOrders(int u, int v);
+    std::pair<int, int> getIsocurveCounts() const { return {isocurveCountU, isocurveCountV}; }
+    void setIsocurveCounts(int countU, int countV);
+    std::pair<int, int> getSamplesPerCurve() const { return {samplesPerCurveU, samplesPerCurveV}; }
+    void setSamplesPerCurve(int samplesU, int samplesV);
+    KnotVector getKnotsU() const { return knotsU; }
+    KnotVector getKnotsV() const { return knotsV; }
+    // An empty vector puts in the default clamped uniform one for the current order and grid.
+    void setKnotsU(const KnotVector& knots);
+    void setKnotsV(const KnotVector& knots);
+    ControlGrid getGrid() const { return grid; }
+    // Knots, ranges and display objects are not touched.
+    void setGrid(const ControlGrid& g);
+    ParamPoint getEvalPoint() const { return evalPoint; }
+    // Clamps p into the ranges; recomputes nothing.
+    void setEvalPoint(ParamPoint p);
+    // (uMin, uMax, vMin, vMax).
+    std::vector<double> getParamRanges() const { return {uMin, uMax, vMin, vMax}; }
+    Point3 getSurfacePoint() const { return surfacePoint; }
+    Point3 getDerivU() const { return derivU; }
+    Point3 getDerivV() const { return derivV; }
+    Point3 getUnitNormal() const { return unitNormal; }
+    FrameCurvature getFrameCurvature() const { return curvature; }
+
+    ParamPoint getPathStart() const { return pathStart; }
+    ParamPoint getPathEnd() const { return pathEnd; }
+    bool getNextPickSetsStart() const { return nextPickSetsStart; }
+    DisplayId getSelectedId() const { return selectedId; }
+    Point3 getSelectedPosition() const { return selectedPosition; }
+
+    // Display ids the surface holds (they may name freed objects after freeAllDisplayObjects).
+    const std::map<DisplayId, std::pair<int, int>>& getControlPointIds() const {
+        return controlPointIds;
+    }
+    const std::vector<DisplayId>& getIsocurveIds() const { return isocurveIds; }
+    // For each drawn isoparametric curve, the (u, v) of its vertices in vertex order.
+    const std::map<DisplayId, std::vector<ParamPoint>>& getSampleParamsByCurve() const {
+        return sampleParamsByCurve;
+    }
+    DisplayId getTangentUId() const { return tangentUId; }
+    DisplayId getTangentVId() const { return tangentVId; }
+    DisplayId getNormalId() const { return normalId; }
+    DisplayId getCircle1Id() const { return circle1Id; }
+    DisplayId getCircle2Id() const { return circle2Id; }
+
+    // Evaluation. Failures (a parameter outside its range or at the closing end of a clamped
+    // range, an order below 1, knots a curve refuses) throw std::exception from the curve.
+
+    // U: the curve at u = t, running along V; V: the curve at v = t, running along U.
+    BSpline isocurve(ParamDirection direction, double t) const;
+    Point3 pointAt(double u, double v) const;
+    // dS/du for U, dS/dv for V; the zero point for any other direction value.
+    Point3 firstDerivative(ParamDirection direction, double u, double v) const;
+    // Duv is exact: the rows' u-derivatives, taken as a curve in V, differentiated in v.
+    // A kind outside Du ... Duv gives the zero point.
+    Point3 partialDerivative(DerivativeKind kind, double u, double v) const;
+
+    // Display objects and updates
+
+    // Frees the isoparametric curves and the five frame objects; the control points stay.
+    void releaseDisplayObjects();
+    // Replaces the control-point objects and the isoparametric curves.
+    void rebuildDisplay();
+    void buildControlPointObjects();
+    // U: the curves at constant u; V: those at constant v. A negative curve count or a
+    // non-positive sample count draws no curve of that family.
+    void buildIsocurves(ParamDirection direction);
+    // The full update after a change of the model: clears the selection, rebuilds the display
+    // and the frame. A failing evaluation stops it silently, keeping what was built.
+    void update();
+    // The frame update at the evaluation point alone; failures reach the caller.
+    void refreshFrame();
+    // The end of a drag: a full update when a control point was selected.
+    void finishDrag();
+
+    // Knot insertion: one knot in one direction, keeping the shape. False, changing nothing,
+    // when the curve insertion refuses the value (outside [min, max) of the range). Creates
+    // and frees no display object.
+    bool insertSurfaceKnot(ParamDirection direction, double value);
+
+    // The frame at the evaluation point
+
+    // Nothing when the surface is not usable.
+    void updateFrame(double u, double v);
+    void buildTangentSegments(double u, double v);
+    // Needs non-zero, non-parallel tangents.
+    void buildNormalSegment();
+    void buildCurvatureCircles(double u, double v);
+    // The direction of curvature k in space (derivU, derivV combined), or the zero point when
+    // |k| < kTolerance or the equation gives no direction.
+    Point3 principalDirection(double E, double F, double L, double M, double k) const;
+
+    // Picking and dragging (need the view's OpenGL context current)
+
+    // A left click: a control point in the pick window is selected; else a picked
+    // isoparametric curve sets one end of the animation path; else nothing is selected.
+    void pickSurfaceAt(int x, int y);
+    void selectControlPoint(DisplayId id);
+    // Sets pathStart or pathEnd, alternately, to the (u, v) of the curve's vertex nearest to
+    // the cursor.
+    void setPathEndFromCurve(int x, int y, DisplayId id);
+    // Moves the selected control point (its object turns green); nothing else is rebuilt.
+    void dragSelectedPoint(const Point3& delta);
+
+    // The surface as ".dat" text: orders, knot vectors and grid; every number reads back as
+    // the same double.
+    std::string toFileText() const;
+
+private:
+    void updateParamRange(ParamDirection direction);
+    void makeDefaultKnots(ParamDirection direction);
+
+    ParamPoint pathStart;
+    ParamPoint pathEnd;
+    int orderU = 0;
+    int orderV = 0;
+    KnotVector knotsU;
+    KnotVector knotsV;
+    ControlGrid grid;
+    std::map<DisplayId, std::pair<int, int>> controlPointIds;
+    std::map<DisplayId, std::vector<ParamPoint>> sampleParamsByCurve;
+    std::vector<DisplayId> isocurveIds;
+    int isocurveCountU = 0;
+    int isocurveCountV = 0;
+    int samplesPerCurveU = 0;
+    int samplesPerCurveV = 0;
+    bool defined = false;
+    Point3 selectedPosition;
+    DisplayId selectedId = 0;
+    bool nextPickSetsStart = true;
+    double uMin = 0.0;
+    double uMax = 0.0;
+    double vMin = 0.0;
+    double vMax = 0.0;
+    ParamPoint evalPoint;
+    Point3 derivU;
+    Point3 derivV;
+    Point3 unitNormal;
+    Point3 surfacePoint;
+    FrameCurvature curvature;
+    DisplayId tangentUId = 0;
+    DisplayId tangentVId = 0;
+    DisplayId normalId = 0;
+    DisplayId circle1Id = 0;
+    DisplayId circle2Id = 0;
+};

@@ -1,0 +1,153 @@
+// The display objects that show the surface: control points and isoparametric curves, and the
+// update entry points.
+#include "surface/bspline_surface.h"
+
+#include "surface/arcs.h"
+#include "surface/isocurve_setup.h"
+
+#include <exception>
+
+void BSplineSurface::releaseDisplayObjects() {
+    for (DisplayId id : isocurveIds) {
+        freeDisplayObject(id);
+    }
+    isocurveIds.clear();
+    sampleParamsByCurve.clear();
+    for (DisplayId* id : {&tangentUId, &tangentVId, &circle1Id, &circle2Id, &normalId}) {
+        freeDisplayObject(*id);
+        *id = 0;
+    }
+}
+
+void BSplineSurface::rebuildDisplay() {
+    for (DisplayId id : isocurveIds) {
+        freeDisplayObject(id);
+    }
+    isocurveIds.clear();
+    for (const auto& entry : controlPointIds) {
+        freeDisplayObject(entry.first);
+    }
+    // Emptied here too, so that it never names freed objects when nothing is rebuilt.
+    controlPointIds.clear();
+    sampleParamsByCurve.clear();
+    if (isUsable()) {
+        buildControlPointObjects();
+        buildIsocurves(ParamDirection::U);
+        buildIsocurves(ParamDirection::V);
+    }
+}
+
+void BSplineSurface::buildControlPointObjects() {
+    controlPointIds.clear();
+    for (std::size_t j = 0; j < grid.size(); ++j) {
+        for (std::size_t i = 0; i < grid[j].size(); ++i) {
+            const DisplayId id = createPointObject(grid[j][i]);
+            setDisplayObjectColor(id, 255, 20, 20);
+            controlPointIds[id] = {static_cast<int>(j), static_cast<int>(i)};
+        }
+    }
+}
+
+void BSplineSurface::buildIsocurves(ParamDirection direction) {
+    const bool atU = direction == ParamDirection::U;
+    if (!atU && direction != ParamDirection::V) {
+        return;
+    }
+    const KnotVector& knots = atU ? knotsU : knotsV;
+    const int order = atU ? orderU : orderV;
+    const KnotVector& alongKnots = atU ? knotsV : knotsU;
+    const int alongOrder = atU ? orderV : orderU;
+    const int count = atU ? isocurveCountU : isocurveCountV;
+    const int samples = atU ? samplesPerCurveV : samplesPerCurveU;
+    // A negative count or no samples per curve would divide by zero or step backwards.
+    if (count < 0 || samples <= 0 || !knotsHoldRange(knots, order) ||
+        !knotsHoldRange(alongKnots, alongOrder)) {
+        return;
+    }
+
+    const double a = knots[order - 1];
+    const double b = knots[knots.size() - order];
+    const double step = (b - a) / (static_cast<double>(count) + 1.0);
+    const double sampleStep = knotRangeWidth(alongKnots, alongOrder) / samples;
+
+    BSpline inner;
+    inner.setDegree(degreeForOrder(order));
+    inner.setKnots(knots);
+    BSpline outer;
+    outer.setDegree(degreeForOrder(alongOrder));
+    outer.setKnots(alongKnots);
+    outer.setStep(sampleStep);
+    if (!(step > 0.0) || !(sampleStep > 0.0)) {
+        return;
+    }
+    const ControlGrid lines = atU ? grid : transposeGrid(grid);
+
+    auto drawCurveAt = [&](double t) {
+        loadIsocurvePoints(inner, outer, lines, t);
+        DisplayId id = outer.makeDisplayObject();
+        const std::vector<double> params = outer.getSampleParams();
+        const std::vector<Point3> points = outer.samples;
+        for (const Point3& p : points) {
+            if (!isFinitePoint(p)) {
+                freeDisplayObject(id);
+                id = 0;
+                break;
+            }
+        }
+        if (id == 0) {
+            return;
+        }
+        // Vertex k of the polyline is points[k], sampled at params[k].
+        std::vector<ParamPoint>& vertexParams = sampleParamsByCurve[id];
+        vertexParams.reserve(params.size());
+        for (double s : params) {
+            vertexParams.push_back(atU ? ParamPoint{t, s} : ParamPoint{s, t});
+        }
+        isocurveIds.push_back(id);
+        if (atU) {
+            setDisplayObjectColor(id, 255, 255, 0);
+        } else {
+            setDisplayObjectColor(id, 0, 255, 255);
+        }
+    };
+    auto run = [&](double t0) {
+        if (!(t0 <= b)) {
+            return;
+        }
+        double t = t0;
+        do {
+            drawCurveAt(t);
+            const double next = t + step;
+            // A step below the resolution of t would never reach b.
+            if (!(next > t)) {
+                break;
+            }
+            t = next;
+        } while (t < b);
+    };
+    run(a);
+    run(b - step / 20);
+}
+
+void BSplineSurface::update() {
+    selectedId = 0;
+    if (!isUsable()) {
+        return;
+    }
+    try {
+        rebuildDisplay();
+        updateFrame(evalPoint.u, evalPoint.v);
+    } catch (const std::exception&) {
+        // What was built before the failing evaluation stays shown.
+    }
+}
+
+void BSplineSurface::refreshFrame() {
+    updateFrame(evalPoint.u, evalPoint.v);
+}
+
+void BSplineSurface::finishDrag() {
+    if (isUsable() && selectedId != 0) {
+        update();
+    }
+}

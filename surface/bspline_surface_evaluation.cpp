@@ -1,0 +1,129 @@
+// Surface points and derivatives by reduction to isoparametric curves, and knot insertion.
+#include "surface/bspline_surface.h"
+
+#include "surface/isocurve_setup.h"
+
+#include <exception>
+
+BSpline BSplineSurface::isocurve(ParamDirection direction, double t) const {
+    const bool atU = direction == ParamDirection::U;
+    BSpline inner;
+    BSpline result;
+    if (atU) {
+        inner.setDegree(degreeForOrder(orderU));
+        inner.setKnots(knotsU);
+        result.setDegree(degreeForOrder(orderV));
+        result.setKnots(knotsV);
+        result.setStep(knotRangeWidth(knotsV, orderV) / samplesPerCurveV);
+        loadIsocurvePoints(inner, result, grid, t);
+    } else {
+        inner.setDegree(degreeForOrder(orderV));
+        inner.setKnots(knotsV);
+        result.setDegree(degreeForOrder(orderU));
+        result.setKnots(knotsU);
+        result.setStep(knotRangeWidth(knotsU, orderU) / samplesPerCurveU);
+        loadIsocurvePoints(inner, result, transposeGrid(grid), t);
+    }
+    return result;
+}
+
+Point3 BSplineSurface::pointAt(double u, double v) const {
+    const BSpline c = isocurve(ParamDirection::V, v);
+    return c.evaluate(u);
+}
+
+Point3 BSplineSurface::firstDerivative(ParamDirection direction, double u, double v) const {
+    switch (direction) {
+    case ParamDirection::U:
+        return isocurve(ParamDirection::V, v).derivative(u, 1);
+    case ParamDirection::V:
+        return isocurve(ParamDirection::U, u).derivative(v, 1);
+    }
+    return Point3();
+}
+
+namespace {
+
+// Throws, as an evaluation there would, when t lies outside the domain the knots give.
+void requireInDomain(const KnotVector& knots, int order, double t) {
+    if (!knotsHoldRange(knots, order) ||
+        !(t >= knots[order - 1] && t <= knots[knots.size() - order])) {
+        throw std::exception();
+    }
+}
+
+} // namespace
+
+Point3 BSplineSurface::partialDerivative(DerivativeKind kind, double u, double v) const {
+    switch (kind) {
+    case DerivativeKind::Du:
+        return isocurve(ParamDirection::V, v).derivative(u, 1);
+    case DerivativeKind::Dv:
+        return isocurve(ParamDirection::U, u).derivative(v, 1);
+    case DerivativeKind::Duu:
+        return isocurve(ParamDirection::V, v).derivative(u, 2);
+    case DerivativeKind::Dvv:
+        return isocurve(ParamDirection::U, u).derivative(v, 2);
+    case DerivativeKind::Duv: {
+        // d/dv of dS/du: each row's u-derivative is a control point of the curve in V whose
+        // v-derivative is the mixed derivative. Exact, unlike a difference quotient in v.
+        requireInDomain(knotsU, orderU, u);
+        requireInDomain(knotsV, orderV, v);
+        BSpline row;
+        row.setDegree(degreeForOrder(orderU));
+        row.setKnots(knotsU);
+        std::vector<Point3> rowDerivatives;
+        rowDerivatives.reserve(grid.size());
+        for (const std::vector<Point3>& points : grid) {
+            row.setControlPoints(points);
+            rowDerivatives.push_back(row.derivative(u, 1));
+        }
+        BSpline column;
+        column.setDegree(degreeForOrder(orderV));
+        column.setKnots(knotsV);
+        column.setControlPoints(rowDerivatives);
+        return column.derivative(v, 1);
+    }
+    }
+    return Point3();
+}
+
+bool BSplineSurface::insertSurfaceKnot(ParamDirection direction, double value) {
+    const bool inU = direction == ParamDirection::U;
+    if (!inU && direction != ParamDirection::V) {
+        return true;
+    }
+    const int order = inU ? orderU : orderV;
+    const KnotVector& knots = inU ? knotsU : knotsV;
+    if (order < 1) {
+        return false;
+    }
+    const ControlGrid lines = inU ? grid : transposeGrid(grid);
+    ControlGrid newLines;
+    newLines.reserve(lines.size());
+    BSpline curve;
+    curve.setDegree(degreeForOrder(order));
+    curve.setKnots(knots);
+    for (const std::vector<Point3>& line : lines) {
+        curve.setControlPoints(line);
+        // Every line starts from the surface's knots, not from the previous line's result.
+        curve.setKnots(knots);
+        if (!curve.insertKnot(value)) {
+            return false;
+        }
+        std::vector<Point3> points;
+        for (const WeightedPoint& wp : curve.getControlPoints()) {
+            points.push_back(wp.point);
+        }
+        newLines.push_back(points);
+    }
+    const KnotVector newKnots = lines.empty() ? knots : curve.getKnots();
+    if (inU) {
+        setGrid(newLines);
+        setKnotsU(newKnots);
+    } else {
+        setGrid(transposeGrid(newLines));
+        setKnotsV(newKnots);
+    }
+    return true;
+}

@@ -1,0 +1,156 @@
+// The frame at the evaluation point: tangent and normal segments and the curvature circles.
+#include "surface/bspline_surface.h"
+
+#include "surface/arcs.h"
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+// A two-point segment, or 0 when an end is not a number (a zero vector normalised).
+DisplayId createSegment(const Point3& from, const Point3& to) {
+    if (!isFinitePoint(from) || !isFinitePoint(to)) {
+        return 0;
+    }
+    const Point3 points[2] = {from, to};
+    return createPolylineObject(points, 2, DisplayPolyline);
+}
+
+bool isZeroLength(const Point3& v) {
+    return withinTolerance(length(v), 0.0, kTolerance);
+}
+
+// The tangents span a tangent plane: neither is (nearly) zero and they are not parallel, the
+// sine of their angle being at least kTolerance.
+bool spanPlane(const Point3& su, const Point3& sv) {
+    if (isZeroLength(su) || isZeroLength(sv)) {
+        return false;
+    }
+    const double c = length(cross(su, sv));
+    return c >= kTolerance * length(su) * length(sv) && std::isfinite(c);
+}
+
+} // namespace
+
+void BSplineSurface::updateFrame(double u, double v) {
+    if (!isUsable()) {
+        return;
+    }
+    buildTangentSegments(u, v);
+    buildNormalSegment();
+    buildCurvatureCircles(u, v);
+}
+
+void BSplineSurface::buildTangentSegments(double u, double v) {
+    freeDisplayObject(tangentUId);
+    freeDisplayObject(tangentVId);
+    tangentUId = 0;
+    tangentVId = 0;
+    Point3 P;
+    try {
+        P = pointAt(u, v);
+    } catch (const std::exception&) {
+        derivU = Point3();
+        derivV = Point3();
+        return;
+    }
+    const Point3 Su = firstDerivative(ParamDirection::U, u, v);
+    const Point3 Sv = firstDerivative(ParamDirection::V, u, v);
+    const DisplayId uId = createSegment(P, P + normalized(Su));
+    setDisplayObjectColor(uId, 255, 0, 0);
+    const DisplayId vId = createSegment(P, P + normalized(Sv));
+    setDisplayObjectColor(vId, 0, 0, 255);
+    surfacePoint = P;
+    derivU = Su;
+    derivV = Sv;
+    tangentUId = uId;
+    tangentVId = vId;
+}
+
+void BSplineSurface::buildNormalSegment() {
+    freeDisplayObject(normalId);
+    normalId = 0;
+    // Parallel tangents have no normal; unitNormal keeps its last value.
+    if (!spanPlane(derivU, derivV)) {
+        return;
+    }
+    unitNormal = normalized(cross(derivU, derivV));
+    normalId = createSegment(surfacePoint, surfacePoint + unitNormal);
+    setDisplayObjectColor(normalId, 255, 128, 0);
+}
+
+void BSplineSurface::buildCurvatureCircles(double u, double v) {
+    freeDisplayObject(circle1Id);
+    freeDisplayObject(circle2Id);
+    circle1Id = 0;
+    circle2Id = 0;
+    curvature = FrameCurvature();
+    // Without a tangent plane there is no normal and so no curvature.
+    if (!spanPlane(derivU, derivV)) {
+        return;
+    }
+    const Point3 Su = derivU;
+    const Point3 Sv = derivV;
+    const double E = dot(Su, Su);
+    const double F = dot(Su, Sv);
+    const double G = dot(Sv, Sv);
+    const Point3 Suu = partialDerivative(DerivativeKind::Duu, u, v);
+    const Point3 Svv = partialDerivative(DerivativeKind::Dvv, u, v);
+    const Point3 Suv = partialDerivative(DerivativeKind::Duv, u, v);
+    const Point3 n = unitNormal;
+    const double L = dot(Suu, n);
+    const double M = dot(Suv, n);
+    const double N = dot(Svv, n);
+    const double a = E * G - F * F;
+    const double b = -(E * N + G * L - 2 * F * M);
+    const double c = L * N - M * M;
+    // With E G - F^2 > 0 the discriminant is never negative; a negative value is rounding
+    // (at an umbilic, where it is zero).
+    double discriminant = b * b - 4 * a * c;
+    if (discriminant < 0.0) {
+        discriminant = 0.0;
+    }
+    const double s = std::sqrt(discriminant);
+    const double k1 = (-b - s) / (2 * a);
+    const double k2 = (-b + s) / (2 * a);
+    const Point3 d1 = principalDirection(E, F, L, M, k1);
+    const Point3 d2 = principalDirection(E, F, L, M, k2);
+    curvature = {true, Suu, Svv, Suv, k1, k2, d1, d2};
+
+    const Point3 P = surfacePoint;
+    if (!withinTolerance(length(d1), 0.0, kTolerance)) {
+        const double r = 1 / k1;
+        circle1Id =
+            makeCircle(P + r * normalized(n), normalized(n), cross(n, normalized(d1)), r, 360);
+        setDisplayObjectColor(circle1Id, 1, 1, 1);
+    }
+    if (!withinTolerance(length(d2), 0.0, kTolerance) &&
+        withinTolerance(dot(d1, d2), 0.0, kTolerance)) {
+        const double r = 1 / k2;
+        circle2Id =
+            makeCircle(P + r * normalized(n), normalized(n), cross(n, normalized(d2)), r, 360);
+        setDisplayObjectColor(circle2Id, 255, 50, 255);
+    }
+}
+
+Point3 BSplineSurface::principalDirection(double E, double F, double L, double M, double k) const {
+    if (std::fabs(k) < kTolerance) {
+        return Point3();
+    }
+    const double g = L - k * E;
+    const double h = M - k * F;
+    const double l = std::sqrt(h * h + g * g);
+    double du = 0.0;
+    double dv = 0.0;
+    if (l != 0.0) {
+        du = h / l;
+        dv = -g / l;
+    }
+    const double w = std::sqrt(du * du + dv * dv);
+    // Written so that a value that is not a number gives no direction either.
+    if (!(w >= kTolerance)) {
+        return Point3();
+    }
+    return derivU * (du / w) + derivV * (dv / w);
+}

@@ -1,0 +1,76 @@
+// The surface's own pick and drag: selecting a control point, setting a path end from a curve,
+// and moving the selected point.
+#include "surface/bspline_surface.h"
+
+#include "render/picking.h"
+
+#include <algorithm>
+#include <vector>
+
+void BSplineSurface::pickSurfaceAt(int x, int y) {
+    pickAt(x, y);
+    selectedId = 0;
+    std::vector<DisplayId> popped;
+    for (DisplayId id = nextPickedId(); id != 0; id = nextPickedId()) {
+        popped.push_back(id);
+        if (controlPointIds.count(id) != 0) {
+            selectControlPoint(id);
+            return;
+        }
+    }
+    for (DisplayId id : popped) {
+        if (std::find(isocurveIds.begin(), isocurveIds.end(), id) != isocurveIds.end()) {
+            setPathEndFromCurve(x, y, id);
+            return;
+        }
+    }
+}
+
+void BSplineSurface::selectControlPoint(DisplayId id) {
+    if (displayObjectType(id) != DisplayPoint) {
+        selectedId = 0;
+        return;
+    }
+    copyDisplayObjectPoints(id, &selectedPosition);
+    selectedId = id;
+}
+
+void BSplineSurface::setPathEndFromCurve(int x, int y, DisplayId id) {
+    const std::uint32_t k = nearestDisplayVertex(id, x, y);
+    if (k == 0) {
+        return;
+    }
+    // The parameters of that very vertex, not of some other sample equally far from the origin.
+    ParamPoint params;
+    const auto entry = sampleParamsByCurve.find(id);
+    if (entry != sampleParamsByCurve.end() && k <= entry->second.size()) {
+        params = entry->second[k - 1];
+    }
+    if (nextPickSetsStart) {
+        pathStart = params;
+    } else {
+        pathEnd = params;
+    }
+    nextPickSetsStart = !nextPickSetsStart;
+}
+
+void BSplineSurface::dragSelectedPoint(const Point3& delta) {
+    if (selectedId == 0) {
+        return;
+    }
+    const auto entry = controlPointIds.find(selectedId);
+    // Only a control point of this surface can be dragged into its grid.
+    if (entry == controlPointIds.end()) {
+        return;
+    }
+    const auto [row, column] = entry->second;
+    if (row < 0 || static_cast<std::size_t>(row) >= grid.size() || column < 0 ||
+        static_cast<std::size_t>(column) >= grid[row].size()) {
+        return;
+    }
+    const Point3 p = selectedPosition + delta;
+    movePointObject(selectedId, p);
+    setDisplayObjectColor(selectedId, 0, 255, 0);
+    selectedPosition = p;
+    grid[row][column] = p;
+}

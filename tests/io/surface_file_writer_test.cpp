@@ -1,0 +1,89 @@
+// The ".dat" writer: its layout, and that what it writes reads back as the same surface.
+#include "io/surface_file_reader.h"
+#include "surface/bspline_surface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+SurfaceFileData data(int orderU, int orderV, KnotVector knotsU, KnotVector knotsV,
+                     ControlGrid grid) {
+    SurfaceFileData d;
+    d.orderU = orderU;
+    d.orderV = orderV;
+    d.knotsU = std::move(knotsU);
+    d.knotsV = std::move(knotsV);
+    d.grid = std::move(grid);
+    return d;
+}
+
+void expectSameSurface(const BSplineSurface& a, const BSplineSurface& b) {
+    EXPECT_EQ(a.getOrders(), b.getOrders());
+    EXPECT_EQ(a.getKnotsU(), b.getKnotsU());
+    EXPECT_EQ(a.getKnotsV(), b.getKnotsV());
+    const ControlGrid ga = a.getGrid();
+    const ControlGrid gb = b.getGrid();
+    ASSERT_EQ(ga.size(), gb.size());
+    for (std::size_t j = 0; j < ga.size(); ++j) {
+        ASSERT_EQ(ga[j].size(), gb[j].size());
+        for (std::size_t i = 0; i < ga[j].size(); ++i) {
+            EXPECT_EQ(ga[j][i].x, gb[j][i].x);
+            EXPECT_EQ(ga[j][i].y, gb[j][i].y);
+            EXPECT_EQ(ga[j][i].z, gb[j][i].z);
+        }
+    }
+}
+
+BSplineSurface readBack(const std::string& text) {
+    SurfaceFileReader reader;
+    EXPECT_TRUE(reader.readText(text)) << reader.error();
+    return BSplineSurface(reader.data);
+}
+
+TEST(SurfaceFileWriter, WritesTheLayout) {
+    const BSplineSurface s(data(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                {{{-5, -5, 0}, {5, -5, 0}}, {{-5, 5, 0}, {5, 5, 0}}}));
+    EXPECT_EQ(s.toFileText(), "2 2\n"
+                              "u_knots[4] = 0 0 1 1 \n"
+                              "v_knots[4] = 0 0 1 1 \n"
+                              "points[2][2] = \n"
+                              "-5 -5 0\n"
+                              "5 -5 0\n"
+                              "\n"
+                              "-5 5 0\n"
+                              "5 5 0\n"
+                              "\n");
+    EXPECT_EQ(BSplineSurface().toFileText(),
+              "0 0\nu_knots[0] = \nv_knots[0] = \npoints[0][0] = \n");
+}
+
+TEST(SurfaceFileWriter, RoundTripKeepsEveryDigit) {
+    ControlGrid grid;
+    for (int j = 0; j < 3; ++j) {
+        std::vector<Point3> row;
+        for (int i = 0; i < 4; ++i) {
+            row.push_back(Point3(i / 3.0, 0.1 * j + 1e-17 * i, -1e300 / (i + j + 1)));
+        }
+        grid.push_back(row);
+    }
+    const BSplineSurface s(
+        data(3, 2, {0, 0, 0, 1 / 3.0, 1, 1, 1}, {0.1, 0.1, 0.7, 2.0 / 3, 2.0 / 3}, grid));
+    const std::string text = s.toFileText();
+    EXPECT_NE(text.find("points[3][4] = \n"), std::string::npos);
+    EXPECT_NE(text.find(" 0.3333333333333333 "), std::string::npos);
+    const BSplineSurface back = readBack(text);
+    expectSameSurface(s, back);
+    EXPECT_EQ(back.toFileText(), text);
+}
+
+TEST(SurfaceFileWriter, DefaultKnotsAreWrittenOut) {
+    ControlGrid grid(5, std::vector<Point3>(4));
+    const BSplineSurface s(data(3, 4, {}, {}, grid));
+    const BSplineSurface back = readBack(s.toFileText());
+    expectSameSurface(s, back);
+    EXPECT_EQ(back.getKnotsV(), (KnotVector{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));
+}
+
+} // namespace

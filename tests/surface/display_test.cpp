@@ -1,0 +1,168 @@
+// Control-point objects, isoparametric curves and their vertex parameters, and the updates.
+#include "surface/bspline_surface.h"
+
+#include "tests/surface/surface_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class SurfaceDisplay : public ::testing::Test {
+protected:
+    void SetUp() override { freeAllDisplayObjects(); }
+    void TearDown() override { freeAllDisplayObjects(); }
+};
+
+SurfaceFileData grid4x4() {
+    return makeData(3, 3, {}, {},
+                    makeGrid(4, 4, [](int i, int j) { return (i - 1.5) * (j - 1.5); }));
+}
+
+// The constant parameter of each curve of one family, in creation order.
+std::vector<double> curveParams(const BSplineSurface& s, ParamDirection d) {
+    std::vector<double> result;
+    for (DisplayId id : s.getIsocurveIds()) {
+        const std::vector<ParamPoint>& params = s.getSampleParamsByCurve().at(id);
+        const bool constantU = params.front().u == params.back().u;
+        if (constantU == (d == ParamDirection::U)) {
+            result.push_back(d == ParamDirection::U ? params.front().u : params.front().v);
+        }
+    }
+    return result;
+}
+
+TEST_F(SurfaceDisplay, FullUpdateWithDefaults) {
+    BSplineSurface s(grid4x4());
+    s.update();
+    ASSERT_EQ(s.getControlPointIds().size(), 16u);
+    for (const auto& [id, position] : s.getControlPointIds()) {
+        EXPECT_EQ(displayObjectType(id), DisplayPoint);
+        const DisplayObject* object = displayObjectTable().find(id);
+        EXPECT_EQ(object->color[0], 255);
+        EXPECT_EQ(object->color[1], 20);
+        EXPECT_EQ(object->points[0].z, s.getGrid()[position.first][position.second].z);
+    }
+    const std::vector<double> atU = curveParams(s, ParamDirection::U);
+    const std::vector<double> atV = curveParams(s, ParamDirection::V);
+    ASSERT_EQ(atU.size(), 42u);
+    ASSERT_EQ(atV.size(), 42u);
+    for (int i = 0; i <= 40; ++i) {
+        EXPECT_NEAR(atU[i], i / 41.0, 1e-12);
+    }
+    EXPECT_NEAR(atU[41], 1 - 1 / 820.0, 1e-15);
+    // The constant-u family comes first, yellow; then cyan.
+    const DisplayObject* first = displayObjectTable().find(s.getIsocurveIds().front());
+    const DisplayObject* last = displayObjectTable().find(s.getIsocurveIds().back());
+    EXPECT_EQ(first->color[2], 0);
+    EXPECT_EQ(last->color[0], 0);
+    EXPECT_EQ(first->pointCount, 301u);
+    EXPECT_NE(s.getTangentUId(), 0u);
+}
+
+TEST_F(SurfaceDisplay, CurveCounts) {
+    struct Case {
+        int count;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {0, {0, 0.95}},
+        {3, {0, 0.25, 0.5, 0.75, 0.9875}},
+        {5, {0, 1 / 6.0, 2 / 6.0, 3 / 6.0, 4 / 6.0, 5 / 6.0, 1.0 - 1e-15, 1 - 1 / 120.0}},
+        {-1, {}},
+        {-7, {}},
+    };
+    for (const Case& c : cases) {
+        BSplineSurface s(grid4x4());
+        s.setIsocurveCounts(c.count, 2);
+        s.update();
+        const std::vector<double> atU = curveParams(s, ParamDirection::U);
+        ASSERT_EQ(atU.size(), c.expected.size()) << c.count;
+        for (std::size_t i = 0; i < atU.size(); ++i) {
+            EXPECT_NEAR(atU[i], c.expected[i], 1e-12) << c.count;
+            EXPECT_LT(atU[i], 1.0);
+        }
+        EXPECT_EQ(curveParams(s, ParamDirection::V).size(), 4u) << c.count;
+        freeAllDisplayObjects();
+    }
+}
+
+TEST_F(SurfaceDisplay, NonPositiveSampleCountsDrawNoCurvesOfThatFamily) {
+    for (const int samples : {0, -1, -300}) {
+        BSplineSurface s(grid4x4());
+        s.setIsocurveCounts(2, 2);
+        // U sampling is that of the curves at constant v.
+        s.setSamplesPerCurve(samples, 10);
+        s.update();
+        EXPECT_EQ(curveParams(s, ParamDirection::U).size(), 4u);
+        EXPECT_TRUE(curveParams(s, ParamDirection::V).empty());
+        freeAllDisplayObjects();
+    }
+}
+
+TEST_F(SurfaceDisplay, VertexParametersLieOnTheirVertices) {
+    // The flat default surface is symmetric about the origin: mirrored vertices are equally
+    // long, yet each keeps its own parameters.
+    ControlGrid grid = makeGrid(4, 4, [](int, int) { return 0.0; });
+    for (auto& row : grid) {
+        for (Point3& p : row) {
+            p = Point3(p.x * 10 / 3 - 5, p.y * 10 / 3 - 5, 0);
+        }
+    }
+    BSplineSurface s(makeData(2, 2, {}, {}, grid));
+    s.setIsocurveCounts(3, 3);
+    s.setSamplesPerCurve(8, 8);
+    s.update();
+    ASSERT_FALSE(s.getIsocurveIds().empty());
+    for (DisplayId id : s.getIsocurveIds()) {
+        const std::vector<Point3> vertices = displayPoints(id);
+        const std::vector<ParamPoint>& params = s.getSampleParamsByCurve().at(id);
+        ASSERT_EQ(vertices.size(), params.size());
+        for (std::size_t k = 0; k < vertices.size(); ++k) {
+            // At the closing end the surface point is the limit of the last span.
+            const double u = std::min(params[k].u, 1 - 1e-12);
+            const double v = std::min(params[k].v, 1 - 1e-12);
+            EXPECT_LT(distance(s.pointAt(u, v), vertices[k]), 1e-9);
+        }
+    }
+}
+
+TEST_F(SurfaceDisplay, RebuildReplacesObjectsAndFailureKeepsWhatWasBuilt) {
+    BSplineSurface s(grid4x4());
+    s.setIsocurveCounts(2, 2);
+    s.update();
+    const std::uint32_t live = displayObjectTable().liveCount();
+    s.update();
+    EXPECT_EQ(displayObjectTable().liveCount(), live);
+
+    // A knot vector that no curve accepts: every evaluation fails, the points stay.
+    s.setKnotsU({0, 0, 0, 1, 0.5, 1, 1});
+    s.update();
+    EXPECT_EQ(s.getControlPointIds().size(), 16u);
+    EXPECT_TRUE(s.getIsocurveIds().empty());
+
+    s.releaseDisplayObjects();
+    EXPECT_EQ(s.getTangentUId(), 0u);
+    EXPECT_EQ(displayObjectTable().liveCount(), 16u);
+}
+
+TEST_F(SurfaceDisplay, EntryPointsOfAHiddenSurfaceDoNothing) {
+    BSplineSurface s(grid4x4());
+    s.reset();
+    s.update();
+    s.refreshFrame();
+    s.finishDrag();
+    EXPECT_EQ(displayObjectTable().liveCount(), 0u);
+
+    BSplineSurface shown(grid4x4());
+    shown.update();
+    const std::uint32_t live = displayObjectTable().liveCount();
+    const DisplayId firstPoint = shown.getControlPointIds().begin()->first;
+    // No control point selected: finishDrag leaves the objects as they are.
+    shown.finishDrag();
+    EXPECT_EQ(displayObjectTable().liveCount(), live);
+    EXPECT_EQ(shown.getControlPointIds().begin()->first, firstPoint);
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+// Small surfaces with known geometry, and checks on the display objects they create.
+#pragma once
+
+#include "io/surface_file_data.h"
+#include "render/display_table.h"
+#include "surface/bspline_surface.h"
+
+#include <cmath>
+#include <vector>
+
+inline SurfaceFileData makeData(int orderU, int orderV, KnotVector knotsU, KnotVector knotsV,
+                                ControlGrid grid) {
+    SurfaceFileData data;
+    data.orderU = orderU;
+    data.orderV = orderV;
+    data.knotsU = std::move(knotsU);
+    data.knotsV = std::move(knotsV);
+    data.grid = std::move(grid);
+    return data;
+}
+
+// The plane z = 0 over [-5, 5]^2, bilinear: S(u, v) = (10u - 5, 10v - 5, 0).
+inline SurfaceFileData flatData() {
+    return makeData(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                    {{{-5, -5, 0}, {5, -5, 0}}, {{-5, 5, 0}, {5, 5, 0}}});
+}
+
+// Bent along v only: a parabola of height 1 in v at every u.
+inline SurfaceFileData bentAlongVData() {
+    return makeData(2, 3, {0, 0, 1, 1}, {0, 0, 0, 1, 1, 1},
+                    {{{-5, -5, 0}, {5, -5, 0}}, {{-5, 0, 2}, {5, 0, 2}}, {{-5, 5, 0}, {5, 5, 0}}});
+}
+
+// The saddle z = x y over [-1, 1]^2: S(u, v) = (2u - 1, 2v - 1, (2u - 1)(2v - 1)).
+inline SurfaceFileData saddleData() {
+    return makeData(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                    {{{-1, -1, 1}, {1, -1, -1}}, {{-1, 1, -1}, {1, 1, 1}}});
+}
+
+// A grid of rows x columns points (x = column, y = row) with the given height function.
+template <typename Height> ControlGrid makeGrid(int rows, int columns, Height height) {
+    ControlGrid grid;
+    for (int j = 0; j < rows; ++j) {
+        std::vector<Point3> row;
+        for (int i = 0; i < columns; ++i) {
+            row.push_back(Point3(i, j, height(i, j)));
+        }
+        grid.push_back(row);
+    }
+    return grid;
+}
+
+// True when every live object of the process-wide table has finite points only.
+inline bool allDisplayPointsFinite() {
+    const DisplayObjectTable& table = displayObjectTable();
+    for (DisplayId id = 1; id < table.slotCount(); ++id) {
+        const DisplayObject* object = table.find(id);
+        if (object == nullptr) {
+            continue;
+        }
+        for (const Point3& p : object->points) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+inline std::vector<Point3> displayPoints(DisplayId id) {
+    std::vector<Point3> points(displayObjectPointCount(id));
+    copyDisplayObjectPoints(id, points.data());
+    return points;
+}
+
+inline double distance(const Point3& a, const Point3& b) {
+    return length(a - b);
+}
+
+// Same shape and the same coordinates, exactly.
+inline bool sameGrid(const ControlGrid& a, const ControlGrid& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t j = 0; j < a.size(); ++j) {
+        if (a[j].size() != b[j].size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a[j].size(); ++i) {
+            const Point3& p = a[j][i];
+            const Point3& q = b[j][i];
+            if (p.x != q.x || p.y != q.y || p.z != q.z) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
