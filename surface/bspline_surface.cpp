@@ -5,6 +5,11 @@
 
 #include <cmath>
 
+namespace {
+// Larger orders than this with fewer control points get no default knot vector.
+constexpr int kLargestDefaultOrder = 1 << 16;
+} // namespace
+
 ControlGrid transposeGrid(const ControlGrid& g) {
     if (g.empty()) {
         return g;
@@ -191,6 +196,11 @@ void BSplineSurface::makeDefaultKnots(ParamDirection direction) {
     const int k = isU ? orderU : orderV;
     const long long n = isU ? (grid.empty() ? 0 : static_cast<long long>(grid[0].size()))
                             : static_cast<long long>(grid.size());
+    // An order above the control-point count leaves the surface unusable whatever its knots;
+    // for orders no grid could reach, build none instead of billions of knots.
+    if (k > n && k > kLargestDefaultOrder) {
+        return;
+    }
     for (int i = 0; i < k; ++i) {
         knots.push_back(0.0);
     }
