@@ -1,0 +1,36 @@
+// The "Globals" dialog's exchange between its members and its boxes.
+#include "dialogs/globals_dlg.h"
+
+#include "dialogs/checked_exchange.h"
+#include "dialogs/dialog_templates.h"
+#include "dialogs/knot_text.h"
+
+CGlobalsDlg::CGlobalsDlg() : Dialog(globalsDialogTemplate()) {}
+
+void CGlobalsDlg::exchangeData(platform::DataExchange& exchange) {
+    namespace id = globals_ids;
+    exchangeAtLeast(exchange, id::kOrderU, m_orderU, 1, "Order U must be at least 1.");
+    exchangeAtLeast(exchange, id::kOrderV, m_orderV, 1, "Order V must be at least 1.");
+    exchangeAtLeast(exchange, id::kSamplesU, m_samplesU, 1,
+                    "Samples per curve U must be at least 1.");
+    exchangeAtLeast(exchange, id::kSamplesV, m_samplesV, 1,
+                    "Samples per curve V must be at least 1.");
+    exchangeAtLeast(exchange, id::kIsoCurvesU, m_isoCurvesU, 0,
+                    "Isoparametric curves U cannot be negative.");
+    exchangeAtLeast(exchange, id::kIsoCurvesV, m_isoCurvesV, 0,
+                    "Isoparametric curves V cannot be negative.");
+    if (!exchange.saving()) {
+        m_knotsUText = knotsToText(m_knotsU);
+        m_knotsVText = knotsToText(m_knotsV);
+    }
+    exchange.exchange(id::kKnotsU, m_knotsUText);
+    exchange.exchange(id::kKnotsV, m_knotsVText);
+    saveKnotText(exchange, id::kKnotsU, m_knotsUText, m_knotsU, "Knots U");
+    saveKnotText(exchange, id::kKnotsV, m_knotsVText, m_knotsV, "Knots V");
+}
+
+bool CGlobalsDlg::initialize() {
+    const bool result = Dialog::initialize();
+    updateData(false);
+    return result;
+}

@@ -1,0 +1,122 @@
+// The application object, the settings location, event pumping and the recent-file list.
+#include "platform/application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QSettings>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+constexpr const char* kRecentGroup = "Recent File List";
+
+// Without a desktop session Qt knows no icon theme; fall back to the common GNOME one.
+void chooseIconTheme() {
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != QLatin1String("hicolor")) {
+        return;
+    }
+    for (const QString& path : QIcon::themeSearchPaths()) {
+        if (QDir(path + QLatin1String("/Adwaita")).exists()) {
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+struct Application::Impl {
+    explicit Impl(int& argc, char** argv) : app(argc, argv) {}
+    QApplication app;
+};
+
+Application::Application(int& argc, char** argv) : m_impl(std::make_unique<Impl>(argc, argv)) {
+    chooseIconTheme();
+}
+
+Application::~Application() = default;
+
+void Application::setSettingsKey(const std::string& organisation, const std::string& application) {
+    QCoreApplication::setOrganizationName(QString::fromStdString(organisation));
+    QCoreApplication::setApplicationName(QString::fromStdString(application));
+}
+
+std::vector<std::string> Application::arguments() const {
+    std::vector<std::string> result;
+    for (const QString& argument : QCoreApplication::arguments()) {
+        result.push_back(argument.toStdString());
+    }
+    return result;
+}
+
+int Application::run() {
+    return QApplication::exec();
+}
+
+void processEvents(int milliseconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (milliseconds <= 0) {
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                        static_cast<int>(milliseconds - clock.elapsed()));
+    }
+}
+
+RecentFileList::RecentFileList(int capacity) : m_capacity(std::max(capacity, 1)) {}
+
+std::vector<std::string> RecentFileList::paths() const {
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kRecentGroup));
+    std::vector<std::string> result;
+    for (int i = 1; i <= m_capacity; ++i) {
+        const QString path = settings.value(QStringLiteral("File%1").arg(i)).toString();
+        if (!path.isEmpty()) {
+            result.push_back(path.toStdString());
+        }
+    }
+    return result;
+}
+
+void RecentFileList::store(const std::vector<std::string>& paths) const {
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kRecentGroup));
+    for (int i = 1; i <= m_capacity; ++i) {
+        const QString key = QStringLiteral("File%1").arg(i);
+        if (static_cast<size_t>(i) <= paths.size()) {
+            settings.setValue(key, QString::fromStdString(paths[i - 1]));
+        } else {
+            settings.remove(key);
+        }
+    }
+}
+
+void RecentFileList::add(const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    std::vector<std::string> list = paths();
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    list.insert(list.begin(), path);
+    if (list.size() > static_cast<size_t>(m_capacity)) {
+        list.resize(m_capacity);
+    }
+    store(list);
+}
+
+void RecentFileList::remove(const std::string& path) {
+    std::vector<std::string> list = paths();
+    list.erase(std::remove(list.begin(), list.end(), path), list.end());
+    store(list);
+}
+
+} // namespace platform

@@ -1,0 +1,52 @@
+// The process's application object, its settings location and the recent-file list.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Owns the toolkit's application object; create exactly one before any window.
+class Application {
+public:
+    // argc must outlive the object (the toolkit keeps a reference to it).
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Settings (and the recent-file list) are kept per user under organisation/application.
+    void setSettingsKey(const std::string& organisation, const std::string& application);
+    // The command line, program name first, with the toolkit's own options removed.
+    std::vector<std::string> arguments() const;
+    // Runs the event loop until the last window closes; returns the exit code.
+    int run();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Handles pending events, then keeps handling them for up to milliseconds (tests use this).
+void processEvents(int milliseconds = 0);
+
+// The most recently used file paths, newest first, kept in the settings.
+class RecentFileList {
+public:
+    explicit RecentFileList(int capacity = 4);
+
+    // Puts path at the top; an equal entry further down is removed; the oldest falls off.
+    void add(const std::string& path);
+    // Removes path if present (for an entry that no longer opens).
+    void remove(const std::string& path);
+    // The stored paths, newest first, at most capacity of them.
+    std::vector<std::string> paths() const;
+    int capacity() const { return m_capacity; }
+
+private:
+    void store(const std::vector<std::string>& paths) const;
+    int m_capacity;
+};
+
+} // namespace platform

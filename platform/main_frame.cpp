@@ -1,0 +1,495 @@
+// The main window built from resource tables, its status panes and the command routing.
+#include "platform/main_frame.h"
+
+#include "platform/application.h"
+#include "platform/menu_builder.h"
+#include "platform/view_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <map>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// How often toolbar buttons are re-evaluated, since no menu opening announces it.
+constexpr int kCommandStatePeriod = 200;
+constexpr int kRecentCount = 4;
+
+class FrameWindow : public QMainWindow {
+public:
+    std::function<void()> onClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (onClose) {
+            onClose();
+        }
+        event->accept();
+    }
+};
+
+QIcon toolIcon(const ToolButton& button) {
+    if (!button.themeIcon.empty()) {
+        const QString name = QString::fromStdString(button.themeIcon);
+        if (QIcon::hasThemeIcon(name)) {
+            return QIcon::fromTheme(name);
+        }
+    }
+    if (button.xpm) {
+        return QIcon(QPixmap(button.xpm));
+    }
+    return {};
+}
+
+// Menu text of a recent-file entry: its number as mnemonic, '&' in the path shown literally.
+QString recentText(int index, const std::string& path) {
+    QString shown = QString::fromStdString(path);
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
+}
+
+} // namespace
+
+struct MainFrame::Impl {
+    FrameWindow window;
+    QToolBar* toolbar = nullptr;
+    StringTable strings;
+    std::vector<QMenu*> menus; // top-level menus
+    std::multimap<CommandId, QAction*> menuActions;
+    std::map<CommandId, QAction*> toolActions;
+    std::vector<QAction*> accelerators;
+    std::map<unsigned, QLabel*> panes;
+    QTimer stateTimer;
+    CommandTargets targets;
+    std::unique_ptr<GLWindow> view;
+    // A view closed from inside one of its own calls; deleted once that call has returned.
+    std::unique_ptr<GLWindow> retiredView;
+    std::function<void(const std::string&)> recentHandler;
+    // The disabled placeholder item that recent-file entries replace, and its menu.
+    QAction* recentPlaceholder = nullptr;
+    QMenu* recentMenu = nullptr;
+    std::vector<QAction*> recentActions;
+    std::vector<std::string> recentPaths;
+    QAction* toolbarToggle = nullptr;
+    QAction* statusToggle = nullptr;
+
+    std::string text(unsigned id) const {
+        const auto it = strings.find(id);
+        return it == strings.end() ? std::string() : it->second;
+    }
+
+    bool ownHandles(CommandId id) const {
+        if (id == commands::kExit || id == commands::kToggleToolbar ||
+            id == commands::kToggleStatusBar) {
+            return true;
+        }
+        if (id >= commands::kRecentFile && id < commands::kRecentFile + kRecentCount) {
+            return id - commands::kRecentFile < recentPaths.size();
+        }
+        return false;
+    }
+
+    CommandTarget* handlerOf(CommandId id) const {
+        for (CommandTarget* target :
+             {targets.view, targets.document, targets.frame, targets.application}) {
+            if (target && target->handlesCommand(id)) {
+                return target;
+            }
+        }
+        return nullptr;
+    }
+
+    bool isHandled(CommandId id) const { return handlerOf(id) || ownHandles(id); }
+
+    bool run(CommandId id) {
+        if (CommandTarget* target = handlerOf(id)) {
+            target->runCommand(id);
+            return true;
+        }
+        if (!ownHandles(id)) {
+            return false;
+        }
+        if (id == commands::kExit) {
+            window.close();
+        } else if (id == commands::kToggleToolbar) {
+            toolbar->setVisible(toolbar->isHidden());
+        } else if (id == commands::kToggleStatusBar) {
+            window.statusBar()->setVisible(window.statusBar()->isHidden());
+        } else {
+            const std::string path = recentPaths[id - commands::kRecentFile];
+            if (recentHandler) {
+                recentHandler(path);
+            }
+        }
+        return true;
+    }
+
+    void refreshRecentEntries() {
+        if (!recentMenu || !recentPlaceholder) {
+            return;
+        }
+        for (QAction* action : recentActions) {
+            recentMenu->removeAction(action);
+            delete action;
+        }
+        recentActions.clear();
+        recentPaths = RecentFileList(kRecentCount).paths();
+        recentPlaceholder->setVisible(recentPaths.empty());
+        const auto [prompt, tip] = splitPrompt(text(commands::kRecentFile));
+        for (size_t i = 0; i < recentPaths.size(); ++i) {
+            auto* action = new QAction(recentText(static_cast<int>(i), recentPaths[i]), recentMenu);
+            const CommandId id = commands::kRecentFile + static_cast<CommandId>(i);
+            action->setData(id);
+            action->setStatusTip(QString::fromStdString(prompt));
+            QObject::connect(action, &QAction::triggered, action, [this, id] { run(id); });
+            recentMenu->insertAction(recentPlaceholder, action);
+            recentActions.push_back(action);
+        }
+    }
+
+    void updateStates() {
+        const auto handled = [this](CommandId id) { return isHandled(id); };
+        for (QMenu* menu : menus) {
+            updateMenuStates(*menu, handled);
+        }
+        for (auto& [id, action] : toolActions) {
+            updateActionState(*action, handled);
+        }
+        toolbarToggle->setChecked(!toolbar->isHidden());
+        statusToggle->setChecked(!window.statusBar()->isHidden());
+    }
+
+    void findRecentPlaceholder(QMenu& menu) {
+        for (QAction* action : menu.actions()) {
+            if (QMenu* sub = action->menu()) {
+                findRecentPlaceholder(*sub);
+            } else if (!action->isSeparator() && action->data().toUInt() == commands::kRecentFile &&
+                       !recentPlaceholder) {
+                recentPlaceholder = action;
+                recentMenu = &menu;
+            }
+        }
+    }
+
+    void collect(QMenu& menu) {
+        for (QAction* action : menu.actions()) {
+            if (QMenu* sub = action->menu()) {
+                collect(*sub);
+            } else if (!action->isSeparator()) {
+                menuActions.emplace(action->data().toUInt(), action);
+            }
+        }
+    }
+
+    void destroyView() {
+        if (!view) {
+            return;
+        }
+        window.takeCentralWidget();
+        view.reset();
+    }
+
+    // Closing may come from the view's own handler (a popup's Exit), so the view's resources
+    // go now but the window object lives until control is back in the event loop.
+    void retireView() {
+        if (!view) {
+            return;
+        }
+        GLWindowAccess::window(*view).teardown();
+        window.takeCentralWidget()->hide();
+        retiredView = std::move(view);
+        QTimer::singleShot(0, &window, [this] { retiredView.reset(); });
+    }
+};
+
+MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>()) {
+    Impl& d = *m_impl;
+    d.strings = resources.strings;
+    d.window.onClose = [&d] { d.retireView(); };
+    const auto choose = [&d](CommandId id) { d.run(id); };
+
+    for (const MenuItem& top : resources.menuBar) {
+        if (top.kind != MenuItem::Kind::Submenu) {
+            continue;
+        }
+        QMenu* menu = d.window.menuBar()->addMenu(QString::fromStdString(top.text));
+        buildMenu(*menu, top.items, choose, &d.strings);
+        d.menus.push_back(menu);
+        d.collect(*menu);
+        d.findRecentPlaceholder(*menu);
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [&d, menu] {
+            if (d.recentMenu == menu) {
+                d.refreshRecentEntries();
+            }
+            d.updateStates();
+        });
+    }
+
+    d.toolbar = d.window.addToolBar(QStringLiteral("Toolbar"));
+    d.toolbar->setObjectName(QStringLiteral("toolbar"));
+    d.toolbar->setIconSize(QSize(16, 16));
+    for (const ToolButton& button : resources.toolbar) {
+        if (button.command == 0) {
+            d.toolbar->addSeparator();
+            continue;
+        }
+        const auto [prompt, tip] = splitPrompt(d.text(button.command));
+        QAction* action = d.toolbar->addAction(toolIcon(button),
+                                               QString::fromStdString(tip.empty() ? prompt : tip));
+        action->setData(button.command);
+        action->setStatusTip(QString::fromStdString(prompt));
+        if (!tip.empty()) {
+            action->setToolTip(QString::fromStdString(tip));
+        }
+        const CommandId id = button.command;
+        QObject::connect(action, &QAction::triggered, action, [&d, id] { d.run(id); });
+        d.toolActions[id] = action;
+    }
+
+    // Accelerators always consume their keys; they run the command only when it is handled.
+    for (const Accelerator& accelerator : resources.accelerators) {
+        auto* action = new QAction(&d.window);
+        action->setShortcut(QKeySequence::fromString(QString::fromStdString(accelerator.keys),
+                                                     QKeySequence::PortableText));
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        const CommandId id = accelerator.command;
+        QObject::connect(action, &QAction::triggered, action, [&d, id] { d.run(id); });
+        d.window.addAction(action);
+        d.accelerators.push_back(action);
+    }
+
+    // The View menu's toggles show a check mark beside the bar that is visible.
+    for (auto [id, slot] : {std::pair{commands::kToggleToolbar, &d.toolbarToggle},
+                            std::pair{commands::kToggleStatusBar, &d.statusToggle}}) {
+        const auto it = d.menuActions.find(id);
+        if (it != d.menuActions.end()) {
+            it->second->setCheckable(true);
+            *slot = it->second;
+        } else {
+            *slot = new QAction(&d.window); // keeps updateStates simple
+            (*slot)->setCheckable(true);
+        }
+    }
+
+    setStatusPanes({kMessagePane});
+    d.refreshRecentEntries();
+    d.stateTimer.setInterval(kCommandStatePeriod);
+    QObject::connect(&d.stateTimer, &QTimer::timeout, &d.window, [&d] { d.updateStates(); });
+    d.stateTimer.start();
+    d.updateStates();
+}
+
+MainFrame::~MainFrame() {
+    m_impl->stateTimer.stop();
+    m_impl->destroyView();
+}
+
+void MainFrame::setTitle(const std::string& title) {
+    m_impl->window.setWindowTitle(QString::fromStdString(title));
+}
+
+void MainFrame::show(int width, int height) {
+    Impl& d = *m_impl;
+    d.window.resize(width, height);
+    d.window.show();
+    if (d.view) {
+        GLWindowAccess::window(*d.view).initialize();
+    }
+    d.updateStates();
+}
+
+void MainFrame::close() {
+    m_impl->window.close();
+}
+
+bool MainFrame::isVisible() const {
+    return m_impl->window.isVisible();
+}
+
+GLWindow& MainFrame::createView(ViewHandler& handler) {
+    Impl& d = *m_impl;
+    d.destroyView();
+    FrameLink link;
+    link.isHandled = [&d](CommandId id) { return d.isHandled(id); };
+    link.run = [&d](CommandId id) { d.run(id); };
+    link.setPaneText = [this](unsigned id, const std::string& text) { setPaneText(id, text); };
+    link.setPaneWidth = [this](unsigned id, int width) { setPaneWidth(id, width); };
+    d.view = GLWindowAccess::create(handler, std::move(link), &d.window);
+    QWidget* container = GLWindowAccess::container(*d.view);
+    d.window.setCentralWidget(container);
+    container->setFocus();
+    if (d.window.isVisible()) {
+        GLWindowAccess::window(*d.view).initialize();
+    }
+    return *d.view;
+}
+
+GLWindow* MainFrame::view() {
+    return m_impl->view.get();
+}
+
+void MainFrame::destroyView() {
+    m_impl->destroyView();
+}
+
+void MainFrame::setStatusPanes(const std::vector<unsigned>& ids) {
+    Impl& d = *m_impl;
+    QStatusBar* bar = d.window.statusBar();
+    for (auto& [id, label] : d.panes) {
+        bar->removeWidget(label);
+        delete label;
+    }
+    d.panes.clear();
+    for (const unsigned id : ids) {
+        auto* label = new QLabel(bar);
+        if (id == kMessagePane) {
+            const std::string idle = d.text(kIdleMessageString);
+            label->setText(QString::fromStdString(idle.empty() ? "Ready" : idle));
+            bar->addWidget(label, 1);
+        } else {
+            label->setText(QString::fromStdString(d.text(id)));
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setMinimumWidth(label->sizeHint().width());
+            bar->addPermanentWidget(label);
+        }
+        d.panes[id] = label;
+    }
+}
+
+void MainFrame::setPaneText(unsigned id, const std::string& text) {
+    const auto it = m_impl->panes.find(id);
+    if (it != m_impl->panes.end()) {
+        it->second->setText(QString::fromStdString(text));
+    }
+}
+
+std::string MainFrame::paneText(unsigned id) const {
+    const auto it = m_impl->panes.find(id);
+    if (it == m_impl->panes.end()) {
+        return {};
+    }
+    if (id == kMessagePane) {
+        const QString prompt = m_impl->window.statusBar()->currentMessage();
+        if (!prompt.isEmpty()) {
+            return prompt.toStdString();
+        }
+    }
+    return it->second->text().toStdString();
+}
+
+void MainFrame::setPaneWidth(unsigned id, int width) {
+    const auto it = m_impl->panes.find(id);
+    if (it != m_impl->panes.end() && width > 0 && id != kMessagePane) {
+        it->second->setFixedWidth(width);
+    }
+}
+
+void MainFrame::setCommandTargets(const CommandTargets& targets) {
+    m_impl->targets = targets;
+    m_impl->updateStates();
+}
+
+bool MainFrame::isCommandHandled(CommandId command) const {
+    return m_impl->isHandled(command);
+}
+
+bool MainFrame::runCommand(CommandId command) {
+    return m_impl->run(command);
+}
+
+void MainFrame::updateCommandStates() {
+    m_impl->refreshRecentEntries();
+    m_impl->updateStates();
+}
+
+void MainFrame::setRecentFileHandler(std::function<void(const std::string&)> handler) {
+    m_impl->recentHandler = std::move(handler);
+}
+
+std::optional<bool> MainFrame::menuItemEnabled(CommandId command) const {
+    // A recent-file entry stands where the placeholder with the first entry's id was.
+    for (QAction* action : m_impl->recentActions) {
+        if (action->data().toUInt() == command) {
+            return action->isEnabled();
+        }
+    }
+    const auto it = m_impl->menuActions.find(command);
+    if (it != m_impl->menuActions.end()) {
+        return it->second->isEnabled();
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> MainFrame::toolButtonEnabled(CommandId command) const {
+    const auto it = m_impl->toolActions.find(command);
+    if (it == m_impl->toolActions.end()) {
+        return std::nullopt;
+    }
+    return it->second->isEnabled();
+}
+
+std::vector<std::string> MainFrame::menuTexts(const std::vector<std::string>& path) const {
+    QList<QAction*> actions = m_impl->window.menuBar()->actions();
+    for (const std::string& step : path) {
+        QMenu* next = nullptr;
+        for (QAction* action : actions) {
+            if (action->menu() && action->text().toStdString() == step) {
+                next = action->menu();
+                break;
+            }
+        }
+        if (!next) {
+            return {};
+        }
+        actions = next->actions();
+    }
+    std::vector<std::string> texts;
+    for (QAction* action : actions) {
+        if (action->isVisible()) {
+            texts.push_back(action->isSeparator() ? std::string() : action->text().toStdString());
+        }
+    }
+    return texts;
+}
+
+bool MainFrame::chooseMenuItem(CommandId command) {
+    updateCommandStates();
+    QAction* found = nullptr;
+    const auto it = m_impl->menuActions.find(command);
+    if (it != m_impl->menuActions.end()) {
+        found = it->second;
+    }
+    for (QAction* action : m_impl->recentActions) {
+        if (action->data().toUInt() == command) {
+            found = action;
+        }
+    }
+    if (!found) {
+        return false;
+    }
+    found->trigger(); // does nothing while disabled
+    return true;
+}
+
+bool MainFrame::toolbarVisible() const {
+    return !m_impl->toolbar->isHidden();
+}
+
+bool MainFrame::statusBarVisible() const {
+    return !m_impl->window.statusBar()->isHidden();
+}
+
+} // namespace platform

@@ -1,0 +1,139 @@
+// Tests of the "Globals" dialog: shown values, exact knots, refusals.
+#include "dialogs/dialog_templates.h"
+#include "dialogs/globals_dlg.h"
+#include "tests/dialogs/scripted.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::DialogHandle;
+using platform::kIdCancel;
+using platform::kIdOk;
+namespace id = globals_ids;
+
+// Filled as the Surface Attributes command fills it, with knots that need every digit.
+struct FilledGlobals : CGlobalsDlg {
+    FilledGlobals() {
+        m_orderU = 3;
+        m_orderV = 4;
+        m_samplesU = 300;
+        m_samplesV = 200;
+        m_isoCurvesU = 40;
+        m_isoCurvesV = 0;
+        m_knotsU = {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1};
+        m_knotsV = {0, 0, 0, 0, 1, 1, 1, 1};
+    }
+};
+
+TEST(GlobalsDialog, ShowsTheMembersWithKnotsAsText) {
+    CGlobalsDlg fresh;
+    EXPECT_EQ(fresh.m_orderU, 0);
+    EXPECT_TRUE(fresh.m_knotsU.empty());
+
+    FilledGlobals dialog;
+    dialog.m_knotsU = {0, 0, 0, 1, 1, 1};
+    std::vector<std::string> shown;
+    Scripted scripted([&](DialogHandle& handle) {
+        EXPECT_EQ(handle.caption(), "Globals");
+        for (int box = id::kOrderU; box <= id::kKnotsV; ++box) {
+            shown.push_back(handle.text(box));
+        }
+        handle.click(kIdCancel);
+    });
+    EXPECT_EQ(dialog.runModal(), kIdCancel);
+    EXPECT_EQ(shown, (std::vector<std::string>{"3", "4", "300", "200", "40", "0", "0 0 0 1 1 1 ",
+                                               "0 0 0 0 1 1 1 1 "}));
+}
+
+TEST(GlobalsDialog, OkWithoutAnEditGivesBackEveryKnotExactly) {
+    FilledGlobals dialog;
+    const FilledGlobals before;
+    Scripted scripted([](DialogHandle& handle) { handle.click(kIdOk); });
+    ASSERT_EQ(dialog.runModal(), kIdOk);
+    EXPECT_EQ(dialog.m_knotsU, before.m_knotsU);
+    EXPECT_EQ(dialog.m_knotsV, before.m_knotsV);
+    EXPECT_EQ(dialog.m_samplesU, 300);
+    EXPECT_TRUE(scripted.messages.empty());
+}
+
+TEST(GlobalsDialog, EditedValuesReachTheMembers) {
+    FilledGlobals dialog;
+    Scripted scripted([](DialogHandle& handle) {
+        handle.type(id::kOrderU, "1");
+        handle.type(id::kSamplesV, "1");
+        handle.type(id::kIsoCurvesU, "0");
+        handle.type(id::kKnotsU, "  0\t0 1e-3 2E2  ");
+        handle.type(id::kKnotsV, "");
+        handle.click(kIdOk);
+    });
+    ASSERT_EQ(dialog.runModal(), kIdOk);
+    EXPECT_EQ(dialog.m_orderU, 1);
+    EXPECT_EQ(dialog.m_samplesV, 1);
+    EXPECT_EQ(dialog.m_isoCurvesU, 0);
+    EXPECT_EQ(dialog.m_knotsU, (KnotVector{0, 0, 0.001, 200}));
+    EXPECT_TRUE(dialog.m_knotsV.empty());
+}
+
+struct Refusal {
+    int box;
+    std::string text;
+    std::string message;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.box << " '" << r.text << "'";
+}
+
+class GlobalsRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(GlobalsRefusal, NamesTheBoxAndStaysOpenWithTheMembersKept) {
+    const Refusal& refusal = GetParam();
+    FilledGlobals dialog;
+    const FilledGlobals before;
+    bool stayedOpen = false;
+    int focused = 0;
+    Scripted scripted([&](DialogHandle& handle) {
+        handle.type(refusal.box, refusal.text);
+        handle.click(kIdOk);
+        stayedOpen = handle.isOpen();
+        focused = handle.focusedId();
+        handle.click(kIdCancel);
+    });
+    EXPECT_EQ(dialog.runModal(), kIdCancel);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(focused, refusal.box);
+    EXPECT_EQ(scripted.messages, std::vector<std::string>{refusal.message});
+    EXPECT_EQ(dialog.m_orderU, before.m_orderU);
+    EXPECT_EQ(dialog.m_samplesU, before.m_samplesU);
+    EXPECT_EQ(dialog.m_isoCurvesV, before.m_isoCurvesV);
+    EXPECT_EQ(dialog.m_knotsU, before.m_knotsU);
+    EXPECT_EQ(dialog.m_knotsV, before.m_knotsV);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, GlobalsRefusal,
+    testing::Values(Refusal{id::kOrderU, "x", "Please enter an integer."},
+                    Refusal{id::kOrderU, "0", "Order U must be at least 1."},
+                    Refusal{id::kOrderV, "-3", "Order V must be at least 1."},
+                    Refusal{id::kSamplesU, "0", "Samples per curve U must be at least 1."},
+                    Refusal{id::kSamplesV, "-1", "Samples per curve V must be at least 1."},
+                    Refusal{id::kIsoCurvesU, "-1", "Isoparametric curves U cannot be negative."},
+                    Refusal{id::kIsoCurvesV, "-2", "Isoparametric curves V cannot be negative."},
+                    Refusal{id::kKnotsU, "0 0 0.5x 1", "Knots U: \"0.5x\" is not a number."},
+                    Refusal{id::kKnotsV, "0, 1", "Knots V: \"0,\" is not a number."}));
+
+TEST(GlobalsDialog, CancelLeavesTheMembersAsTheCommandSetThem) {
+    FilledGlobals dialog;
+    const FilledGlobals before;
+    Scripted scripted([](DialogHandle& handle) {
+        handle.type(id::kOrderU, "5");
+        handle.type(id::kKnotsU, "0 1");
+        handle.click(kIdCancel);
+    });
+    EXPECT_EQ(dialog.runModal(), kIdCancel);
+    EXPECT_EQ(dialog.m_orderU, before.m_orderU);
+    EXPECT_EQ(dialog.m_knotsU, before.m_knotsU);
+}
+
+} // namespace
