@@ -89,9 +89,11 @@ void BSplineSurface::reset() {
 
 namespace {
 
-bool allFinite(const KnotVector& knots) {
-    for (double k : knots) {
-        if (!std::isfinite(k)) {
+// Finite and non-decreasing: the curves refuse any other knot vector, so nothing of such a
+// surface could be evaluated or drawn.
+bool knotsAreCurveKnots(const KnotVector& knots) {
+    for (std::size_t i = 0; i < knots.size(); ++i) {
+        if (!std::isfinite(knots[i]) || (i > 0 && knots[i - 1] > knots[i])) {
             return false;
         }
     }
@@ -114,7 +116,7 @@ bool BSplineSurface::isUsable() const {
     if (!knotsHoldRange(knotsU, orderU) || !knotsHoldRange(knotsV, orderV)) {
         return false;
     }
-    if (!allFinite(knotsU) || !allFinite(knotsV)) {
+    if (!knotsAreCurveKnots(knotsU) || !knotsAreCurveKnots(knotsV)) {
         return false;
     }
     // Every curve and object is computed from the grid: a ragged grid or a point that is not

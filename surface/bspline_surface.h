@@ -65,7 +65,7 @@ public:
     // Clears `defined` and the selection; the model stays.
     void reset();
     // Defined, non-empty ranges, a rectangular grid of finite points, 1 <= order <= control-point
-    // count in each direction, and finite knot vectors holding at least order knots each.
+    // count in each direction, and finite, non-decreasing knot vectors of at least order knots.
     bool isUsable() const;
 
     // Accessors and setters (setters store what they are given)

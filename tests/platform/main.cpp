@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
         mkdir(runtime.constData(), 0700);
         setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     }
-    platform::Application app(argc, argv);
-    app.setSettingsKey("Local AppWizard-Generated Applications", "Velorin");
+    // Never destroyed: closing the window-system connection unloads the GL driver before the
+    // leak check runs, and the driver's own allocations would then be reported unnamed.
+    static int appArgc = argc;
+    static platform::Application* app = new platform::Application(appArgc, argv);
+    app->setSettingsKey("Local AppWizard-Generated Applications", "Velorin");
     return RUN_ALL_TESTS();
 }

@@ -79,6 +79,8 @@ TEST(SurfaceConstruction, UnusableData) {
          makeData(2, 2, {}, {},
                   makeGrid(3, 3, [nan](int i, int j) { return i == 1 && j == 1 ? nan : 0.0; }))},
         {"ragged grid", makeData(2, 2, {}, {}, {{{0, 0, 0}, {1, 0, 0}}, {{0, 1, 0}}})},
+        {"knots decreasing inside the range",
+         makeData(2, 2, {0, 0, 0.7, 0.3, 1}, {}, flatGrid(3, 3))},
         {"order 1000 with 3 points", makeData(1000, 2, {}, {}, flatGrid(3, 3))},
         // Default knots for this order would take 32 GB.
         {"order of two billion", makeData(2000000000, 2, {}, {}, flatGrid(3, 3))},

@@ -136,11 +136,15 @@ TEST_F(SurfaceDisplay, RebuildReplacesObjectsAndFailureKeepsWhatWasBuilt) {
     s.update();
     EXPECT_EQ(displayObjectTable().liveCount(), live);
 
-    // A knot vector that no curve accepts: every evaluation fails, the points stay.
-    s.setKnotsU({0, 0, 0, 1, 0.5, 1, 1});
+    // Knots beyond the polygon's reach: the range runs to 3, but nothing past u = 1 can be
+    // evaluated. The rebuild stops at the first such curve and keeps what it built.
+    const std::size_t allCurves = s.getIsocurveIds().size();
+    s.setKnotsU({0, 0, 0, 0.5, 1, 1, 1, 2, 3, 3});
+    ASSERT_TRUE(s.isUsable());
     s.update();
     EXPECT_EQ(s.getControlPointIds().size(), 16u);
-    EXPECT_TRUE(s.getIsocurveIds().empty());
+    EXPECT_FALSE(s.getIsocurveIds().empty());
+    EXPECT_LT(s.getIsocurveIds().size(), allCurves);
 
     s.releaseDisplayObjects();
     EXPECT_EQ(s.getTangentUId(), 0u);
