@@ -1,0 +1,436 @@
+// Hostile ".dat" files: the reader and velorin-tool must refuse them with a line and a reason,
+// or accept them and then never crash, hang or produce a point that is not a number.
+#include "io/surface_file_reader.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kTenMegabytes = 10u << 20;
+
+// What the file must lead to.
+enum class Verdict { Rejected, Accepted };
+// Whether the surface built from an accepted file may be shown; Either where both are sound.
+enum class Usable { No, Yes, Either };
+
+struct HostileCase {
+    const char* name;
+    std::function<std::string()> contents; // empty function: the path is a directory
+    Verdict verdict;
+    // The line a refusal names; 0 when the reason is not about a line (empty file, directory).
+    int line = 0;
+    Usable usable = Usable::Either;
+};
+
+std::string repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+// A well-formed bilinear 2 x 2 surface after the given orders and knot lines.
+std::string flatSurface(const std::string& head) {
+    return head + "points[2][2] =\n-5 -5 0\n5 -5 0\n\n-5 5 0\n5 5 0\n";
+}
+
+const char* const kWritten = "2 2\n"
+                             "u_knots[4] = 0 0 1 1 \n"
+                             "v_knots[4] = 0 0 1 1 \n"
+                             "points[2][2] = \n"
+                             "-5 -5 0\n"
+                             "5 -5 0\n"
+                             "\n"
+                             "-5 5 0\n"
+                             "5 5 0\n"
+                             "\n";
+
+std::string withLineEnds(std::string text, char end) {
+    for (char& c : text) {
+        if (c == '\n') {
+            c = end;
+        }
+    }
+    return text;
+}
+
+// Deterministic bytes with no line break and no white space, so they form one line.
+std::string binaryNoise(std::size_t size) {
+    std::string out;
+    std::uint32_t state = 12345;
+    while (out.size() < size) {
+        state = state * 1664525u + 1013904223u;
+        const auto byte = static_cast<unsigned char>(state >> 24);
+        if (byte < 0x09 || byte >= 0x80) {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
+}
+
+std::string knotLine(const char* name, int count) {
+    std::string line = std::string(name) + "[" + std::to_string(count) + "] =";
+    for (int i = 0; i < count; ++i) {
+        line += " " + std::to_string(i);
+    }
+    return line + "\n";
+}
+
+const std::vector<HostileCase>& hostileCases() {
+    using V = Verdict;
+    using U = Usable;
+    static const std::vector<HostileCase> cases = {
+        // Header counts far beyond what the file holds, or beyond 32 bits.
+        {"KnotCountBeyond32Bits",
+         [] { return flatSurface("2 2\nu_knots[4000000000] = 0 0 1 1\n"); }, V::Rejected, 2},
+        {"KnotCountTwoBillion", [] { return flatSurface("2 2\nu_knots[2000000000] = 0 0 1 1\n"); },
+         V::Rejected, 2},
+        {"PointRowsBeyond32Bits",
+         [] { return std::string("2 2\npoints[3000000000][2] =\n0 0 0\n"); }, V::Rejected, 2},
+        {"PointCountProductHuge",
+         [] { return std::string("2 2\npoints[2147483647][2147483647] =\n0 0 0\n"); }, V::Rejected,
+         2},
+        {"BillionsOfEmptyRows", [] { return std::string("2 2\npoints[2000000000][0] =\n"); },
+         V::Rejected, 2},
+        {"OrderBeyond32Bits", [] { return flatSurface("4000000000 2\n"); }, V::Rejected, 1},
+        {"OrdersTwoBillion",
+         [] { return std::string("2000000000 2000000000\npoints[1][1] = 0 0 0\n"); }, V::Accepted,
+         0, U::No},
+        // A 10 MB line: garbage, surplus knot values, one number of ten million digits.
+        {"TenMegabyteGarbageLine",
+         [] { return "2 2\n" + std::string(kTenMegabytes, 'x') + "\n" + flatSurface(""); },
+         V::Rejected, 2},
+        {"TenMegabyteKnotLine",
+         [] {
+             return flatSurface("2 2\nu_knots[4] = 0 0 1 1" + repeat(" 7", kTenMegabytes / 2) +
+                                "\n");
+         },
+         V::Accepted, 0, U::Yes},
+        {"TenMillionDigitNumber",
+         [] { return "2 2\npoints[1][1] = 1" + std::string(kTenMegabytes, '0') + " 0 0\n"; },
+         V::Rejected, 2},
+        {"TenMillionDigitFraction",
+         [] {
+             return flatSurface("2 2\nu_knots[4] = 0 0." + std::string(kTenMegabytes, '0') +
+                                "1 1 1\n");
+         },
+         V::Accepted, 0, U::Either},
+        // NUL and other bytes that are not text.
+        {"NulLine", [] { return "2 2\n\0\0\0\n"s + flatSurface(""); }, V::Rejected, 2},
+        {"NulInsideAPoint", [] { return "2 2\npoints[1][1] =\n0 0\0 0\n"s; }, V::Rejected, 3},
+        {"NulAfterAPoint", [] { return "1 1\npoints[1][1] =\n0 0 0\0junk\n"s; }, V::Accepted, 0,
+         U::Either},
+        {"BinaryNoise", [] { return "2 2\n" + binaryNoise(4096); }, V::Rejected, 2},
+        {"Utf16Text", [] { return "\xff\xfe"s + "2\0 "s + "\0"s + "2\0\n\0"s; }, V::Rejected, 1},
+        // Numbers the stream does not read, and one it reads as zero.
+        {"NanKnot", [] { return flatSurface("2 2\nu_knots[4] = 0 nan 1 1\n"); }, V::Rejected, 2},
+        {"InfKnot", [] { return flatSurface("2 2\nv_knots[4] = 0 0 inf 1\n"); }, V::Rejected, 2},
+        {"OverflowingKnot", [] { return flatSurface("2 2\nu_knots[4] = 0 0 1e400 1\n"); },
+         V::Rejected, 2},
+        {"NanPoint", [] { return std::string("1 1\npoints[1][1] =\nnan 0 0\n"); }, V::Rejected, 3},
+        {"InfPoint", [] { return std::string("1 1\npoints[1][1] =\n0 -inf 0\n"); }, V::Rejected, 3},
+        {"OverflowingPoint", [] { return std::string("1 1\npoints[1][1] =\n0 0 -1e400\n"); },
+         V::Rejected, 3},
+        {"UnderflowingKnot", [] { return flatSurface("2 2\nu_knots[4] = 0 1e-400 1 1\n"); },
+         V::Accepted, 0, U::Yes},
+        {"CoordinatesNearTheLimit",
+         [] {
+             return std::string("2 2\npoints[2][2] =\n-1.7e308 -1.7e308 0\n1.7e308 -1.7e308 "
+                                "0\n-1.7e308 1.7e308 1.7e308\n1.7e308 1.7e308 -1.7e308\n");
+         },
+         V::Accepted, 0, U::Either},
+        // Orders the grid cannot carry.
+        {"Order1000WithThreePoints",
+         [] { return std::string("1000 1000\npoints[1][3] =\n0 0 0\n1 0 0\n2 0 0\n"); },
+         V::Accepted, 0, U::No},
+        {"Order1000InUOnly",
+         [] {
+             return std::string("1000 2\npoints[2][3] =\n0 0 0\n1 0 0\n2 0 0\n0 1 0\n1 1 0\n2 1 "
+                                "0\n");
+         },
+         V::Accepted, 0, U::No},
+        {"OrdersZero", [] { return std::string("0 0\npoints[1][1] = 0 0 0\n"); }, V::Accepted, 0,
+         U::No},
+        // Knot vectors that are not knot vectors for this grid.
+        {"DecreasingKnots",
+         [] { return flatSurface("2 2\nu_knots[4] = 1 0.75 0.25 0\nv_knots[4] = 1 1 0 0\n"); },
+         V::Accepted, 0, U::No},
+        {"DecreasingInnerKnots",
+         [] {
+             return std::string("2 2\nu_knots[5] = 0 0 0.7 0.3 1\npoints[2][3] =\n0 0 0\n1 0 "
+                                "1\n2 0 0\n0 1 0\n1 1 1\n2 1 0\n");
+         },
+         V::Accepted, 0, U::Either},
+        {"KnotVectorFarTooLong", [] { return flatSurface("2 2\n" + knotLine("u_knots", 1000)); },
+         V::Accepted, 0, U::Either},
+        {"KnotVectorTooShort", [] { return flatSurface("2 2\nu_knots[3] = 0 0 1\n"); }, V::Accepted,
+         0, U::Either},
+        // Grids too small for any surface of these orders.
+        {"Grid1x1", [] { return std::string("2 2\npoints[1][1] = 0 0 0\n"); }, V::Accepted, 0,
+         U::No},
+        {"Grid1x1OrderOne", [] { return std::string("1 1\npoints[1][1] = 1 2 3\n"); }, V::Accepted,
+         0, U::Either},
+        {"EmptyGrid", [] { return std::string("2 2\npoints[0][0] =\n"); }, V::Accepted, 0, U::No},
+        // Line ends from other systems; the line numbers still count the file's lines.
+        {"CarriageReturnOnly", [] { return withLineEnds(kWritten, '\r'); }, V::Accepted, 0, U::Yes},
+        {"CarriageReturnOnlyFailure",
+         [] { return withLineEnds("2 2\n# two orders\npoints[1][1] =\n1 2\n", '\r'); }, V::Rejected,
+         4},
+        {"MixedLineEnds", [] { return std::string("2 2\r\n\r\rpoints[1][1] =\n\r\n1 2\r"); },
+         V::Rejected, 6},
+        // Not surface files at all.
+        {"EmptyFile", [] { return std::string(); }, V::Rejected, 0},
+        {"CommentsOnly", [] { return std::string("# one\n\n# two\n"); }, V::Rejected, 3},
+        {"Directory", nullptr, V::Rejected, 0},
+    };
+    return cases;
+}
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<HostileCase>& acceptedCases() {
+    static const std::vector<HostileCase> accepted = [] {
+        std::vector<HostileCase> out;
+        for (const HostileCase& c : hostileCases()) {
+            if (c.verdict == Verdict::Accepted) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }();
+    return accepted;
+}
+
+class HostileFile : public testing::TestWithParam<HostileCase> {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "velorin-hostile-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        path = (dir / "surface.dat").string();
+        const HostileCase& c = GetParam();
+        if (!c.contents) {
+            fs::create_directory(path);
+        } else {
+            std::ofstream out(path, std::ios::binary);
+            const std::string text = c.contents();
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            ASSERT_TRUE(out.good());
+        }
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    fs::path dir;
+    std::string path;
+};
+
+std::string caseName(const testing::TestParamInfo<HostileCase>& info) {
+    return info.param.name;
+}
+
+TEST_P(HostileFile, ReaderRefusesWithALineOrAccepts) {
+    const HostileCase& c = GetParam();
+    SurfaceFileReader reader;
+    const bool ok = reader.read(path);
+    if (c.verdict == Verdict::Accepted) {
+        EXPECT_TRUE(ok) << reader.error();
+        return;
+    }
+    ASSERT_FALSE(ok);
+    EXPECT_EQ(reader.errorLine(), c.line) << reader.error();
+    EXPECT_FALSE(reader.error().empty());
+    // A refused count allocates nothing for it.
+    for (const auto& row : reader.data.grid) {
+        EXPECT_LE(row.size(), 1u);
+    }
+    EXPECT_LE(reader.data.grid.size(), 1u);
+}
+
+#ifdef VELORIN_TOOL
+
+struct ToolRun {
+    bool exited = false;
+    int code = -1;
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string appendOption(const char* variable, const std::string& options) {
+    const char* current = std::getenv(variable);
+    return current != nullptr && *current != '\0' ? std::string(current) + ":" + options : options;
+}
+
+// Runs velorin-tool with args. A sanitizer report exits 86 so that it is not taken for a
+// refusal; 2 GB of memory and 20 s of processor time stand for "huge allocation" and "hang".
+ToolRun runTool(const std::vector<std::string>& args, const fs::path& dir) {
+    const fs::path outFile = dir / "stdout";
+    const fs::path errFile = dir / "stderr";
+    const std::string asan =
+        appendOption("ASAN_OPTIONS", "exitcode=86:hard_rss_limit_mb=2048:"
+                                     "max_allocation_size_mb=2048:allocator_may_return_null=0");
+    const std::string ubsan = appendOption("UBSAN_OPTIONS", "exitcode=86");
+    std::vector<std::string> argv = {VELORIN_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) {
+        cargv.push_back(a.data());
+    }
+    cargv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+            _exit(127);
+        }
+        const rlimit cpu{20, 20};
+        setrlimit(RLIMIT_CPU, &cpu);
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
+        execv(cargv[0], cargv.data());
+        _exit(127);
+    }
+    ToolRun run;
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+        return run;
+    }
+    run.exited = WIFEXITED(status);
+    run.code = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.out = slurp(outFile);
+    run.err = slurp(errFile);
+    return run;
+}
+
+std::string describe(const ToolRun& run) {
+    return "exit " + std::to_string(run.code) + ", signal " + std::to_string(run.signal) +
+           "\nstdout: " + run.out.substr(0, 2000) + "\nstderr: " + run.err.substr(0, 4000);
+}
+
+// Every number of the output is finite, and "nan" is nowhere in its text.
+void expectNoNan(const ToolRun& run) {
+    EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out.substr(0, 2000);
+    EXPECT_EQ(run.out.find("NaN"), std::string::npos) << run.out.substr(0, 2000);
+}
+
+json parseObject(const ToolRun& run) {
+    json parsed = json::parse(run.out, nullptr, false);
+    EXPECT_TRUE(parsed.is_object()) << describe(run);
+    return parsed.is_object() ? parsed : json::object();
+}
+
+// [x, y, z] with three numbers; a null there would be a coordinate that is not a number.
+bool isPoint(const json& p) {
+    return p.is_array() && p.size() == 3 && p[0].is_number() && p[1].is_number() &&
+           p[2].is_number();
+}
+
+TEST_P(HostileFile, ToolChecksWithALineAndAReasonOrOk) {
+    const HostileCase& c = GetParam();
+    const ToolRun run = runTool({"check", path}, dir);
+    ASSERT_TRUE(run.exited) << describe(run);
+    if (c.verdict == Verdict::Accepted) {
+        EXPECT_EQ(run.code, 0) << describe(run);
+        EXPECT_EQ(run.out, "ok\n");
+        return;
+    }
+    ASSERT_EQ(run.code, 1) << describe(run);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    // One line: FILE:LINE: reason, or FILE: reason when no line is at fault.
+    const std::string prefix = path + (c.line > 0 ? ":" + std::to_string(c.line) : "") + ": ";
+    ASSERT_EQ(run.err.compare(0, prefix.size(), prefix), 0) << run.err;
+    const std::string reason = run.err.substr(prefix.size());
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find('\n'), reason.size() - 1) << run.err;
+    EXPECT_GT(reason.size(), 1u);
+    EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(reason[0]))) << run.err;
+}
+
+// The files the reader accepts, run through what opening them in the editor does.
+class AcceptedFile : public HostileFile {};
+
+TEST_P(AcceptedFile, ToolInspectsEvaluatesAndDrawsWithoutNan) {
+    const HostileCase& c = GetParam();
+    const ToolRun info = runTool({"info", path}, dir);
+    ASSERT_TRUE(info.exited && info.code == 0) << describe(info);
+    expectNoNan(info);
+    const json facts = parseObject(info);
+    ASSERT_TRUE(facts.contains("usable") && facts["usable"].is_boolean()) << info.out;
+    const bool usable = facts["usable"].get<bool>();
+    if (c.usable != Usable::Either) {
+        EXPECT_EQ(usable, c.usable == Usable::Yes) << info.out.substr(0, 2000);
+    }
+
+    const ToolRun eval = runTool({"eval", path, "0.5", "0.5"}, dir);
+    ASSERT_TRUE(eval.exited) << describe(eval);
+    expectNoNan(eval);
+    const json at = parseObject(eval);
+    if (usable) {
+        ASSERT_EQ(eval.code, 0) << describe(eval);
+        EXPECT_TRUE(isPoint(at.value("point", json()))) << eval.out;
+    } else {
+        EXPECT_EQ(eval.code, 1) << describe(eval);
+        EXPECT_TRUE(at.contains("error")) << eval.out;
+    }
+
+    const ToolRun curves = runTool({"curves", path}, dir);
+    ASSERT_TRUE(curves.exited && curves.code == 0) << describe(curves);
+    expectNoNan(curves);
+    const json picture = parseObject(curves);
+    for (const char* family : {"constantU", "constantV"}) {
+        ASSERT_TRUE(picture.contains(family) && picture[family].is_array()) << curves.out;
+        if (!usable) {
+            EXPECT_TRUE(picture[family].empty()) << family;
+        }
+        for (const json& curve : picture[family]) {
+            ASSERT_TRUE(curve.contains("points"));
+            for (const json& p : curve["points"]) {
+                ASSERT_TRUE(isPoint(p)) << family << " vertex " << p.dump();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AcceptedFile, testing::ValuesIn(acceptedCases()), caseName);
+
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFile, testing::ValuesIn(hostileCases()), caseName);
+
+} // namespace
