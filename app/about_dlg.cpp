@@ -1,0 +1,36 @@
+// The About box's template: caption, font, size and its texts in dialog units.
+#include "app/about_dlg.h"
+
+#include "app/resource_ids.h"
+
+platform::DialogTemplate aboutDialogTemplate() {
+    using platform::ControlKind;
+    using platform::kIdStatic;
+    constexpr unsigned kWrapped = platform::style::kMultiLine;
+    platform::DialogTemplate t;
+    t.id = ids::kAboutDialog;
+    t.caption = "About Velorin";
+    t.fontName = "MS Sans Serif";
+    t.fontPointSize = 8;
+    t.width = 245;
+    t.height = 183;
+    t.controls = {
+        {kIdStatic, ControlKind::Label, "Velorin Version 1.0", 11, 10, 150, 8, 0},
+        {platform::kIdOk, ControlKind::DefaultPushButton, "OK", 184, 7, 50, 14, 0},
+        {kIdStatic, ControlKind::Label,
+         "Usage:\n\nMouse Controls:\nPan: Shift + Left Mouse Button\nRotate: Ctrl + Left Mouse "
+         "Button\nZoom: Mouse Wheel\nAdvance U: Ctrl + Mouse Wheel\nAdvance V: Shift + Mouse "
+         "Wheel\n\n",
+         11, 28, 223, 72, kWrapped},
+        {kIdStatic, ControlKind::Label,
+         "Drag points on the surface. Use the Surfaces menu to set surface attributes, insert "
+         "knots, and control animation.\n\nWhile animating, selecting points on a surface "
+         "sequentially sets the start and stop points of the path.",
+         11, 100, 223, 56, kWrapped},
+        {kIdStatic, ControlKind::Label, "Click and drag the red points to manipulate the surface.",
+         11, 162, 223, 10, kWrapped},
+    };
+    return t;
+}
+
+CAboutDlg::CAboutDlg() : Dialog(aboutDialogTemplate()) {}

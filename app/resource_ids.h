@@ -1,0 +1,69 @@
+// Command, string, menu and dialog ids of the editor's resources.
+#pragma once
+
+#include "platform/resources.h"
+
+namespace ids {
+
+using platform::CommandId;
+
+// Resource ids.
+constexpr unsigned kMainResource = 128; // menu bar, accelerators, toolbar, icon, document string
+constexpr unsigned kContextMenu = 131;  // the view's background menu
+constexpr int kAboutDialog = 100;
+
+// File menu and its accelerators.
+constexpr CommandId kFileNew = 57600;
+constexpr CommandId kFileOpen = 57601;
+constexpr CommandId kFileSave = 57603;    // Ctrl+S and the toolbar
+constexpr CommandId kSaveSurface = 32808; // the menu item "Save"
+constexpr CommandId kRecentFile = 57616;  // first of the four recent-file entries
+constexpr CommandId kAppExit = 57665;
+constexpr CommandId kFilePrint = 57607;
+
+// Edit commands: shown on the toolbar and the accelerators, handled by nothing.
+constexpr CommandId kEditCopy = 57634;
+constexpr CommandId kEditCut = 57635;
+constexpr CommandId kEditPaste = 57637;
+constexpr CommandId kEditUndo = 57643;
+constexpr CommandId kNextPane = 57680;
+constexpr CommandId kPrevPane = 57681;
+
+// View menu.
+constexpr CommandId kViewToolbar = 59392;
+constexpr CommandId kViewStatusBar = 59393;
+
+// Options menu.
+constexpr CommandId kFuzzinessMore = 135;
+constexpr CommandId kFuzzinessLess = 136;
+constexpr CommandId kReset = 137;
+constexpr CommandId kRotationMore = 144;
+constexpr CommandId kRotationLess = 145;
+constexpr CommandId kTranslationMore = 146;
+constexpr CommandId kTranslationLess = 147;
+constexpr CommandId kScalingMore = 148;
+constexpr CommandId kScalingLess = 149;
+
+// Splines and Help menus.
+constexpr CommandId kSplineProperties = 160;
+constexpr CommandId kAppAbout = 57664;
+
+// Surfaces menu and the background menu.
+constexpr CommandId kNewSurface = 32824;
+constexpr CommandId kSurfaceAttributes = 32825;
+constexpr CommandId kStartAnimation = 32826;
+constexpr CommandId kStopAnimation = 32827;
+constexpr CommandId kInsertKnotU = 32829;
+constexpr CommandId kInsertKnotV = 32830;
+
+// Strings and status-bar panes.
+constexpr unsigned kAppTitle = 57344;
+constexpr unsigned kIdleMessage = 57345;
+constexpr unsigned kMessagePane = 0;
+constexpr unsigned kPaneU = 61204;
+constexpr unsigned kPaneV = 61205;
+
+// The view's one timer: the animation step.
+constexpr int kAnimationTimer = 1;
+
+} // namespace ids

@@ -1,0 +1,137 @@
+// The editor's resource tables: menu bar, accelerators, toolbar, strings and context menu.
+#include "app/resources.h"
+
+#include "app/resource_ids.h"
+#include "app/toolbar_icons.h"
+
+namespace {
+
+using platform::MenuItem;
+
+platform::Menu makeMenuBar() {
+    using namespace ids;
+    const MenuItem moreLess[3][2] = {
+        {MenuItem::item("&More", kRotationMore), MenuItem::item("&Less", kRotationLess)},
+        {MenuItem::item("&More", kTranslationMore), MenuItem::item("&Less", kTranslationLess)},
+        {MenuItem::item("&More", kScalingMore), MenuItem::item("&Less", kScalingLess)},
+    };
+    return {
+        MenuItem::submenu("&File",
+                          {
+                              MenuItem::item("&New\tCtrl+N", kFileNew),
+                              MenuItem::item("&Open...\tCtrl+O", kFileOpen),
+                              MenuItem::item("Save", kSaveSurface),
+                              MenuItem::separator(),
+                              MenuItem::disabledItem("Recent File", kRecentFile),
+                              MenuItem::separator(),
+                              MenuItem::item("E&xit", kAppExit),
+                          }),
+        MenuItem::submenu("&View",
+                          {
+                              MenuItem::item("&Toolbar", kViewToolbar),
+                              MenuItem::item("&Status Bar", kViewStatusBar),
+                          }),
+        MenuItem::submenu(
+            "&Options",
+            {
+                MenuItem::submenu("Fuzziness", {MenuItem::item("&More", kFuzzinessMore),
+                                                MenuItem::item("&Less", kFuzzinessLess)}),
+                MenuItem::item("&Reset", kReset),
+                MenuItem::separator(),
+                MenuItem::submenu(
+                    "&Mouse Sensitivity",
+                    {
+                        MenuItem::submenu("&Rotation", {moreLess[0][0], moreLess[0][1]}),
+                        MenuItem::submenu("&Translation", {moreLess[1][0], moreLess[1][1]}),
+                        MenuItem::submenu("&Scaling", {moreLess[2][0], moreLess[2][1]}),
+                    }),
+            }),
+        MenuItem::submenu("Splines", {MenuItem::item("Properties", kSplineProperties)}),
+        MenuItem::submenu("&Help", {MenuItem::item("&About Velorin...", kAppAbout)}),
+        MenuItem::submenu("Surfaces",
+                          {
+                              MenuItem::item("Surface Attributes", kSurfaceAttributes),
+                              MenuItem::item("Insert Knot U", kInsertKnotU),
+                              MenuItem::item("Insert Knot V", kInsertKnotV),
+                              MenuItem::item("Start Animation", kStartAnimation),
+                              MenuItem::item("Stop Animation", kStopAnimation),
+                          }),
+    };
+}
+
+std::vector<platform::Accelerator> makeAccelerators() {
+    using namespace ids;
+    return {
+        {"Ctrl+N", kFileNew},       {"Ctrl+O", kFileOpen},        {"Ctrl+S", kFileSave},
+        {"Ctrl+Z", kEditUndo},      {"Alt+Backspace", kEditUndo}, {"Ctrl+X", kEditCut},
+        {"Shift+Delete", kEditCut}, {"Ctrl+C", kEditCopy},        {"Ctrl+Insert", kEditCopy},
+        {"Ctrl+V", kEditPaste},     {"Shift+Insert", kEditPaste}, {"F6", kNextPane},
+        {"Shift+F6", kPrevPane},
+    };
+}
+
+std::vector<platform::ToolButton> makeToolbar() {
+    using namespace ids;
+    return {
+        {kFileNew, "document-new", toolbar_icons::kNew},
+        {kFileOpen, "document-open", toolbar_icons::kOpen},
+        {kFileSave, "document-save", toolbar_icons::kSave},
+        {0, {}, nullptr},
+        {kEditCut, "edit-cut", toolbar_icons::kCut},
+        {kEditCopy, "edit-copy", toolbar_icons::kCopy},
+        {kEditPaste, "edit-paste", toolbar_icons::kPaste},
+        {0, {}, nullptr},
+        {kFilePrint, "document-print", toolbar_icons::kPrint},
+        {0, {}, nullptr},
+        {kAppAbout, "help-about", toolbar_icons::kAbout},
+    };
+}
+
+platform::StringTable makeStrings() {
+    using namespace ids;
+    platform::StringTable strings = {
+        {kMainResource, "Velorin\n\nOmsket\n\n\nVelorin.Document\nOmsket Document"},
+        {kAppTitle, "Velorin"},
+        {kIdleMessage, "Ready"},
+        {kPaneU, "0.0"},
+        {kPaneV, "0.0"},
+        {kFileNew, "Create a new document\nNew"},
+        {kFileOpen, "Open an existing document\nOpen"},
+        {kFileSave, "Save the active document\nSave"},
+        {kRecentFile, "Open this document"},
+        {kEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
+        {kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
+        {kEditPaste, "Insert Clipboard contents\nPaste"},
+        {kAppExit, "Quit the application; prompts to save documents\nExit"},
+        {kViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
+        {kViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
+        {kAppAbout, "Show the program's version and how to use it\nAbout"},
+        {kFilePrint, "Print the active document\nPrint"},
+    };
+    // The other three recent-file entries share the first one's prompt.
+    for (unsigned entry = 1; entry < 4; ++entry) {
+        strings[kRecentFile + entry] = strings[kRecentFile];
+    }
+    return strings;
+}
+
+} // namespace
+
+const platform::Resources& velorinResources() {
+    static const platform::Resources resources{makeMenuBar(), makeAccelerators(), makeToolbar(),
+                                               makeStrings()};
+    return resources;
+}
+
+const platform::Menu& contextMenuResource() {
+    static const platform::Menu menu = {
+        MenuItem::submenu("ContextBG", {MenuItem::item("New Surface", ids::kNewSurface)}),
+    };
+    return menu;
+}
+
+std::string loadString(unsigned id) {
+    const platform::StringTable& strings = velorinResources().strings;
+    const auto found = strings.find(id);
+    return found == strings.end() ? std::string() : found->second;
+}

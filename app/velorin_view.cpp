@@ -1,0 +1,170 @@
+// The view's construction, OpenGL set-up, projection, paint and reset.
+#include "app/velorin_view.h"
+
+#include "app/resource_ids.h"
+#include "platform/message_box.h"
+#include "render/display_table.h"
+#include "render/draw.h"
+#include "render/picking.h"
+
+#include <GL/gl.h>
+
+CVelorinView::CVelorinView() {
+    registerCommands();
+}
+
+CVelorinView::~CVelorinView() = default;
+
+void CVelorinView::registerCommands() {
+    using namespace ids;
+    on(kFileNew, [this] { OnNewSurface(); });
+    on(kNewSurface, [this] { OnNewSurface(); });
+    on(kFileOpen, [this] { OnOpenSurfaceFile(); });
+    on(kSaveSurface, [this] { OnSaveSurfaceFile(); });
+    on(kFileSave, [this] { OnSaveSurfaceFile(); });
+    on(kFuzzinessMore, [this] { OnFuzzinessMore(); });
+    on(kFuzzinessLess, [this] { OnFuzzinessLess(); });
+    on(kReset, [this] { OnReset(); });
+    on(kRotationMore, [this] { OnRotationMore(); });
+    on(kRotationLess, [this] { OnRotationLess(); });
+    on(kTranslationMore, [this] { OnTranslationMore(); });
+    on(kTranslationLess, [this] { OnTranslationLess(); });
+    on(kScalingMore, [this] { OnScalingMore(); });
+    on(kScalingLess, [this] { OnScalingLess(); });
+    on(kSurfaceAttributes, [this] { OnSurfaceAttributes(); });
+    on(kInsertKnotU, [this] { OnInsertKnot(ParamDirection::U); });
+    on(kInsertKnotV, [this] { OnInsertKnot(ParamDirection::V); });
+    on(kStartAnimation, [this] { OnStartAnimation(); });
+    on(kStopAnimation, [this] { OnStopAnimation(); });
+}
+
+void CVelorinView::invalidate() {
+    if (m_window) {
+        m_window->repaint();
+    }
+}
+
+void CVelorinView::onCreate(platform::GLSetup result) {
+    // The window stays even when OpenGL could not be set up; the user has been told.
+    if (!InitializeOpenGL(result)) {
+        resetView();
+        return;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glGetDoublev(GL_MODELVIEW_MATRIX, m_modelMatrix.data());
+    resetView();
+}
+
+bool CVelorinView::InitializeOpenGL(platform::GLSetup result) {
+    switch (result) {
+    case platform::GLSetup::Ready:
+        break;
+    case platform::GLSetup::NoWindowSurface:
+        platform::showMessage("Couldn't get a valid DC.");
+        return false;
+    case platform::GLSetup::NoPixelFormat:
+        platform::showMessage("ChoosePixelFormat failed.");
+        platform::showMessage("SetupPixelFormat failed.\n");
+        return false;
+    case platform::GLSetup::NoContext:
+        platform::showMessage("wglCreateContext failed.");
+        return false;
+    case platform::GLSetup::NotCurrent:
+        platform::showMessage("wglMakeCurrent failed.");
+        return false;
+    }
+    glClearColor(0.75f, 0.75f, 0.75f, 0.0f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(0.75f, 0.75f, 0.75f, 1.0f);
+    return true;
+}
+
+void CVelorinView::onDestroy() {
+    // The platform deletes the context after this; nothing of ours may touch it afterwards.
+    if (m_window) {
+        m_window->killTimer(ids::kAnimationTimer);
+    }
+    m_animating = false;
+    m_window = nullptr;
+}
+
+void CVelorinView::onResize(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    m_clientWidth = width;
+    m_clientHeight = height;
+    setViewportRect(0, 0, width, height);
+    m_aspect = static_cast<double>(width) / static_cast<double>(height);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    setProjection();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void CVelorinView::setProjection() {
+    const double a = m_aspect;
+    if (a > 1.0) {
+        glOrtho(-100.0 * a, 100.0 * a, -100.0, 100.0, -3000.0 * a, 3000.0 * a);
+    } else {
+        glOrtho(-100.0, 100.0, -100.0 / a, 100.0 / a, 0.0, 600.0 / a);
+    }
+}
+
+void CVelorinView::onPaint() {
+    drawScene();
+    if (m_window) {
+        m_window->swapBuffers();
+    }
+}
+
+void CVelorinView::drawScene() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawDisplayObjects(GL_RENDER);
+    drawTangentPatch();
+    glFlush();
+}
+
+void CVelorinView::drawTangentPatch() {
+    // The frame vectors outlive a reset; a hidden surface shows no patch either.
+    if (!m_surface.isUsable()) {
+        return;
+    }
+    const Point3 p = m_surface.getSurfacePoint();
+    Point3 su = m_surface.getDerivU();
+    Point3 sv = m_surface.getDerivV();
+    if (withinTolerance(length(su), 0.0, kTolerance) ||
+        withinTolerance(length(sv), 0.0, kTolerance)) {
+        return;
+    }
+    su = normalized(su);
+    sv = normalized(sv);
+
+    glColor4ub(128, 0, 128, 100);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glEnable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glPointSize(40.0f);
+
+    const Point3 c1 = p + 0.25 * su + 0.25 * sv;
+    const Point3 c2 = p + 0.25 * su - 0.25 * sv;
+    const Point3 c3 = p - 0.25 * su + 0.25 * sv;
+    const Point3 c4 = p - 0.25 * su - 0.25 * sv;
+    glBegin(GL_TRIANGLES);
+    for (const Point3* c : {&c1, &c2, &c4, &c1, &c4, &c3}) {
+        glVertex3d(c->x, c->y, c->z);
+    }
+    glEnd();
+
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void CVelorinView::resetView() {
+    m_surface.reset();
+    freeAllDisplayObjects();
+    invalidate();
+}

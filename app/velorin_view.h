@@ -1,0 +1,130 @@
+// The 3-D view: owns the surface, the camera and the mouse, animation and file state.
+#pragma once
+
+#include "dialogs/globals_dlg.h"
+#include "dialogs/insert_knot_dlg.h"
+#include "io/surface_file_reader.h"
+#include "platform/command_target.h"
+#include "platform/gl_window.h"
+#include "surface/bspline_surface.h"
+
+#include <array>
+#include <string>
+
+// Receives the GL window's messages and the view's commands. Every OpenGL call here relies
+// on the window's context being current, which it is from onCreate(Ready) to onDestroy.
+class CVelorinView : public platform::ViewHandler, public platform::CommandMap {
+public:
+    CVelorinView();
+    ~CVelorinView() override;
+    CVelorinView(const CVelorinView&) = delete;
+    CVelorinView& operator=(const CVelorinView&) = delete;
+
+    // The window the view draws in; set before the window is shown.
+    void attach(platform::GLWindow& window) { m_window = &window; }
+    platform::GLWindow* window() const { return m_window; }
+
+    // Window messages
+    void onCreate(platform::GLSetup result) override;
+    void onDestroy() override;
+    void onPaint() override;
+    void onResize(int width, int height) override;
+    void onButtonDown(platform::MouseButton button, int x, int y) override;
+    void onButtonUp(platform::MouseButton button, int x, int y) override;
+    void onMouseMove(int x, int y) override;
+    void onWheel(int delta, int x, int y) override;
+    void onChar(char32_t character) override;
+    void onTimer(int id) override;
+
+    // Set-up and drawing
+    bool InitializeOpenGL(platform::GLSetup result);
+    void setProjection();
+    // Everything a paint draws, without the buffer swap (so the back buffer can be read).
+    void drawScene();
+    void drawTangentPatch();
+    // Hides the surface and frees every display object; camera and settings stay.
+    void resetView();
+
+    // Camera: each increment is applied in eye space, after everything accumulated so far.
+    void rotateCamera(double ax, double ay);
+    void translateCamera(double dx, double dy);
+    void scaleCamera(double s);
+    // The zoom factor of one wheel message, bounded so that no message flattens or mirrors
+    // the scene; one notch gives 1.4 forward and 0.6 back.
+    static double wheelZoomFactor(int delta);
+
+    void updateStatusPanes();
+
+    // Reads path and, only when that succeeds, replaces the surface and shows it; otherwise
+    // says why in a message box and leaves surface and picture as they were. Used by the
+    // command line, Open and the recent-file entries. True when the surface was replaced.
+    bool openSurfaceFile(const std::string& path);
+    // A recent-file entry: like openSurfaceFile, and an entry that no longer opens is dropped.
+    void openRecentFile(const std::string& path);
+
+    // Commands
+    void OnNewSurface();
+    void OnOpenSurfaceFile();
+    void OnSaveSurfaceFile();
+    void OnSurfaceAttributes();
+    void OnInsertKnot(ParamDirection direction);
+    void OnReset();
+    void OnFuzzinessMore();
+    void OnFuzzinessLess();
+    void OnStartAnimation();
+    void OnStopAnimation();
+    void OnRotationMore() { m_rotationSensitivity *= 1.05; }
+    void OnRotationLess() { m_rotationSensitivity *= 0.95; }
+    void OnTranslationMore() { m_translationSensitivity *= 1.05; }
+    void OnTranslationLess() { m_translationSensitivity *= 0.95; }
+    void OnScalingMore() { m_scalingSensitivity *= 1.05; }
+    void OnScalingLess() { m_scalingSensitivity *= 0.95; }
+
+    // The animation timer's period for the current speed, in milliseconds.
+    int animationPeriod() const;
+
+    // State, for the frame and for tests
+    const BSplineSurface& surface() const { return m_surface; }
+    const std::array<double, 16>& modelMatrix() const { return m_modelMatrix; }
+    double rotationSensitivity() const { return m_rotationSensitivity; }
+    double translationSensitivity() const { return m_translationSensitivity; }
+    double scalingSensitivity() const { return m_scalingSensitivity; }
+    bool animating() const { return m_animating; }
+    int animationSpeed() const { return m_animationSpeed; }
+    int pathStep() const { return m_pathStep; }
+    double aspect() const { return m_aspect; }
+    const std::string& filePath() const { return m_filePath; }
+
+private:
+    void registerCommands();
+    // Invalidates the whole view; the next paint redraws everything.
+    void invalidate();
+    void stepAnimation();
+    // Rebuilds every display object of the surface after its settings or knots changed.
+    void rebuildSurface();
+    // Moves one parameter of the evaluation point by a wheel delta, short of the range ends.
+    void advanceEvalPoint(ParamDirection direction, int delta);
+
+    platform::GLWindow* m_window = nullptr;
+
+    double m_scalingSensitivity = 0.5;
+    double m_translationSensitivity = 0.5;
+    double m_rotationSensitivity = 0.5;
+    int m_clientWidth = 0;
+    int m_clientHeight = 0;
+    double m_aspect = 1.0;
+    int m_lastMouseX = 0;
+    int m_lastMouseY = 0;
+    std::array<double, 16> m_modelMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bool m_leftButtonDown = false;
+    bool m_rightButtonDown = false;
+    std::string m_filePath;
+    SurfaceFileReader m_reader;
+    BSplineSurface m_surface;
+    bool m_animating = false;
+    int m_pathSteps = 50;
+    int m_pathStep = 0;
+    int m_animationSpeed = 50;
+    CGlobalsDlg m_globalsDlg;
+    CInsertKnotDlg m_insertKnotDlg;
+};

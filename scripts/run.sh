@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the editor (Release) and starts it on a bundled example
+# surface; any arguments replace the example (velorin FILE).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build=build/release
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_TESTS=OFF >/dev/null
+cmake --build "$build" --target velorin -j "$(nproc)"
+
+if [ $# -eq 0 ]; then
+    example=examples/saddle.dat
+    if [ ! -f "$example" ]; then
+        example=$(ls examples/*.dat 2>/dev/null | head -n 1 || true)
+    fi
+    set -- ${example:+"$example"}
+fi
+exec "$build/app/velorin" "$@"

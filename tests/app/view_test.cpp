@@ -1,0 +1,342 @@
+// The editor window: start-up, the picture, mouse editing, camera, wheel, menus, projection.
+#include "editor_fixture.h"
+
+#include "app/about_dlg.h"
+#include "render/display_table.h"
+#include "render/picking.h"
+
+#include <GL/gl.h>
+
+#include <cctype>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+const std::string kSaddle = "examples/saddle.dat";
+
+// The display id of the control point at (row, column), or 0.
+DisplayId controlPointId(const BSplineSurface& surface, int row, int column) {
+    for (const auto& [id, position] : surface.getControlPointIds()) {
+        if (position == std::pair{row, column}) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+std::vector<Point3> polylinePoints(DisplayId id) {
+    const DisplayObject* object = displayObjectTable().find(id);
+    return object ? object->points : std::vector<Point3>{};
+}
+
+bool samePoints(const std::vector<Point3>& a, const std::vector<Point3>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+class MouseTest : public EditorTest {
+protected:
+    // Presses on a control point, drags it and releases, checking each stage under the cursor.
+    void dragControlPointUnderCursor() {
+        start({sourcePath(kSaddle)});
+        view().scaleCamera(4);
+        const DisplayId id = controlPointId(view().surface(), 0, 0);
+        ASSERT_NE(id, 0u);
+        int x = 0, y = 0;
+        windowPosition(view().surface().getGrid()[0][0], x, y);
+
+        window().sendButtonDown(platform::MouseButton::Left, x, y);
+        ASSERT_EQ(view().surface().getSelectedId(), id);
+
+        const DisplayId curve = view().surface().getIsocurveIds().front();
+        const std::vector<Point3> curveBefore = polylinePoints(curve);
+        const int dx = 24, dy = 16;
+        window().sendMouseMove(x + dx / 2, y + dy / 2);
+        window().sendMouseMove(x + dx, y + dy);
+
+        const Point3 moved = view().surface().getGrid()[0][0];
+        int mx = 0, my = 0;
+        windowPosition(moved, mx, my);
+        EXPECT_NEAR(mx, x + dx, 1);
+        EXPECT_NEAR(my, y + dy, 1);
+        const DisplayObject* dragged = displayObjectTable().find(id);
+        ASSERT_NE(dragged, nullptr);
+        EXPECT_EQ(std::vector<int>(dragged->color, dragged->color + 3),
+                  (std::vector<int>{0, 255, 0}));
+        const Picture shown = picture();
+        const std::uint8_t* pixel = shown.at(x + dx, y + dy);
+        EXPECT_EQ(std::vector<int>(pixel, pixel + 3), (std::vector<int>{0, 255, 0}));
+        // Nothing else is rebuilt during the drag.
+        EXPECT_TRUE(samePoints(polylinePoints(curve), curveBefore));
+
+        window().sendButtonUp(platform::MouseButton::Left, x + dx, y + dy);
+        EXPECT_EQ(view().surface().getSelectedId(), 0u);
+        const DisplayId rebuilt = controlPointId(view().surface(), 0, 0);
+        const DisplayObject* point = displayObjectTable().find(rebuilt);
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(std::vector<int>(point->color, point->color + 3),
+                  (std::vector<int>{255, 20, 20}));
+        EXPECT_EQ(point->points.front().x, moved.x);
+        EXPECT_EQ(point->points.front().y, moved.y);
+        const DisplayId firstCurve = view().surface().getIsocurveIds().front();
+        EXPECT_FALSE(samePoints(polylinePoints(firstCurve), curveBefore))
+            << "the curves did not follow the moved control point";
+    }
+};
+
+// Run by the scaled pass only, with QT_SCALE_FACTOR=2.
+using ScaledScreen = MouseTest;
+
+TEST_F(EditorTest, StartsGreyWithReadyPanesAndTitle) {
+    start();
+    const Picture p = picture();
+    EXPECT_EQ(p.count(191, 191, 191, 1), p.width * p.height);
+    EXPECT_EQ(frame().paneText(ids::kMessagePane), "Ready");
+    EXPECT_EQ(frame().paneText(ids::kPaneU), "0.0");
+    EXPECT_EQ(frame().paneText(ids::kPaneV), "0.0");
+    EXPECT_FALSE(view().surface().isUsable());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditorTest, LoadedExampleShowsPointsCurvesAndTangentPatch) {
+    start({sourcePath(kSaddle)});
+    view().scaleCamera(8);
+    const Picture p = picture();
+    EXPECT_GT(p.count(255, 20, 20), 0) << "red control points";
+    EXPECT_GT(p.count(255, 255, 0), 0) << "yellow curves at constant u";
+    EXPECT_GT(p.count(0, 255, 255), 0) << "cyan curves at constant v";
+    // The patch adds (128, 0, 128) at alpha 100/255 to the grey background.
+    EXPECT_GT(p.count(241, 191, 241, 3), 0) << "purple tangent patch";
+}
+
+TEST_F(MouseTest, DragMovesControlPointUnderCursorAndReleaseRebuilds) {
+    dragControlPointUnderCursor();
+}
+
+TEST_F(ScaledScreen, DragMovesControlPointUnderCursor) {
+    start();
+    ASSERT_EQ(window().pixelRatio(), 2.0) << "run this suite with QT_SCALE_FACTOR=2";
+    dragControlPointUnderCursor();
+}
+
+TEST_F(MouseTest, ClickOnEmptyBackgroundSelectsNothingAndChangesNothing) {
+    start({sourcePath(kSaddle)});
+    const ControlGrid before = view().surface().getGrid();
+    window().sendButtonDown(platform::MouseButton::Left, 5, 5);
+    window().sendMouseMove(40, 40);
+    window().sendButtonUp(platform::MouseButton::Left, 40, 40);
+    EXPECT_EQ(view().surface().getSelectedId(), 0u);
+    EXPECT_TRUE(sameGrid(view().surface().getGrid(), before));
+}
+
+TEST_F(MouseTest, CtrlDragRotatesWithoutSelecting) {
+    start({sourcePath(kSaddle)});
+    int x = 0, y = 0;
+    windowPosition(view().surface().getGrid()[0][0], x, y);
+    held = {platform::Key::Control};
+    window().sendButtonDown(platform::MouseButton::Left, x, y);
+    EXPECT_EQ(view().surface().getSelectedId(), 0u);
+    window().sendMouseMove(x + 10, y);
+    window().sendButtonUp(platform::MouseButton::Left, x + 10, y);
+
+    // 10 pixels right with sensitivity 0.5: 5 degrees about the vertical axis.
+    const double a = 5.0 * std::numbers::pi / 180.0;
+    const auto& m = view().modelMatrix();
+    // OpenGL keeps its matrices in single precision.
+    EXPECT_NEAR(m[0], std::cos(a), 1e-7);
+    EXPECT_NEAR(m[8], std::sin(a), 1e-7);
+    EXPECT_NEAR(m[2], -std::sin(a), 1e-7);
+    EXPECT_NEAR(m[5], 1.0, 1e-7);
+}
+
+TEST_F(MouseTest, ShiftDragPansAndLeavesTheSelectedPointInPlace) {
+    start({sourcePath(kSaddle)});
+    int x = 0, y = 0;
+    windowPosition(view().surface().getGrid()[0][0], x, y);
+    const ControlGrid before = view().surface().getGrid();
+    held = {platform::Key::Shift};
+    window().sendButtonDown(platform::MouseButton::Left, x, y);
+    EXPECT_NE(view().surface().getSelectedId(), 0u) << "Shift does not prevent the pick";
+    window().sendMouseMove(x + 10, y - 4);
+    window().sendButtonUp(platform::MouseButton::Left, x + 10, y - 4);
+
+    const auto& m = view().modelMatrix();
+    EXPECT_DOUBLE_EQ(m[12], 5.0);
+    EXPECT_DOUBLE_EQ(m[13], 2.0);
+    EXPECT_TRUE(sameGrid(view().surface().getGrid(), before));
+    EXPECT_EQ(view().surface().getSelectedId(), 0u);
+}
+
+TEST_F(MouseTest, WheelZoomsByBoundedFactor) {
+    start({sourcePath(kSaddle)});
+    struct Case {
+        std::vector<int> deltas;
+        double scale;
+    };
+    const Case cases[] = {
+        {{120}, 1.4},
+        {{-120}, 0.6},
+        {{120, -120}, 0.84},
+        // A burst of notches in one message never flattens or mirrors the scene.
+        {{-300}, 0.1},
+        {{-1200}, 0.1},
+    };
+    for (const Case& c : cases) {
+        const double before = view().modelMatrix()[0];
+        for (int delta : c.deltas) {
+            window().sendWheel(delta, 100, 100);
+        }
+        EXPECT_NEAR(view().modelMatrix()[0] / before, c.scale, 1e-6) << c.deltas.front();
+    }
+}
+
+TEST_F(MouseTest, CtrlAndShiftWheelMoveTheEvaluationPointAndPanes) {
+    start({sourcePath(kSaddle)});
+    held = {platform::Key::Control};
+    window().sendWheel(120, 100, 100);
+    EXPECT_NEAR(view().surface().getEvalPoint().u, 0.524, 1e-12);
+    EXPECT_EQ(frame().paneText(ids::kPaneU), "U: 0.524000");
+    EXPECT_EQ(frame().paneText(ids::kPaneV), "V: 0.500000");
+    EXPECT_EQ(view().modelMatrix()[0], 1.0) << "Ctrl+wheel does not zoom";
+
+    // The point stops a thousandth of the range short of its end.
+    for (int notch = 0; notch < 30; ++notch) {
+        window().sendWheel(120, 100, 100);
+    }
+    EXPECT_NEAR(view().surface().getEvalPoint().u, 0.999, 1e-12);
+
+    held = {platform::Key::Shift};
+    window().sendWheel(-240, 100, 100);
+    EXPECT_NEAR(view().surface().getEvalPoint().v, 0.452, 1e-12);
+    EXPECT_EQ(frame().paneText(ids::kPaneV), "V: 0.452000");
+
+    // While animating the wheel only repaints.
+    run(ids::kStartAnimation);
+    const ParamPoint before = view().surface().getEvalPoint();
+    window().sendWheel(120, 100, 100);
+    EXPECT_EQ(view().surface().getEvalPoint().v, before.v);
+    EXPECT_EQ(frame().paneText(ids::kPaneV), "V: 0.452000");
+    run(ids::kStopAnimation);
+}
+
+TEST_F(MouseTest, CrowdedPickWindowStillSelectsAControlPoint) {
+    start({sourcePath(kSaddle)});
+    run(ids::kFuzzinessMore); // a 32-pixel window over the whole small surface
+    int x = 0, y = 0;
+    windowPosition(view().surface().getGrid()[2][2], x, y);
+    window().sendButtonDown(platform::MouseButton::Left, x, y);
+    const DisplayId selected = view().surface().getSelectedId();
+    window().sendButtonUp(platform::MouseButton::Left, x, y);
+    run(ids::kFuzzinessLess);
+    ASSERT_EQ(pickFuzziness(), 4);
+    EXPECT_EQ(view().surface().getControlPointIds().size(), 25u);
+    EXPECT_NE(selected, 0u);
+}
+
+TEST_F(MouseTest, RightClickShowsTheOneItemBackgroundMenu) {
+    start();
+    window().sendButtonDown(platform::MouseButton::Right, 50, 60);
+    window().sendButtonUp(platform::MouseButton::Right, 50, 60);
+    ASSERT_EQ(popups.size(), 1u);
+    ASSERT_EQ(popups[0].size(), 1u);
+    EXPECT_EQ(popups[0][0].text, "New Surface");
+    EXPECT_EQ(popups[0][0].command, ids::kNewSurface);
+
+    // Its item creates a surface like File New.
+    popupChoice = ids::kNewSurface;
+    dialogScript = [](platform::DialogHandle& dialog) { dialog.click(platform::kIdOk); };
+    window().sendButtonDown(platform::MouseButton::Right, 300, 200);
+    window().sendButtonUp(platform::MouseButton::Right, 300, 200);
+    EXPECT_TRUE(view().surface().isUsable());
+}
+
+TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
+    start();
+    EXPECT_EQ(frame().menuTexts(), (std::vector<std::string>{"&File", "&View", "&Options",
+                                                             "Splines", "&Help", "Surfaces"}));
+    // Entries of the recent-file list (earlier tests fill it) stand where the placeholder is.
+    std::vector<std::string> file;
+    for (const std::string& text : frame().menuTexts({"&File"})) {
+        const bool recent = text == "Recent File" || (text.size() > 3 && text[0] == '&' &&
+                                                      std::isdigit(text[1]) && text[2] == ' ');
+        if (!(recent && !file.empty() && file.back() == "Recent File")) {
+            file.push_back(recent ? "Recent File" : text);
+        }
+    }
+    EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Save", "",
+                                              "Recent File", "", "E&xit"}));
+    using namespace ids;
+    for (platform::CommandId id :
+         {kFileNew,       kFileOpen,          kSaveSurface,     kAppExit,     kViewToolbar,
+          kViewStatusBar, kFuzzinessMore,     kFuzzinessLess,   kReset,       kRotationMore,
+          kRotationLess,  kTranslationMore,   kTranslationLess, kScalingMore, kScalingLess,
+          kAppAbout,      kSurfaceAttributes, kInsertKnotU,     kInsertKnotV, kStartAnimation,
+          kStopAnimation}) {
+        EXPECT_EQ(frame().menuItemEnabled(id), std::optional<bool>(true)) << id;
+    }
+    EXPECT_EQ(frame().menuItemEnabled(kSplineProperties), std::optional<bool>(false));
+    for (platform::CommandId id : {kFileNew, kFileOpen, kFileSave, kAppAbout}) {
+        EXPECT_EQ(frame().toolButtonEnabled(id), std::optional<bool>(true)) << id;
+    }
+    for (platform::CommandId id : {kEditCut, kEditCopy, kEditPaste, kFilePrint}) {
+        EXPECT_EQ(frame().toolButtonEnabled(id), std::optional<bool>(false)) << id;
+    }
+}
+
+TEST_F(EditorTest, ProjectionFollowsTheWindowShape) {
+    start();
+    struct Case {
+        int width, height;
+        double left, right, bottom, top, nearPlane, farPlane;
+    };
+    const Case cases[] = {
+        {800, 400, -200, 200, -100, 100, -6000, 6000},
+        {400, 800, -100, 100, -200, 200, 0, 1200},
+        {500, 500, -100, 100, -100, 100, 0, 600},
+    };
+    for (const Case& c : cases) {
+        view().onResize(c.width, c.height);
+        double m[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, m);
+        EXPECT_NEAR(m[0], 2 / (c.right - c.left), 1e-9) << c.width << "x" << c.height;
+        EXPECT_NEAR(m[5], 2 / (c.top - c.bottom), 1e-9) << c.width << "x" << c.height;
+        EXPECT_NEAR(m[10], -2 / (c.farPlane - c.nearPlane), 1e-9) << c.width;
+        EXPECT_NEAR(m[14], -(c.farPlane + c.nearPlane) / (c.farPlane - c.nearPlane), 1e-6);
+        EXPECT_EQ(viewportRect().width, c.width);
+        EXPECT_EQ(viewportRect().height, c.height);
+    }
+    // A minimised window changes nothing.
+    view().onResize(0, 0);
+    EXPECT_EQ(viewportRect().width, 500);
+    EXPECT_EQ(view().aspect(), 1.0);
+    view().onResize(window().width(), window().height());
+}
+
+TEST_F(EditorTest, AboutBoxShowsItsTexts) {
+    start();
+    std::string caption;
+    int id = 0;
+    dialogScript = [&](platform::DialogHandle& dialog) {
+        caption = dialog.caption();
+        id = dialog.templateId();
+        dialog.click(platform::kIdOk);
+    };
+    run(ids::kAppAbout);
+    EXPECT_EQ(id, 100);
+    EXPECT_EQ(caption, "About Velorin");
+    bool found = false;
+    for (const platform::ControlTemplate& control : aboutDialogTemplate().controls) {
+        found = found || control.text.starts_with("Drag points on the surface. Use the Surfaces");
+    }
+    EXPECT_TRUE(found);
+}
