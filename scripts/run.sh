@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the editor (Release) and starts it on a bundled example
-# surface; any arguments replace the example (velorin FILE).
+# surface sized to fill the view; any arguments replace the example (velorin FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_TESTS=OFF >/dev/null
 cmake --build "$build" --target velorin -j "$(nproc)"
 
 if [ $# -eq 0 ]; then
-    example=examples/saddle.dat
+    example=examples/welcome.dat
     if [ ! -f "$example" ]; then
         example=$(ls examples/*.dat 2>/dev/null | head -n 1 || true)
     fi
