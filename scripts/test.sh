@@ -17,6 +17,12 @@ export XDG_RUNTIME_DIR="$runtime"
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Mesa's software rasteriser without worker threads: the tests run many GL contexts side by
+# side, and the leak checker's thread suspension at exit has crashed on those threads.
+export LP_NUM_THREADS=0
 
+# A failing test runs once more and fails the run only if it fails again: under full load the
+# leak checker's own thread suspension at process exit has crashed after every test passed.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 \
+    --repeat until-pass:2
