@@ -1,8 +1,10 @@
-// Span search, basis derivative table, binomials and curve derivatives.
+// Span search, basis values and derivative tables, binomials and curve derivatives.
 #include "kernel/basis.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 int findSpan(int n, int p, double u, const KnotVector& U) {
@@ -33,64 +35,73 @@ int findSpan(int n, int p, double u, const KnotVector& U) {
     return mid;
 }
 
-std::vector<std::vector<double>> basisDerivatives(int span, double u, int p, int m,
-                                                  const KnotVector& U) {
+void basisDerivativesInto(int span, double u, int p, int m, const KnotVector& U,
+                          BasisWorkspace& ws) {
     if (p < 0 || m < 0) {
-        return {};
+        ws.ders.clear();
+        return;
     }
     const std::size_t columns = static_cast<std::size_t>(p) + 1;
-    std::vector<std::vector<double>> ders(static_cast<std::size_t>(m) + 1,
-                                          std::vector<double>(columns, 0.0));
+    ws.ders.assign((static_cast<std::size_t>(m) + 1) * columns, 0.0);
     if (span < p || static_cast<long long>(span) + p >= static_cast<long long>(U.size())) {
-        return ders;
+        return;
     }
     // Derivatives above the degree vanish; the table below only has room up to p.
     const int top = std::min(m, p);
 
-    std::vector<std::vector<double>> ndu(columns, std::vector<double>(columns, 0.0));
-    std::vector<double> left(columns, 0.0);
-    std::vector<double> right(columns, 0.0);
-    ndu[0][0] = 1.0;
+    // Row-major tables: ndu[j][r] at j * columns + r, a[s][j] at s * columns + j.
+    ws.ndu.assign(columns * columns, 0.0);
+    ws.left.assign(columns, 0.0);
+    ws.right.assign(columns, 0.0);
+    double* ndu = ws.ndu.data();
+    double* left = ws.left.data();
+    double* right = ws.right.data();
+    double* ders = ws.ders.data();
+    const auto at = [columns](int row, int column) {
+        return static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column);
+    };
+    ndu[0] = 1.0;
     for (int j = 1; j <= p; ++j) {
         left[j] = u - U[span + 1 - j];
         right[j] = U[span + j] - u;
         double saved = 0.0;
         for (int r = 0; r < j; ++r) {
-            ndu[j][r] = right[r + 1] + left[j - r];
-            const double temp = ndu[r][j - 1] / ndu[j][r];
-            ndu[r][j] = saved + right[r + 1] * temp;
+            ndu[at(j, r)] = right[r + 1] + left[j - r];
+            const double temp = ndu[at(r, j - 1)] / ndu[at(j, r)];
+            ndu[at(r, j)] = saved + right[r + 1] * temp;
             saved = left[j - r] * temp;
         }
-        ndu[j][j] = saved;
+        ndu[at(j, j)] = saved;
     }
     for (int j = 0; j <= p; ++j) {
-        ders[0][j] = ndu[j][p];
+        ders[j] = ndu[at(j, p)];
     }
 
-    std::vector<std::vector<double>> a(2, std::vector<double>(columns, 0.0));
+    ws.a.assign(2 * columns, 0.0);
+    double* a = ws.a.data();
     for (int r = 0; r <= p; ++r) {
         int s1 = 0;
         int s2 = 1;
-        a[0][0] = 1.0;
+        a[0] = 1.0;
         for (int k = 1; k <= top; ++k) {
             double d = 0.0;
             const int rk = r - k;
             const int pk = p - k;
             if (r >= k) {
-                a[s2][0] = a[s1][0] / ndu[pk + 1][rk];
-                d = a[s2][0] * ndu[rk][pk];
+                a[at(s2, 0)] = a[at(s1, 0)] / ndu[at(pk + 1, rk)];
+                d = a[at(s2, 0)] * ndu[at(rk, pk)];
             }
             const int j1 = rk >= -1 ? 1 : -rk;
             const int j2 = (r - 1 <= pk) ? k - 1 : p - r;
             for (int j = j1; j <= j2; ++j) {
-                a[s2][j] = (a[s1][j] - a[s1][j - 1]) / ndu[pk + 1][rk + j];
-                d = d + a[s2][j] * ndu[rk + j][pk];
+                a[at(s2, j)] = (a[at(s1, j)] - a[at(s1, j - 1)]) / ndu[at(pk + 1, rk + j)];
+                d = d + a[at(s2, j)] * ndu[at(rk + j, pk)];
             }
             if (r <= pk) {
-                a[s2][k] = -a[s1][k - 1] / ndu[pk + 1][r];
-                d = d + a[s2][k] * ndu[r][pk];
+                a[at(s2, k)] = -a[at(s1, k - 1)] / ndu[at(pk + 1, r)];
+                d = d + a[at(s2, k)] * ndu[at(r, pk)];
             }
-            ders[k][r] = d;
+            ders[at(k, r)] = d;
             std::swap(s1, s2);
         }
     }
@@ -98,11 +109,69 @@ std::vector<std::vector<double>> basisDerivatives(int span, double u, int p, int
     double factor = p;
     for (int k = 1; k <= top; ++k) {
         for (int j = 0; j <= p; ++j) {
-            ders[k][j] *= factor;
+            ders[at(k, j)] *= factor;
         }
         factor = factor * (p - k);
     }
-    return ders;
+}
+
+std::vector<std::vector<double>> basisDerivatives(int span, double u, int p, int m,
+                                                  const KnotVector& U) {
+    if (p < 0 || m < 0) {
+        return {};
+    }
+    BasisWorkspace ws;
+    basisDerivativesInto(span, u, p, m, U, ws);
+    const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    std::vector<std::vector<double>> table(static_cast<std::size_t>(m) + 1);
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        table[k].assign(ws.ders.begin() + static_cast<std::ptrdiff_t>(k * columns),
+                        ws.ders.begin() + static_cast<std::ptrdiff_t>((k + 1) * columns));
+    }
+    return table;
+}
+
+int basisSpan(const KnotVector& U, double u) {
+    const auto above = std::upper_bound(U.begin(), U.end(), u);
+    if (above == U.begin() || above == U.end()) {
+        return -1;
+    }
+    return static_cast<int>(above - U.begin()) - 1;
+}
+
+void nonZeroBasis(int s, double u, int p, const KnotVector& U, double* N) {
+    const long long K = static_cast<long long>(U.size());
+    // N[o] holds N(s - p + o, d) at level d; entries below p - d are 0 there.
+    for (int o = 0; o < p; ++o) {
+        N[o] = 0.0;
+    }
+    N[p] = (U[s] <= u && u < U[s + 1]) ? 1.0 : 0.0;
+    for (int d = 1; d <= p; ++d) {
+        for (int o = p - d; o <= p; ++o) {
+            const long long i = static_cast<long long>(s) - p + o;
+            // Outside the knot vector the recursion gives 0, and so does every function that
+            // such a one feeds.
+            if (i < 0 || i > K - d - 2) {
+                N[o] = 0.0;
+                continue;
+            }
+            const double lower = N[o];
+            const double upper = o < p ? N[o + 1] : 0.0;
+            double value = 0.0;
+            if (!(U[i + d + 1] <= U[i]) && !(u < U[i] || u >= U[i + d + 1])) {
+                double first = 0.0;
+                if (std::fabs(U[i + d] - U[i]) > kTolerance) {
+                    first = ((u - U[i]) / (U[i + d] - U[i])) * lower;
+                }
+                double second = 0.0;
+                if (std::fabs(U[i + d + 1] - U[i + 1]) > kTolerance) {
+                    second = ((U[i + d + 1] - u) / (U[i + d + 1] - U[i + 1])) * upper;
+                }
+                value = first + second;
+            }
+            N[o] = value;
+        }
+    }
 }
 
 int binomial(int n, int k) {

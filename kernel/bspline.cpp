@@ -3,6 +3,7 @@
 
 #include "kernel/basis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -68,6 +69,73 @@ double BSpline::basisFunction(double u, int i, int p) const {
     return first + second;
 }
 
+namespace {
+
+bool allFinite(const KnotVector& knots) {
+    for (double k : knots) {
+        if (!std::isfinite(k)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool allFinite(const std::vector<WeightedPoint>& points) {
+    for (const WeightedPoint& wp : points) {
+        if (!std::isfinite(wp.point.x) || !std::isfinite(wp.point.y) ||
+            !std::isfinite(wp.point.z) || !std::isfinite(wp.weight)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// The weighted sums of the curve point at u, each basis value computed once. On finite knots
+// only the p + 1 functions of the span can be non-zero; the others are taken as 0 (and skipped
+// when every control point is finite, since then a zero term changes no sum). Other knots take
+// the recursion for every control point.
+void BSpline::weightedSums(double u, bool finiteKnots, bool skipZeros, Point3& numerator,
+                           double& denominator, std::vector<double>& basis) const {
+    const int p = static_cast<int>(degree);
+    const std::size_t count = controlPoints.size();
+    numerator = Point3();
+    denominator = 0.0;
+    if (!finiteKnots) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double N = basisFunction(u, static_cast<int>(i), p);
+            numerator = numerator + (controlPoints[i].point * controlPoints[i].weight) * N;
+            denominator = controlPoints[i].weight * N + denominator;
+        }
+        return;
+    }
+    const int s = basisSpan(knots, u);
+    long long first = 0;
+    long long last = -1;
+    if (s >= 0) {
+        basis.resize(static_cast<std::size_t>(p) + 1);
+        nonZeroBasis(s, u, p, knots, basis.data());
+        first = static_cast<long long>(s) - p;
+        last = s;
+    }
+    const auto valueAt = [&](long long i) {
+        return i >= first && i <= last ? basis[static_cast<std::size_t>(i - first)] : 0.0;
+    };
+    long long from = 0;
+    long long to = static_cast<long long>(count) - 1;
+    if (skipZeros) {
+        from = std::max(from, first);
+        to = std::min(to, last);
+    }
+    for (long long i = from; i <= to; ++i) {
+        const WeightedPoint& wp = controlPoints[static_cast<std::size_t>(i)];
+        const double N = valueAt(i);
+        numerator = numerator + (wp.point * wp.weight) * N;
+        denominator = wp.weight * N + denominator;
+    }
+}
+
 Point3 BSpline::evaluate(double u) const {
     if (!holdsDomain(knots.size(), degree)) {
         throw std::exception();
@@ -79,11 +147,8 @@ Point3 BSpline::evaluate(double u) const {
     }
     Point3 numerator;
     double denominator = 0.0;
-    for (std::size_t i = 0; i < controlPoints.size(); ++i) {
-        const double N = basisFunction(u, static_cast<int>(i), p);
-        numerator = numerator + (controlPoints[i].point * controlPoints[i].weight) * N;
-        denominator = controlPoints[i].weight * N + denominator;
-    }
+    std::vector<double> basis;
+    weightedSums(u, allFinite(knots), false, numerator, denominator, basis);
     if (withinTolerance(denominator, 0.0, kTolerance)) {
         throw std::exception();
     }
@@ -104,15 +169,14 @@ void BSpline::sample() {
     if (!std::isfinite(knots[p]) || !std::isfinite(knots[knots.size() - p - 1])) {
         return;
     }
+    const bool finiteKnots = allFinite(knots);
+    const bool skipZeros = finiteKnots && allFinite(controlPoints);
+    std::vector<double> basis;
     double u = knots[p];
     while (u <= knots[knots.size() - p - 1]) {
         Point3 numerator;
         double denominator = 0.0;
-        for (std::size_t i = 0; i < controlPoints.size(); ++i) {
-            const double N = basisFunction(u, static_cast<int>(i), p);
-            numerator = numerator + (controlPoints[i].point * controlPoints[i].weight) * N;
-            denominator = controlPoints[i].weight * N + denominator;
-        }
+        weightedSums(u, finiteKnots, skipZeros, numerator, denominator, basis);
         // At the closing end of a clamped knot vector every basis value is 0; the last
         // span's polynomial still gives the end point there.
         samples.push_back(denominator == 0.0 ? derivative(u, 0) : numerator / denominator);
@@ -136,26 +200,14 @@ Point3 BSpline::derivative(double u, int k) const {
     if (k < 0 || !isValid() || controlPoints.size() < static_cast<std::uint64_t>(degree) + 1) {
         return Point3();
     }
-    const KnotVector U = knots;
-    const std::vector<WeightedPoint> points = controlPoints;
-    std::vector<Point3> A;
-    std::vector<Point3> W;
-    A.reserve(points.size());
-    W.reserve(points.size());
-    for (const WeightedPoint& wp : points) {
-        A.push_back(wp.point * wp.weight);
-        W.push_back(Point3(1.0, 1.0, 1.0) * wp.weight);
-    }
-    const int n = static_cast<int>(points.size()) - 1;
-    const int p = static_cast<int>(degree);
-    const std::vector<Point3> Ad = curveDerivatives(n, p, U, A, u, k);
-    const std::vector<Point3> Wd = curveDerivatives(n, p, U, W, u, k);
-    std::vector<double> w(static_cast<std::size_t>(k) + 1);
-    for (int i = 0; i <= k; ++i) {
-        w[i] = Wd[i].x;
-    }
-    const std::vector<Point3> CK = rationalDerivatives(Ad, w, k);
-    return CK[k];
+    BasisWorkspace ws;
+    std::vector<Point3> CK(static_cast<std::size_t>(k) + 1);
+    const DerivativeBasis b = derivativeBasis(knots, static_cast<int>(degree),
+                                              static_cast<int>(controlPoints.size()), u, k, ws);
+    rationalDerivativesAt(
+        b, ws, k, [this](int i) { return controlPoints[static_cast<std::size_t>(i)].point; },
+        [this](int i) { return controlPoints[static_cast<std::size_t>(i)].weight; }, CK.data());
+    return CK[static_cast<std::size_t>(k)];
 }
 
 void BSpline::makeUniformKnots() {

@@ -63,6 +63,9 @@ public:
     std::string toKnotListText(int unused) const override;
 
 private:
+    void weightedSums(double u, bool finiteKnots, bool skipZeros, Point3& numerator,
+                      double& denominator, std::vector<double>& basis) const;
+
     KnotVector knots;
     unsigned degree = 1;
     bool autoKnots = true;

@@ -47,12 +47,16 @@ const DisplayObject* DisplayObjectTable::find(DisplayId id) const {
 }
 
 DisplayId DisplayObjectTable::allocateSlot() {
+    // No slot below lowestFree_ is free, so the scan starts there: filling a table of n objects
+    // costs n steps, not n * n / 2, and the lowest free id still comes first.
     for (int pass = 0; pass < 2; ++pass) {
-        for (DisplayId id = 1; id < slots_.size(); ++id) {
+        for (DisplayId id = std::max<DisplayId>(lowestFree_, 1); id < slots_.size(); ++id) {
             if (slots_[id].type == DisplayFree) {
+                lowestFree_ = id;
                 return id;
             }
         }
+        lowestFree_ = static_cast<DisplayId>(slots_.size());
         slots_.resize(slots_.size() + kGrowthStep);
     }
     return 0; // not reached: the grown slots are free
@@ -121,6 +125,7 @@ bool DisplayObjectTable::free(DisplayId id) {
     }
     // A freed slot keeps nothing: its points and label are released with it.
     slots_[id] = DisplayObject{};
+    lowestFree_ = std::min(lowestFree_, id);
     return true;
 }
 

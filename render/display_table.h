@@ -54,6 +54,8 @@ public:
 private:
     DisplayId allocateSlot();
     std::vector<DisplayObject> slots_;
+    // Every slot from 1 up to here is live.
+    DisplayId lowestFree_ = 1;
 };
 
 // The process-wide table that the editor draws.

@@ -3,6 +3,7 @@
 
 #include "surface/isocurve_setup.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,6 +34,7 @@ BSplineSurface::BSplineSurface(const SurfaceFileData& data) {
     orderV = data.orderV;
     selectedId = 0;
     grid = data.grid;
+    summarizeGrid();
     setKnotsU(data.knotsU);
     setKnotsV(data.knotsV);
     samplesPerCurveU = 300;
@@ -54,6 +56,8 @@ BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
     knotsU = other.knotsU;
     knotsV = other.knotsV;
     grid = other.grid;
+    gridFinite = other.gridFinite;
+    gridMagnitude = other.gridMagnitude;
     isocurveCountU = other.isocurveCountU;
     isocurveCountV = other.isocurveCountV;
     samplesPerCurveU = other.samplesPerCurveU;
@@ -121,17 +125,32 @@ bool BSplineSurface::isUsable() const {
     }
     // Every curve and object is computed from the grid: a ragged grid or a point that is not
     // a number would reach the display as points that are not numbers.
+    return gridFinite;
+}
+
+void BSplineSurface::summarizeGrid() {
+    gridFinite = true;
+    gridMagnitude = 0.0;
+    const std::size_t columns = grid.empty() ? 0 : grid[0].size();
     for (const std::vector<Point3>& row : grid) {
         if (row.size() != columns) {
-            return false;
+            gridFinite = false;
         }
         for (const Point3& p : row) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-                return false;
+                gridFinite = false;
             }
+            gridMagnitude =
+                std::max({gridMagnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
         }
     }
-    return true;
+}
+
+bool BSplineSurface::evaluatesFast() const {
+    // Basis values are at most about 1 and a basis sum that is not refused is at least
+    // kTolerance, so below this no weighted sum of the points can overflow.
+    constexpr double kLargestFastCoordinate = 1e280;
+    return isUsable() && gridMagnitude <= kLargestFastCoordinate;
 }
 
 void BSplineSurface::setOrders(int u, int v) {
@@ -163,6 +182,7 @@ void BSplineSurface::setKnotsV(const KnotVector& knots) {
 
 void BSplineSurface::setGrid(const ControlGrid& g) {
     grid = g;
+    summarizeGrid();
 }
 
 void BSplineSurface::setEvalPoint(ParamPoint p) {

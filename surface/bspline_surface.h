@@ -183,6 +183,14 @@ public:
 private:
     void updateParamRange(ParamDirection direction);
     void makeDefaultKnots(ParamDirection direction);
+    // Records whether the grid is rectangular with finite points, and the largest coordinate.
+    void summarizeGrid();
+    // True when the shared-basis evaluation applies: a usable surface whose coordinates are
+    // small enough that no weighted sum of them overflows.
+    bool evaluatesFast() const;
+    // The frame's steps from values already evaluated.
+    void placeTangentSegments(const Point3& P, const Point3& Su, const Point3& Sv);
+    void placeCurvatureCircles(const Point3& Suu, const Point3& Svv, const Point3& Suv);
 
     ParamPoint pathStart;
     ParamPoint pathEnd;
@@ -191,6 +199,8 @@ private:
     KnotVector knotsU;
     KnotVector knotsV;
     ControlGrid grid;
+    bool gridFinite = false;
+    double gridMagnitude = 0.0;
     std::map<DisplayId, std::pair<int, int>> controlPointIds;
     std::map<DisplayId, std::vector<ParamPoint>> sampleParamsByCurve;
     std::vector<DisplayId> isocurveIds;

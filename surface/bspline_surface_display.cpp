@@ -4,6 +4,7 @@
 
 #include "surface/arcs.h"
 #include "surface/isocurve_setup.h"
+#include "surface/surface_evaluator.h"
 
 #include <exception>
 
@@ -80,24 +81,8 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
     if (!(step > 0.0) || !(sampleStep > 0.0)) {
         return;
     }
-    const ControlGrid lines = atU ? grid : transposeGrid(grid);
-
-    auto drawCurveAt = [&](double t) {
-        loadIsocurvePoints(inner, outer, lines, t);
-        DisplayId id = outer.makeDisplayObject();
-        const std::vector<double> params = outer.getSampleParams();
-        const std::vector<Point3> points = outer.samples;
-        for (const Point3& p : points) {
-            if (!isFinitePoint(p)) {
-                freeDisplayObject(id);
-                id = 0;
-                break;
-            }
-        }
-        if (id == 0) {
-            return;
-        }
-        // Vertex k of the polyline is points[k], sampled at params[k].
+    const auto record = [&](double t, DisplayId id, const std::vector<double>& params) {
+        // Vertex k of the polyline was sampled at params[k].
         std::vector<ParamPoint>& vertexParams = sampleParamsByCurve[id];
         vertexParams.reserve(params.size());
         for (double s : params) {
@@ -110,23 +95,55 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
             setDisplayObjectColor(id, 0, 255, 255);
         }
     };
-    auto run = [&](double t0) {
-        if (!(t0 <= b)) {
-            return;
-        }
-        double t = t0;
-        do {
-            drawCurveAt(t);
-            const double next = t + step;
-            // A step below the resolution of t would never reach b.
-            if (!(next > t)) {
+    const auto runs = [&](const auto& drawCurveAt) {
+        const auto run = [&](double t0) {
+            if (!(t0 <= b)) {
+                return;
+            }
+            double t = t0;
+            do {
+                drawCurveAt(t);
+                const double next = t + step;
+                // A step below the resolution of t would never reach b.
+                if (!(next > t)) {
+                    break;
+                }
+                t = next;
+            } while (t < b);
+        };
+        run(a);
+        run(b - step / 20);
+    };
+
+    if (evaluatesFast()) {
+        const SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, grid);
+        IsocurveFamily family(evaluator, atU, sampleStep);
+        runs([&](double t) {
+            const DisplayId id = family.draw(t);
+            if (id != 0) {
+                record(t, id, family.params());
+            }
+        });
+        return;
+    }
+
+    const ControlGrid lines = atU ? grid : transposeGrid(grid);
+    runs([&](double t) {
+        loadIsocurvePoints(inner, outer, lines, t);
+        DisplayId id = outer.makeDisplayObject();
+        const std::vector<double> params = outer.getSampleParams();
+        const std::vector<Point3> points = outer.samples;
+        for (const Point3& p : points) {
+            if (!isFinitePoint(p)) {
+                freeDisplayObject(id);
+                id = 0;
                 break;
             }
-            t = next;
-        } while (t < b);
-    };
-    run(a);
-    run(b - step / 20);
+        }
+        if (id != 0) {
+            record(t, id, params);
+        }
+    });
 }
 
 void BSplineSurface::update() {

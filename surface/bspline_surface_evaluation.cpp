@@ -2,6 +2,7 @@
 #include "surface/bspline_surface.h"
 
 #include "surface/isocurve_setup.h"
+#include "surface/surface_evaluator.h"
 
 #include <exception>
 
@@ -28,11 +29,20 @@ BSpline BSplineSurface::isocurve(ParamDirection direction, double t) const {
 }
 
 Point3 BSplineSurface::pointAt(double u, double v) const {
+    if (evaluatesFast()) {
+        return SurfaceEvaluator(orderU, orderV, knotsU, knotsV, grid).point(u, v);
+    }
     const BSpline c = isocurve(ParamDirection::V, v);
     return c.evaluate(u);
 }
 
 Point3 BSplineSurface::firstDerivative(ParamDirection direction, double u, double v) const {
+    if (direction == ParamDirection::U || direction == ParamDirection::V) {
+        if (evaluatesFast()) {
+            return partialDerivative(
+                direction == ParamDirection::U ? DerivativeKind::Du : DerivativeKind::Dv, u, v);
+        }
+    }
     switch (direction) {
     case ParamDirection::U:
         return isocurve(ParamDirection::V, v).derivative(u, 1);
@@ -55,6 +65,27 @@ void requireInDomain(const KnotVector& knots, int order, double t) {
 } // namespace
 
 Point3 BSplineSurface::partialDerivative(DerivativeKind kind, double u, double v) const {
+    if (evaluatesFast()) {
+        const SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, grid);
+        Point3 d[3];
+        switch (kind) {
+        case DerivativeKind::Du:
+            evaluator.alongU(u, v, 1, d);
+            return d[1];
+        case DerivativeKind::Dv:
+            evaluator.alongV(u, v, 1, d);
+            return d[1];
+        case DerivativeKind::Duu:
+            evaluator.alongU(u, v, 2, d);
+            return d[2];
+        case DerivativeKind::Dvv:
+            evaluator.alongV(u, v, 2, d);
+            return d[2];
+        case DerivativeKind::Duv:
+            return evaluator.mixed(u, v);
+        }
+        return Point3();
+    }
     switch (kind) {
     case DerivativeKind::Du:
         return isocurve(ParamDirection::V, v).derivative(u, 1);

@@ -2,6 +2,7 @@
 #include "surface/bspline_surface.h"
 
 #include "surface/arcs.h"
+#include "surface/surface_evaluator.h"
 
 #include <cmath>
 #include <exception>
@@ -37,9 +38,34 @@ void BSplineSurface::updateFrame(double u, double v) {
     if (!isUsable()) {
         return;
     }
-    buildTangentSegments(u, v);
+    if (!evaluatesFast()) {
+        buildTangentSegments(u, v);
+        buildNormalSegment();
+        buildCurvatureCircles(u, v);
+        return;
+    }
+    // The point and all five derivatives from one pass over the spans.
+    SurfaceEvaluator::Frame f;
+    const bool evaluated = SurfaceEvaluator(orderU, orderV, knotsU, knotsV, grid).frame(u, v, f);
+    freeDisplayObject(tangentUId);
+    freeDisplayObject(tangentVId);
+    tangentUId = 0;
+    tangentVId = 0;
+    if (evaluated) {
+        placeTangentSegments(f.point, f.su, f.sv);
+    } else {
+        derivU = Point3();
+        derivV = Point3();
+    }
     buildNormalSegment();
-    buildCurvatureCircles(u, v);
+    freeDisplayObject(circle1Id);
+    freeDisplayObject(circle2Id);
+    circle1Id = 0;
+    circle2Id = 0;
+    curvature = FrameCurvature();
+    if (spanPlane(derivU, derivV)) {
+        placeCurvatureCircles(f.suu, f.svv, f.suv);
+    }
 }
 
 void BSplineSurface::buildTangentSegments(double u, double v) {
@@ -57,6 +83,10 @@ void BSplineSurface::buildTangentSegments(double u, double v) {
     }
     const Point3 Su = firstDerivative(ParamDirection::U, u, v);
     const Point3 Sv = firstDerivative(ParamDirection::V, u, v);
+    placeTangentSegments(P, Su, Sv);
+}
+
+void BSplineSurface::placeTangentSegments(const Point3& P, const Point3& Su, const Point3& Sv) {
     const DisplayId uId = createSegment(P, P + normalized(Su));
     setDisplayObjectColor(uId, 255, 0, 0);
     const DisplayId vId = createSegment(P, P + normalized(Sv));
@@ -90,14 +120,19 @@ void BSplineSurface::buildCurvatureCircles(double u, double v) {
     if (!spanPlane(derivU, derivV)) {
         return;
     }
+    const Point3 Suu = partialDerivative(DerivativeKind::Duu, u, v);
+    const Point3 Svv = partialDerivative(DerivativeKind::Dvv, u, v);
+    const Point3 Suv = partialDerivative(DerivativeKind::Duv, u, v);
+    placeCurvatureCircles(Suu, Svv, Suv);
+}
+
+void BSplineSurface::placeCurvatureCircles(const Point3& Suu, const Point3& Svv,
+                                           const Point3& Suv) {
     const Point3 Su = derivU;
     const Point3 Sv = derivV;
     const double E = dot(Su, Su);
     const double F = dot(Su, Sv);
     const double G = dot(Sv, Sv);
-    const Point3 Suu = partialDerivative(DerivativeKind::Duu, u, v);
-    const Point3 Svv = partialDerivative(DerivativeKind::Dvv, u, v);
-    const Point3 Suv = partialDerivative(DerivativeKind::Duv, u, v);
     const Point3 n = unitNormal;
     const double L = dot(Suu, n);
     const double M = dot(Suv, n);

@@ -5,6 +5,7 @@
 #include "render/picking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 void BSplineSurface::pickSurfaceAt(int x, int y) {
@@ -73,4 +74,9 @@ void BSplineSurface::dragSelectedPoint(const Point3& delta) {
     setDisplayObjectColor(selectedId, 0, 255, 0);
     selectedPosition = p;
     grid[row][column] = p;
+    if (gridFinite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+        gridMagnitude = std::max({gridMagnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    } else {
+        summarizeGrid();
+    }
 }

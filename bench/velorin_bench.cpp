@@ -1,0 +1,477 @@
+// Benchmarks of the editor's two evaluation workloads (the full update and the frame), the draw
+// pass and a pick, and the ".dat" reader and writer, with the ratios to the step-by-step
+// reference evaluation (and to Open CASCADE when it is installed) printed after the run.
+#include "bench/reference/reference_evaluation.h"
+#include "io/atomic_write.h"
+#include "io/surface_file_reader.h"
+#include "render/draw.h"
+#include "render/picking.h"
+#include "surface/bspline_surface.h"
+#include "surface/surface_evaluator.h"
+#include "tests/support/offscreen_gl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef VELORIN_BENCH_OCCT
+#include <GeomLProp_SLProps.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#endif
+
+namespace {
+
+struct Grid {
+    const char* name;
+    int rows;
+    int columns;
+    int order;
+};
+
+const Grid kGrids[] = {
+    {"4x4/order3", 4, 4, 3},         {"10x10/order4", 10, 10, 4}, {"50x50/order4", 50, 50, 4},
+    {"200x200/order4", 200, 200, 4}, {"50x50/order6", 50, 50, 6},
+};
+
+ControlGrid bumpyGrid(int rows, int columns) {
+    ControlGrid grid(rows, std::vector<Point3>(columns));
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            grid[j][i] = Point3(i, j, std::sin(0.7 * i + 0.3) * std::cos(1.3 * j - 0.2));
+        }
+    }
+    return grid;
+}
+
+SurfaceFileData dataOf(const Grid& g) {
+    SurfaceFileData data;
+    data.orderU = g.order;
+    data.orderV = g.order;
+    data.grid = bumpyGrid(g.rows, g.columns);
+    return data;
+}
+
+reference::SurfaceModel modelOf(const BSplineSurface& s) {
+    reference::SurfaceModel m;
+    std::tie(m.orderU, m.orderV) = s.getOrders();
+    m.knotsU = s.getKnotsU();
+    m.knotsV = s.getKnotsV();
+    m.grid = s.getGrid();
+    return m;
+}
+
+// The (u, v) of every drawn vertex of an updated surface.
+std::vector<ParamPoint> drawnParams(const BSplineSurface& s) {
+    std::vector<ParamPoint> params;
+    for (DisplayId id : s.getIsocurveIds()) {
+        const auto& vertexParams = s.getSampleParamsByCurve().at(id);
+        params.insert(params.end(), vertexParams.begin(), vertexParams.end());
+    }
+    return params;
+}
+
+// Evaluation points along a diagonal of the parameter plane, away from the closing ends.
+std::vector<ParamPoint> framePoints(const BSplineSurface& s) {
+    const std::vector<double> r = s.getParamRanges();
+    std::vector<ParamPoint> points;
+    for (int k = 0; k < 64; ++k) {
+        const double f = 0.05 + 0.9 * k / 64.0;
+        points.push_back({r[0] + f * (r[1] - r[0]), r[2] + (0.95 - 0.9 * f) * (r[3] - r[2])});
+    }
+    return points;
+}
+
+void perPoint(benchmark::State& state, std::size_t points) {
+    state.counters["per_point"] = benchmark::Counter(static_cast<double>(points),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void BM_Update(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    s.update();
+    const std::size_t points = drawnParams(s).size();
+    for (auto _ : state) {
+        s.update();
+    }
+    perPoint(state, points);
+}
+
+void BM_ReferenceUpdate(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    s.update();
+    const std::size_t points = drawnParams(s).size();
+    reference::Surface ref(modelOf(s));
+    for (auto _ : state) {
+        ref.update(0.5, 0.5);
+        benchmark::DoNotOptimize(ref.curves.data());
+    }
+    perPoint(state, points);
+}
+
+void BM_FrameGeometry(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    const std::vector<ParamPoint> points = framePoints(s);
+    const KnotVector knotsU = s.getKnotsU();
+    const KnotVector knotsV = s.getKnotsV();
+    const ControlGrid grid = s.getGrid();
+    const SurfaceEvaluator evaluator(g.order, g.order, knotsU, knotsV, grid);
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const ParamPoint p = points[k++ % points.size()];
+        SurfaceEvaluator::Frame f;
+        benchmark::DoNotOptimize(evaluator.frame(p.u, p.v, f));
+        benchmark::DoNotOptimize(f);
+    }
+}
+
+void BM_ReferenceFrame(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    const std::vector<ParamPoint> points = framePoints(s);
+    reference::Surface ref(modelOf(s));
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const ParamPoint p = points[k++ % points.size()];
+        ref.updateFrame(p.u, p.v);
+        benchmark::DoNotOptimize(ref.frame);
+    }
+}
+
+void BM_RefreshFrame(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    s.update();
+    const std::vector<ParamPoint> points = framePoints(s);
+    std::size_t k = 0;
+    for (auto _ : state) {
+        s.setEvalPoint(points[k++ % points.size()]);
+        s.refreshFrame();
+    }
+}
+
+// The editor's view: the surface's bounding square in an orthographic projection.
+void lookAt(const BSplineSurface& s, OffscreenGL& gl) {
+    const ControlGrid grid = s.getGrid();
+    setViewportRect(0, 0, gl.width(), gl.height());
+    glViewport(0, 0, gl.width(), gl.height());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, grid[0].size(), -1, grid.size(), -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void BM_Draw(benchmark::State& state, Grid g) {
+    OffscreenGL gl(800, 600);
+    if (!gl.ok()) {
+        state.SkipWithError("no offscreen OpenGL context");
+        return;
+    }
+    BSplineSurface s(dataOf(g));
+    s.update();
+    lookAt(s, gl);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawDisplayObjects(GL_RENDER);
+        glFinish();
+    }
+    freeAllDisplayObjects();
+}
+
+void BM_Pick(benchmark::State& state, Grid g) {
+    OffscreenGL gl(800, 600);
+    if (!gl.ok()) {
+        state.SkipWithError("no offscreen OpenGL context");
+        return;
+    }
+    BSplineSurface s(dataOf(g));
+    s.update();
+    lookAt(s, gl);
+    for (auto _ : state) {
+        pickAt(400, 300);
+        DisplayId id = 0;
+        while ((id = nextPickedId()) != 0) {
+            benchmark::DoNotOptimize(id);
+        }
+    }
+    freeAllDisplayObjects();
+}
+
+std::string datPath(int n) {
+    return (std::filesystem::temp_directory_path() /
+            ("velorin-bench-" + std::to_string(n) + ".dat"))
+        .string();
+}
+
+void BM_DatWrite(benchmark::State& state, int n) {
+    BSplineSurface s(dataOf({"", n, n, 4}));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = s.toFileText();
+        std::string error;
+        if (!writeFileReplacing(datPath(n), text, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        bytes = text.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+void BM_DatRead(benchmark::State& state, int n) {
+    {
+        BSplineSurface s(dataOf({"", n, n, 4}));
+        std::string error;
+        writeFileReplacing(datPath(n), s.toFileText(), error);
+    }
+    const auto bytes = std::filesystem::file_size(datPath(n));
+    for (auto _ : state) {
+        SurfaceFileReader reader;
+        if (!reader.read(datPath(n))) {
+            state.SkipWithError(reader.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(reader.data.grid.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+#ifdef VELORIN_BENCH_OCCT
+// Distinct knot values and their multiplicities, 1-based as Open CASCADE takes them.
+void splitKnots(const KnotVector& knots, TColStd_Array1OfReal*& values,
+                TColStd_Array1OfInteger*& mults) {
+    std::vector<double> v;
+    std::vector<int> m;
+    for (double k : knots) {
+        if (!v.empty() && v.back() == k) {
+            ++m.back();
+        } else {
+            v.push_back(k);
+            m.push_back(1);
+        }
+    }
+    values = new TColStd_Array1OfReal(1, static_cast<int>(v.size()));
+    mults = new TColStd_Array1OfInteger(1, static_cast<int>(v.size()));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        values->SetValue(static_cast<int>(i) + 1, v[i]);
+        mults->SetValue(static_cast<int>(i) + 1, m[i]);
+    }
+}
+
+Handle(Geom_BSplineSurface) occtSurface(const BSplineSurface& s) {
+    const ControlGrid grid = s.getGrid();
+    const int nU = static_cast<int>(grid[0].size());
+    const int nV = static_cast<int>(grid.size());
+    TColgp_Array2OfPnt poles(1, nU, 1, nV);
+    for (int j = 0; j < nV; ++j) {
+        for (int i = 0; i < nU; ++i) {
+            poles.SetValue(i + 1, j + 1, gp_Pnt(grid[j][i].x, grid[j][i].y, grid[j][i].z));
+        }
+    }
+    TColStd_Array1OfReal* uKnots = nullptr;
+    TColStd_Array1OfInteger* uMults = nullptr;
+    TColStd_Array1OfReal* vKnots = nullptr;
+    TColStd_Array1OfInteger* vMults = nullptr;
+    splitKnots(s.getKnotsU(), uKnots, uMults);
+    splitKnots(s.getKnotsV(), vKnots, vMults);
+    const auto [orderU, orderV] = s.getOrders();
+    Handle(Geom_BSplineSurface) surface =
+        new Geom_BSplineSurface(poles, *uKnots, *vKnots, *uMults, *vMults, orderU - 1, orderV - 1);
+    delete uKnots;
+    delete uMults;
+    delete vKnots;
+    delete vMults;
+    return surface;
+}
+
+void BM_OcctD0(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    s.update();
+    const std::vector<ParamPoint> params = drawnParams(s);
+    const Handle(Geom_BSplineSurface) surface = occtSurface(s);
+    for (auto _ : state) {
+        for (const ParamPoint& p : params) {
+            gp_Pnt point;
+            surface->D0(p.u, p.v, point);
+            benchmark::DoNotOptimize(point);
+        }
+    }
+    perPoint(state, params.size());
+    freeAllDisplayObjects();
+}
+
+void BM_OcctSLProps(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    const std::vector<ParamPoint> points = framePoints(s);
+    const Handle(Geom_BSplineSurface) surface = occtSurface(s);
+    GeomLProp_SLProps props(surface, 2, 1e-9);
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const ParamPoint p = points[k++ % points.size()];
+        props.SetParameters(p.u, p.v);
+        benchmark::DoNotOptimize(props.Value());
+        if (props.IsNormalDefined()) {
+            benchmark::DoNotOptimize(props.Normal());
+        }
+        if (props.IsCurvatureDefined()) {
+            gp_Dir d1;
+            gp_Dir d2;
+            props.CurvatureDirections(d1, d2);
+            benchmark::DoNotOptimize(props.MaxCurvature());
+            benchmark::DoNotOptimize(props.MinCurvature());
+            benchmark::DoNotOptimize(d1);
+        }
+    }
+}
+#endif
+
+// Keeps every run's time per iteration and per point, for the table of ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+                continue;
+            }
+            Result& r = results[run.benchmark_name()];
+            r.seconds = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
+            const auto perPointCounter = run.counters.find("per_point");
+            if (perPointCounter != run.counters.end()) {
+                r.perPoint = perPointCounter->second.value;
+            }
+        }
+    }
+
+    void printTables() const {
+        std::printf("\nPer surface point of a full update (ratio to ours in brackets)\n");
+        std::printf("%-16s %12s %22s %22s\n", "grid", "ours", "step-by-step", "Open CASCADE D0");
+        for (const Grid& g : kGrids) {
+            const double ours = perPoint("Update/" + std::string(g.name));
+            std::printf("%-16s %9.1f ns %12.1f ns (%5.0fx) %12s\n", g.name, ours * 1e9,
+                        perPoint("ReferenceUpdate/" + std::string(g.name)) * 1e9,
+                        perPoint("ReferenceUpdate/" + std::string(g.name)) / ours,
+                        occt("OcctD0/" + std::string(g.name), ours, true).c_str());
+        }
+        std::printf("\nPer frame: point, five derivatives (ours: geometry; refreshFrame with its "
+                    "five display objects)\n");
+        std::printf("%-16s %12s %14s %22s %22s\n", "grid", "geometry", "refreshFrame",
+                    "step-by-step", "Open CASCADE SLProps");
+        for (const Grid& g : kGrids) {
+            const double ours = seconds("FrameGeometry/" + std::string(g.name));
+            const double reference = seconds("ReferenceFrame/" + std::string(g.name));
+            std::printf("%-16s %9.3f us %11.2f us %12.2f us (%5.0fx) %12s\n", g.name, ours * 1e6,
+                        seconds("RefreshFrame/" + std::string(g.name)) * 1e6, reference * 1e6,
+                        reference / ours,
+                        occt("OcctSLProps/" + std::string(g.name), ours, false).c_str());
+        }
+        std::printf("\nDraw pass (render mode) and pick, all curves of the surface\n");
+        for (const Grid& g : kGrids) {
+            std::printf("%-16s draw %8.2f ms   pick %8.2f ms\n", g.name,
+                        seconds("Draw/" + std::string(g.name)) * 1e3,
+                        seconds("Pick/" + std::string(g.name)) * 1e3);
+        }
+        std::printf("\n.dat files (grid n x n)\n");
+        for (int n : {50, 200, 1000}) {
+            std::printf("%5d x %-5d read %8.1f ms   write %8.1f ms\n", n, n,
+                        seconds("DatRead/" + std::to_string(n)) * 1e3,
+                        seconds("DatWrite/" + std::to_string(n)) * 1e3);
+        }
+    }
+
+private:
+    struct Result {
+        double seconds = 0.0;
+        double perPoint = 0.0;
+    };
+
+    static double unitSeconds(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e-9;
+        case benchmark::kMicrosecond:
+            return 1e-6;
+        case benchmark::kMillisecond:
+            return 1e-3;
+        case benchmark::kSecond:
+            return 1.0;
+        }
+        return 1.0;
+    }
+    double seconds(const std::string& name) const {
+        const auto r = results.find(name);
+        return r == results.end() ? NAN : r->second.seconds;
+    }
+    double perPoint(const std::string& name) const {
+        const auto r = results.find(name);
+        return r == results.end() ? NAN : r->second.perPoint;
+    }
+    // "t (ratio x)", or "-" without Open CASCADE.
+    std::string occt(const std::string& name, double ours, bool point) const {
+        const double theirs = point ? perPoint(name) : seconds(name);
+        if (std::isnan(theirs)) {
+            return "-";
+        }
+        char buffer[64];
+        if (point) {
+            std::snprintf(buffer, sizeof buffer, "%.1f ns (%.0fx)", theirs * 1e9, theirs / ours);
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%.2f us (%.1fx)", theirs * 1e6, theirs / ours);
+        }
+        return buffer;
+    }
+
+    std::map<std::string, Result> results;
+};
+
+void registerAll() {
+    for (const Grid& g : kGrids) {
+        const std::string n = g.name;
+        benchmark::RegisterBenchmark(("Update/" + n).c_str(), BM_Update, g)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("ReferenceUpdate/" + n).c_str(), BM_ReferenceUpdate, g)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("FrameGeometry/" + n).c_str(), BM_FrameGeometry, g);
+        benchmark::RegisterBenchmark(("ReferenceFrame/" + n).c_str(), BM_ReferenceFrame, g)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("RefreshFrame/" + n).c_str(), BM_RefreshFrame, g)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Draw/" + n).c_str(), BM_Draw, g)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Pick/" + n).c_str(), BM_Pick, g)
+            ->Unit(benchmark::kMillisecond);
+#ifdef VELORIN_BENCH_OCCT
+        benchmark::RegisterBenchmark(("OcctD0/" + n).c_str(), BM_OcctD0, g)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("OcctSLProps/" + n).c_str(), BM_OcctSLProps, g);
+#endif
+    }
+    for (int n : {50, 200, 1000}) {
+        benchmark::RegisterBenchmark(("DatRead/" + std::to_string(n)).c_str(), BM_DatRead, n)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DatWrite/" + std::to_string(n)).c_str(), BM_DatWrite, n)
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    registerAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printTables();
+    benchmark::Shutdown();
+    return 0;
+}

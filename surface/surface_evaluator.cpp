@@ -1,0 +1,374 @@
+// The surface evaluation on shared basis values: the same sums as the curves the surface reduces
+// to, with each basis value computed once and only the control points of the spans read.
+#include "surface/surface_evaluator.h"
+
+#include "kernel/basis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+
+namespace {
+
+// One direction of the surface as the curve of that direction sees it.
+struct Direction {
+    const KnotVector& knots;
+    int p;
+    int count;
+};
+
+bool holdsDomain(std::size_t knotCount, int p) {
+    return static_cast<std::uint64_t>(knotCount) >= 2 * static_cast<std::uint64_t>(p) + 1;
+}
+
+// The curve's isValid, and the control-point count its derivative needs.
+bool differentiable(const Direction& d) {
+    const std::uint64_t K = d.knots.size();
+    const std::uint64_t count = static_cast<std::uint64_t>(d.count);
+    return K >= count + d.p + 1 && K != 0 && holdsDomain(d.knots.size(), d.p) &&
+           count >= static_cast<std::uint64_t>(d.p) + 1;
+}
+
+// The basis values an evaluation at t sums: control points first .. last, whose values are
+// N[i - base], and their sum. An empty range when every value is 0.
+struct Span {
+    int base = 0;
+    int first = 0;
+    int last = -1;
+    double denominator = 0.0;
+};
+
+Span basisSums(const Direction& d, double t, double* N) {
+    Span span;
+    const int s = basisSpan(d.knots, t);
+    if (s < 0) {
+        std::fill(N, N + d.p + 1, 0.0);
+        return span;
+    }
+    nonZeroBasis(s, t, d.p, d.knots, N);
+    span.base = s - d.p;
+    span.first = std::max(span.base, 0);
+    span.last = std::min(s, d.count - 1);
+    for (int i = span.first; i <= span.last; ++i) {
+        span.denominator = 1.0 * N[i - span.base] + span.denominator;
+    }
+    return span;
+}
+
+// As basisSums, throwing where the curve's evaluate throws.
+Span evaluationBasis(const Direction& d, double t, double* N) {
+    const KnotVector& U = d.knots;
+    if (!holdsDomain(U.size(), d.p)) {
+        throw std::exception();
+    }
+    if (!(t >= U[d.p] && t <= U[U.size() - d.p - 1])) {
+        throw std::exception();
+    }
+    const Span span = basisSums(d, t, N);
+    if (withinTolerance(span.denominator, 0.0, kTolerance)) {
+        throw std::exception();
+    }
+    return span;
+}
+
+template <typename PointAt> Point3 evaluateWith(const Span& span, const double* N, PointAt point) {
+    Point3 numerator;
+    for (int i = span.first; i <= span.last; ++i) {
+        numerator = numerator + (point(i) * 1.0) * N[i - span.base];
+    }
+    return numerator / span.denominator;
+}
+
+void requireInDomain(const KnotVector& knots, int order, double t) {
+    if (!(order >= 1 && knots.size() >= static_cast<std::size_t>(order)) ||
+        !(t >= knots[order - 1] && t <= knots[knots.size() - order])) {
+        throw std::exception();
+    }
+}
+
+constexpr auto unitWeight = [](int) { return 1.0; };
+
+// Reused storage, so that an evaluation allocates nothing once it has grown to the degrees.
+struct Scratch {
+    std::vector<double> nU;
+    std::vector<double> nV;
+    std::vector<Point3> points;
+    std::vector<Point3> morePoints;
+    BasisWorkspace wsU;
+    BasisWorkspace wsV;
+};
+
+Scratch& scratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+Direction directionU(const SurfaceEvaluator& s) {
+    return {s.knotsU, s.orderU - 1, static_cast<int>(s.grid[0].size())};
+}
+
+Direction directionV(const SurfaceEvaluator& s) {
+    return {s.knotsV, s.orderV - 1, static_cast<int>(s.grid.size())};
+}
+
+} // namespace
+
+Point3 SurfaceEvaluator::point(double u, double v) const {
+    Scratch& w = scratch();
+    const Direction U = directionU(*this);
+    const Direction V = directionV(*this);
+    w.nU.resize(static_cast<std::size_t>(U.p) + 1);
+    w.nV.resize(static_cast<std::size_t>(V.p) + 1);
+    const Span sv = evaluationBasis(V, v, w.nV.data());
+    const Span su = evaluationBasis(U, u, w.nU.data());
+    const double* nV = w.nV.data();
+    return evaluateWith(su, w.nU.data(), [&](int i) {
+        return evaluateWith(sv, nV, [&](int j) { return grid[j][i]; });
+    });
+}
+
+void SurfaceEvaluator::alongU(double u, double v, int k, Point3* out) const {
+    Scratch& w = scratch();
+    const Direction U = directionU(*this);
+    const Direction V = directionV(*this);
+    w.nV.resize(static_cast<std::size_t>(V.p) + 1);
+    const Span sv = evaluationBasis(V, v, w.nV.data());
+    if (!differentiable(U)) {
+        std::fill(out, out + k + 1, Point3());
+        return;
+    }
+    const DerivativeBasis b = derivativeBasis(U.knots, U.p, U.count, u, k, w.wsU);
+    const double* nV = w.nV.data();
+    w.points.resize(static_cast<std::size_t>(U.p) + 1);
+    if (b.span >= 0) {
+        for (int o = 0; o <= U.p; ++o) {
+            const int i = b.span - U.p + o;
+            w.points[o] = evaluateWith(sv, nV, [&](int j) { return grid[j][i]; });
+        }
+    }
+    const Point3* columns = w.points.data();
+    rationalDerivativesAt(
+        b, w.wsU, k, [&](int i) { return columns[i - (b.span - U.p)]; }, unitWeight, out);
+}
+
+void SurfaceEvaluator::alongV(double u, double v, int k, Point3* out) const {
+    Scratch& w = scratch();
+    const Direction U = directionU(*this);
+    const Direction V = directionV(*this);
+    w.nU.resize(static_cast<std::size_t>(U.p) + 1);
+    const Span su = evaluationBasis(U, u, w.nU.data());
+    if (!differentiable(V)) {
+        std::fill(out, out + k + 1, Point3());
+        return;
+    }
+    const DerivativeBasis b = derivativeBasis(V.knots, V.p, V.count, v, k, w.wsV);
+    const double* nU = w.nU.data();
+    w.points.resize(static_cast<std::size_t>(V.p) + 1);
+    if (b.span >= 0) {
+        for (int o = 0; o <= V.p; ++o) {
+            const std::vector<Point3>& row = grid[b.span - V.p + o];
+            w.points[o] = evaluateWith(su, nU, [&](int i) { return row[i]; });
+        }
+    }
+    const Point3* rows = w.points.data();
+    rationalDerivativesAt(
+        b, w.wsV, k, [&](int j) { return rows[j - (b.span - V.p)]; }, unitWeight, out);
+}
+
+Point3 SurfaceEvaluator::mixed(double u, double v) const {
+    requireInDomain(knotsU, orderU, u);
+    requireInDomain(knotsV, orderV, v);
+    Scratch& w = scratch();
+    const Direction U = directionU(*this);
+    const Direction V = directionV(*this);
+    if (!differentiable(V)) {
+        return Point3();
+    }
+    const DerivativeBasis bv = derivativeBasis(V.knots, V.p, V.count, v, 1, w.wsV);
+    w.points.assign(static_cast<std::size_t>(V.p) + 1, Point3());
+    if (bv.span >= 0 && differentiable(U)) {
+        const DerivativeBasis bu = derivativeBasis(U.knots, U.p, U.count, u, 1, w.wsU);
+        for (int o = 0; o <= V.p; ++o) {
+            const std::vector<Point3>& row = grid[bv.span - V.p + o];
+            Point3 d[2];
+            rationalDerivativesAt(
+                bu, w.wsU, 1, [&](int i) { return row[i]; }, unitWeight, d);
+            w.points[o] = d[1];
+        }
+    }
+    const Point3* rows = w.points.data();
+    Point3 d[2];
+    rationalDerivativesAt(
+        bv, w.wsV, 1, [&](int j) { return rows[j - (bv.span - V.p)]; }, unitWeight, d);
+    return d[1];
+}
+
+bool SurfaceEvaluator::frame(double u, double v, Frame& f) const {
+    Scratch& w = scratch();
+    const Direction U = directionU(*this);
+    const Direction V = directionV(*this);
+    w.nU.resize(static_cast<std::size_t>(U.p) + 1);
+    w.nV.resize(static_cast<std::size_t>(V.p) + 1);
+    Span su;
+    Span sv;
+    try {
+        sv = evaluationBasis(V, v, w.nV.data());
+        su = evaluationBasis(U, u, w.nU.data());
+    } catch (const std::exception&) {
+        return false;
+    }
+    const double* nU = w.nU.data();
+    const double* nV = w.nV.data();
+
+    // The columns at v that the point and the u-derivatives read, and the rows at u that the
+    // v-derivatives read; each evaluated once.
+    const bool alongU = differentiable(U);
+    const bool alongV = differentiable(V);
+    const DerivativeBasis bu =
+        alongU ? derivativeBasis(U.knots, U.p, U.count, u, 2, w.wsU) : DerivativeBasis();
+    const DerivativeBasis bv =
+        alongV ? derivativeBasis(V.knots, V.p, V.count, v, 2, w.wsV) : DerivativeBasis();
+    int low = su.first;
+    int high = su.last;
+    if (bu.span >= 0) {
+        low = std::min(low, bu.span - U.p);
+        high = std::max(high, bu.span);
+    }
+    std::vector<Point3>& columns = w.points;
+    columns.resize(high >= low ? static_cast<std::size_t>(high - low + 1) : 0);
+    for (int i = low; i <= high; ++i) {
+        columns[i - low] = evaluateWith(sv, nV, [&](int j) { return grid[j][i]; });
+    }
+    const Point3* column = columns.data();
+    f.point = evaluateWith(su, nU, [&](int i) { return column[i - low]; });
+
+    Point3 d[3];
+    if (alongU) {
+        rationalDerivativesAt(
+            bu, w.wsU, 2, [&](int i) { return column[i - low]; }, unitWeight, d);
+        f.su = d[1];
+        f.suu = d[2];
+    } else {
+        f.su = f.suu = Point3();
+    }
+
+    if (!alongV) {
+        f.sv = f.svv = f.suv = Point3();
+        return true;
+    }
+    std::vector<Point3>& rows = w.morePoints;
+    rows.assign(2 * (static_cast<std::size_t>(V.p) + 1), Point3());
+    Point3* rowPoints = rows.data();
+    Point3* rowDerivatives = rows.data() + V.p + 1;
+    if (bv.span >= 0) {
+        for (int o = 0; o <= V.p; ++o) {
+            const std::vector<Point3>& row = grid[bv.span - V.p + o];
+            rowPoints[o] = evaluateWith(su, nU, [&](int i) { return row[i]; });
+            if (alongU) {
+                Point3 r[2];
+                rationalDerivativesAt(
+                    bu, w.wsU, 1, [&](int i) { return row[i]; }, unitWeight, r);
+                rowDerivatives[o] = r[1];
+            }
+        }
+    }
+    const int base = bv.span - V.p;
+    rationalDerivativesAt(
+        bv, w.wsV, 2, [&](int j) { return rowPoints[j - base]; }, unitWeight, d);
+    f.sv = d[1];
+    f.svv = d[2];
+    rationalDerivativesAt(
+        bv, w.wsV, 1, [&](int j) { return rowDerivatives[j - base]; }, unitWeight, d);
+    f.suv = d[1];
+    return true;
+}
+
+IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep)
+    : s(surface), atU(atU) {
+    const Direction along = atU ? directionV(s) : directionU(s);
+    const KnotVector& U = along.knots;
+    const int p = along.p;
+    // The outer curve: no object unless it is valid; its sampling as the curve samples.
+    const std::uint64_t K = U.size();
+    valid =
+        K >= static_cast<std::uint64_t>(along.count) + p + 1 && K != 0 && holdsDomain(U.size(), p);
+    if (!valid || !(sampleStep > 0.0) || !std::isfinite(sampleStep) || !std::isfinite(U[p]) ||
+        !std::isfinite(U[U.size() - p - 1])) {
+        return;
+    }
+    const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    double t = U[p];
+    while (t <= U[U.size() - p - 1]) {
+        basis.resize(basis.size() + columns);
+        const Span span = basisSums(along, t, basis.data() + basis.size() - columns);
+        first.push_back(span.base);
+        count.push_back(span.last - span.base);
+        denominators.push_back(span.denominator);
+        sampleParams.push_back(t);
+        const double next = sampleStep + t;
+        if (next == t) {
+            break;
+        }
+        t = next;
+    }
+}
+
+DisplayId IsocurveFamily::draw(double t) {
+    Scratch& w = scratch();
+    const Direction inner = atU ? directionU(s) : directionV(s);
+    const Direction along = atU ? directionV(s) : directionU(s);
+    std::vector<double>& nInner = atU ? w.nU : w.nV;
+    nInner.resize(static_cast<std::size_t>(inner.p) + 1);
+    const Span span = evaluationBasis(inner, t, nInner.data());
+    const double* N = nInner.data();
+    linePoints.resize(static_cast<std::size_t>(along.count));
+    bool finite = true;
+    for (int line = 0; line < along.count; ++line) {
+        const Point3 q = atU ? evaluateWith(span, N, [&](int i) { return s.grid[line][i]; })
+                             : evaluateWith(span, N, [&](int j) { return s.grid[j][line]; });
+        linePoints[line] = q;
+        finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+    }
+    if (!valid || sampleParams.empty()) {
+        return 0;
+    }
+    const int p = along.p;
+    const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    const Point3* Q = linePoints.data();
+    samples.resize(sampleParams.size());
+    for (std::size_t k = 0; k < sampleParams.size(); ++k) {
+        const double* values = basis.data() + k * columns;
+        const int base = first[k];
+        const int top = base + count[k];
+        if (denominators[k] == 0.0) {
+            // Every basis value is 0 at the closing end of a clamped range; the last span's
+            // polynomial gives the end point there, as the curve's sampling takes it.
+            const DerivativeBasis b =
+                derivativeBasis(along.knots, p, along.count, sampleParams[k], 0, w.wsV);
+            rationalDerivativesAt(
+                b, w.wsV, 0, [&](int i) { return Q[i]; }, unitWeight, &samples[k]);
+            continue;
+        }
+        // A term whose basis value is 0 changes no sum of finite points; with a point that
+        // is not finite the curve's sum over every control point is kept.
+        const int from = finite ? std::max(base, 0) : 0;
+        const int to = finite ? top : along.count - 1;
+        Point3 numerator;
+        for (int i = from; i <= to; ++i) {
+            const double value = i >= base && i <= base + p ? values[i - base] : 0.0;
+            numerator = numerator + (Q[i] * 1.0) * value;
+        }
+        samples[k] = numerator / denominators[k];
+    }
+    DisplayId id = createPolylineObject(samples.data(), static_cast<std::uint32_t>(samples.size()),
+                                        DisplayPolyline);
+    for (const Point3& q : samples) {
+        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) {
+            freeDisplayObject(id);
+            id = 0;
+            break;
+        }
+    }
+    return id;
+}

@@ -1,0 +1,76 @@
+// Evaluation of a usable surface on shared basis values: each basis value is computed once per
+// parameter and only the rows and columns that a span needs are read. Internal to the surface.
+#pragma once
+
+#include "io/surface_file_data.h"
+#include "kernel/knot_vector.h"
+#include "kernel/point3.h"
+#include "render/display_table.h"
+
+#include <vector>
+
+// The surface's data, read in place. Every result is the same double, and every failure the same
+// std::exception, as the reduction to one-dimensional curves gives. Needs finite, non-decreasing
+// knots, 1 <= order <= count in each direction, and a rectangular grid of finite points small
+// enough that no sum of them overflows.
+class SurfaceEvaluator {
+public:
+    SurfaceEvaluator(int orderU, int orderV, const KnotVector& knotsU, const KnotVector& knotsV,
+                     const ControlGrid& grid)
+        : orderU(orderU), orderV(orderV), knotsU(knotsU), knotsV(knotsV), grid(grid) {}
+
+    // S(u, v).
+    Point3 point(double u, double v) const;
+    // The derivatives 0 .. k in u of the curve at v (k in u of the curve at u along v for
+    // alongV) into out[0 .. k].
+    void alongU(double u, double v, int k, Point3* out) const;
+    void alongV(double u, double v, int k, Point3* out) const;
+    // The exact mixed derivative.
+    Point3 mixed(double u, double v) const;
+
+    struct Frame {
+        Point3 point;
+        Point3 su;
+        Point3 sv;
+        Point3 suu;
+        Point3 svv;
+        Point3 suv;
+    };
+    // Everything the frame needs at (u, v); false, with f untouched, when S(u, v) cannot be
+    // evaluated.
+    bool frame(double u, double v, Frame& f) const;
+
+    int orderU;
+    int orderV;
+    const KnotVector& knotsU;
+    const KnotVector& knotsV;
+    const ControlGrid& grid;
+};
+
+// The isoparametric curves of one family (U: at constant u, running along V), which share the
+// basis values of their common sample parameters.
+class IsocurveFamily {
+public:
+    IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep);
+
+    // Registers the polyline of the curve at t and returns its id, 0 when the curve gives none
+    // (not a valid curve, fewer than two samples or a sample that is not a finite point).
+    // Throws like the curve's construction.
+    DisplayId draw(double t);
+    // The sample parameter of each vertex of the last polyline drawn.
+    const std::vector<double>& params() const { return sampleParams; }
+
+private:
+    const SurfaceEvaluator& s;
+    bool atU;
+    bool valid = false;
+    std::vector<double> sampleParams;
+    // Per sample: the index of its first basis value, their count and the basis sum.
+    std::vector<int> first;
+    std::vector<int> count;
+    std::vector<double> denominators;
+    // p + 1 basis values per sample.
+    std::vector<double> basis;
+    std::vector<Point3> linePoints;
+    std::vector<Point3> samples;
+};
