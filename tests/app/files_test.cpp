@@ -155,6 +155,9 @@ TEST_F(EditorTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
                          return setrlimit(RLIMIT_FSIZE, &small) == 0;
                      },
                      [&] { setrlimit(RLIMIT_FSIZE, &original); }});
+    // A folder that does not exist: nothing is created on the way.
+    const std::string missing = folder + "/missing/sub/new.dat";
+    cases.push_back({missing, "No such file or directory", [] { return true; }, [] {}});
     // A folder without write permission (the superuser writes anyway).
     const std::string locked = folder + "/locked";
     std::filesystem::create_directories(locked);
@@ -164,7 +167,7 @@ TEST_F(EditorTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        const bool regular = c.path.rfind("/dev/", 0) != 0;
+        const bool regular = c.path.rfind("/dev/", 0) != 0 && c.path != missing;
         if (regular) {
             writeFile(c.path, "old contents\n");
         }
@@ -183,6 +186,7 @@ TEST_F(EditorTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
             EXPECT_EQ(readFile(c.path), "old contents\n");
         }
     }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/missing"));
 }
 
 TEST_F(EditorTest, SaveWithNoSurfaceSaysSoAndAsksNothing) {
