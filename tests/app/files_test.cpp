@@ -158,12 +158,20 @@ TEST_F(EditorTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
     // A folder that does not exist: nothing is created on the way.
     const std::string missing = folder + "/missing/sub/new.dat";
     cases.push_back({missing, "No such file or directory", [] { return true; }, [] {}});
-    // A folder without write permission (the superuser writes anyway).
+    // A folder without write permission. The superuser writes anyway, so as root the save runs
+    // with the effective user nobody (the saved user id lets it become root again).
     const std::string locked = folder + "/locked";
     std::filesystem::create_directories(locked);
-    cases.push_back({locked + "/old.dat", "Permission denied",
-                     [&] { return ::geteuid() != 0 && ::chmod(locked.c_str(), 0555) == 0; },
-                     [&] { ::chmod(locked.c_str(), 0755); }});
+    const bool asRoot = ::geteuid() == 0;
+    cases.push_back(
+        {locked + "/old.dat", "Permission denied",
+         [&] { return ::chmod(locked.c_str(), 0555) == 0 && (!asRoot || ::seteuid(65534) == 0); },
+         [&] {
+             if (asRoot) {
+                 [[maybe_unused]] const int back = ::seteuid(0);
+             }
+             ::chmod(locked.c_str(), 0755);
+         }});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
