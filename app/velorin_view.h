@@ -57,7 +57,8 @@ public:
 
     // Reads path and, only when that succeeds, replaces the surface and shows it; otherwise
     // says why in a message box and leaves surface and picture as they were. Used by the
-    // command line, Open and the recent-file entries. True when the surface was replaced.
+    // command line, Open and the recent-file entries. True when the surface was replaced; a
+    // surface that reads but cannot be drawn replaces the old one and is reported too.
     bool openSurfaceFile(const std::string& path);
     // A recent-file entry: like openSurfaceFile, and an entry that no longer opens is dropped.
     void openRecentFile(const std::string& path);

@@ -36,6 +36,14 @@ bool CVelorinView::openSurfaceFile(const std::string& path) {
     m_surface.update();
     invalidate();
     platform::RecentFileList().add(absolutePath(path));
+    // The file is kept (Surface Attributes can mend orders and knots), but an empty view
+    // alone would leave the user guessing.
+    if (!m_surface.isUsable()) {
+        platform::showMessage("\"" + path +
+                              "\" was read, but its surface cannot be drawn: the orders and knot "
+                              "vectors do not suit its control grid. Change them under Surfaces, "
+                              "Surface Attributes.");
+    }
     return true;
 }
 

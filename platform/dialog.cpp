@@ -292,11 +292,18 @@ int Dialog::runModal() {
         case ControlKind::Label: {
             auto* label = new QLabel(text, &window);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            // The desktop font may be wider than the one the layout was drawn with: let a
-            // label run into the free space on its right rather than cut its text.
-            const QSize needed = metrics.size(0, text);
-            rect.setWidth(std::max(rect.width(), needed.width() + 1));
-            rect.setHeight(std::max(rect.height(), needed.height()));
+            if ((control.styles & style::kMultiLine) != 0 || text.contains('\n')) {
+                // A paragraph keeps its width and breaks its lines there, as laid out; it
+                // only grows downwards when the desktop font needs more lines.
+                label->setWordWrap(true);
+                rect.setHeight(std::max(rect.height(), label->heightForWidth(rect.width())));
+            } else {
+                // The desktop font may be wider than the one the layout was drawn with: let
+                // a one-line label run into the free space on its right rather than cut it.
+                const QSize needed = metrics.size(0, text);
+                rect.setWidth(std::max(rect.width(), needed.width() + 1));
+                rect.setHeight(std::max(rect.height(), needed.height()));
+            }
             widget = label;
             break;
         }

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -202,6 +203,56 @@ TEST(TemplateDialog, ButtonsRunTheirHandlersAndStyledBoxesBehave) {
     EXPECT_EQ(dialog.runModal(), kIdOk);
     EXPECT_EQ(dialog.clicks, 1);
     EXPECT_EQ(dialog.name, "clicked");
+}
+
+TEST(TemplateDialog, ParagraphLabelsWrapInsideTheirRectangle) {
+    namespace style = platform::style;
+    const std::string paragraph = "A paragraph far longer than its rectangle is wide, which "
+                                  "must break its lines inside the dialog instead of running "
+                                  "past its right edge.";
+    const std::string label = "One line";
+    platform::Dialog dialog(
+        {78,
+         "Paragraphs",
+         "MS Shell Dlg",
+         8,
+         150,
+         150,
+         {
+             {platform::kIdStatic, ControlKind::Label, label, 5, 5, 20, 8, 0},
+             {platform::kIdStatic, ControlKind::Label, paragraph, 5, 20, 100, 40,
+              style::kMultiLine},
+             {platform::kIdStatic, ControlKind::Label, "Lines:\n" + paragraph, 5, 70, 100, 40, 0},
+             {kIdOk, ControlKind::DefaultPushButton, "OK", 95, 130, 50, 14, 0},
+         }});
+    int labels = 0;
+    Scripted scripted([&](DialogHandle& handle) {
+        QWidget* window = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == "Paragraphs") {
+                window = top;
+            }
+        }
+        ASSERT_NE(window, nullptr);
+        for (const QLabel* shown : window->findChildren<QLabel*>()) {
+            ++labels;
+            const std::string text = shown->text().toStdString();
+            EXPECT_TRUE(window->rect().contains(shown->geometry())) << text;
+            if (text == label) {
+                // A short label keeps one line, widened if the font needs it.
+                EXPECT_FALSE(shown->wordWrap());
+                EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(shown->text()));
+            } else {
+                EXPECT_TRUE(shown->wordWrap()) << text;
+                EXPECT_GT(shown->heightForWidth(shown->width()), 2 * shown->fontMetrics().height())
+                    << text;
+                EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << text;
+            }
+        }
+        handle.click(kIdOk);
+    });
+    EXPECT_EQ(dialog.runModal(), kIdOk);
+    EXPECT_EQ(labels, 3);
 }
 
 TEST(TemplateDialog, OneInstanceOpensAgainWithItsSavedMembers) {

@@ -1,0 +1,445 @@
+#!/usr/bin/env bash
+# Plays one editing session on the real editor, with keyboard and mouse on a private X server,
+# and checks what the screen shows (by pixel colours) and what lands on disk.
+#
+# usage: session.sh VELORIN VELORIN_TOOL [FOLDER_FOR_FAILED_SCREENSHOTS]
+set -uo pipefail
+
+velorin=$1
+tool=$2
+keep=${3:-$PWD}
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+xpid=
+vpid=
+cleanup() {
+    [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
+    [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- the X server: our own, so no other window takes focus or covers the editor ----
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xpid=$!
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "FAIL: Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+# The editor's settings (recent files) and runtime folder stay inside the scratch folder.
+mkdir -p "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../../scripts/lsan.supp}
+
+step=start
+shot_count=0
+
+fail() {
+    local picture="$keep/failed-$step.png"
+    mkdir -p "$keep"
+    import -window root "$picture" 2>/dev/null
+    echo "FAIL [$step]: $*" >&2
+    echo "screenshot of the failed step: $picture" >&2
+    if [ -s "$work/stderr" ]; then
+        echo "--- the editor's standard error (last lines) ---" >&2
+        tail -n 40 "$work/stderr" >&2
+    fi
+    exit 1
+}
+
+# shot NAME: a screenshot of the whole screen.
+shot() {
+    shot_count=$((shot_count + 1))
+    import -window root "$work/$1.png" || fail "no screenshot"
+}
+
+# The editor's 3-D view, as found in the first screenshot: WxH+X+Y.
+view=
+
+# count FILE R,G,B: pixels of exactly that colour inside the view.
+count() {
+    convert "$work/$1.png" -crop "$view" +repage -fill black +opaque "rgb($2)" \
+        -fill white -opaque "rgb($2)" -format '%[fx:round(mean*w*h)]' info:
+}
+
+# blobs FILE: "x y" (screen coordinates) of each red control point inside the view.
+blobs() {
+    local ox oy
+    ox=${view#*+}
+    oy=${ox#*+}
+    ox=${ox%+*}
+    convert "$work/$1.png" -crop "$view" +repage -fill black +opaque "rgb(255,20,20)" \
+        -fill white -opaque "rgb(255,20,20)" -define connected-components:verbose=true \
+        -define connected-components:area-threshold=1 -connected-components 8 null: |
+        awk -v ox="$ox" -v oy="$oy" '/srgb\(255,255,255\)/ {
+            split($3, c, ","); printf "%d %d\n", c[1] + ox + 0.5, c[2] + oy + 0.5 }' | sort -n
+}
+
+# same A B: true when the view shows the same pixels in both screenshots.
+same() {
+    [ "$(differing "$1" "$2")" = 0 ]
+}
+
+# differing A B [COLOUR]: pixels of the view that differ between two screenshots; with a
+# colour, only where that colour is shown in one and not in the other.
+differing() {
+    local only=()
+    [ $# -ge 3 ] && only=(-fill black +opaque "rgb($3)")
+    convert "$work/$1.png" -crop "$view" +repage "${only[@]}" "$work/a.png"
+    convert "$work/$2.png" -crop "$view" +repage "${only[@]}" "$work/b.png"
+    local diff
+    diff=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
+    echo "${diff%% *}"
+}
+
+# until_true TRIES COMMAND...: runs COMMAND every 0.2 s until it succeeds, at most TRIES times.
+until_true() {
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# window NAME: the id of the visible window with exactly that title, waiting up to 20 s.
+window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+
+gone() {
+    ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
+}
+
+# Without a window manager nothing hands focus back after a dialog closes.
+focus_main() {
+    xdotool windowfocus --sync "$main" 2>/dev/null || fail "cannot focus the main window"
+    sleep 0.1
+}
+
+# dialog NAME: waits for the modal window NAME and focuses it.
+dialog() {
+    local id
+    id=$(window "$1") || fail "no window \"$1\" appeared"
+    xdotool windowfocus --sync "$id" 2>/dev/null
+    sleep 0.2
+}
+
+# closed NAME: waits until the window NAME has gone and gives focus back to the editor.
+closed() {
+    until_true 100 gone "$1" || fail "the window \"$1\" did not close"
+    focus_main
+}
+
+# The Surfaces menu has no mnemonic: open Help with Alt+H and step right onto Surfaces, whose
+# first entry is then highlighted. surfaces_item N chooses its N-th entry (0 is the first).
+surfaces_item() {
+    focus_main
+    xdotool key alt+h
+    sleep 0.3
+    xdotool key Right
+    sleep 0.3
+    for _ in $(seq "$1"); do
+        xdotool key Down
+    done
+    xdotool key Return
+}
+
+# type_path DIALOG PATH: types a path into a file dialog and accepts it.
+type_path() {
+    dialog "$1"
+    xdotool type --delay 10 "$2"
+    sleep 0.3
+    xdotool key Return
+    # The completer's list may have taken the first Return.
+    if ! until_true 10 gone "$1"; then
+        xdotool key Return
+    fi
+    closed "$1"
+}
+
+# ---- start with no file ----
+step=start-empty
+(cd "$work" && exec env VELORIN_TRACE=1 "$velorin" >"$work/stdout" 2>"$work/stderr") &
+vpid=$!
+main=$(window "Untitled - Velorin") || fail "the main window did not appear"
+
+grey_view_found() {
+    shot start
+    # The largest grey area; menus and icons have a few grey pixels of their own.
+    view=$(convert "$work/start.png" -fill black +opaque "rgb(191,191,191)" \
+        -fill white -opaque "rgb(191,191,191)" -define connected-components:verbose=true \
+        -connected-components 4 null: 2>/dev/null |
+        awk '/srgb\(255,255,255\)/ { print $4, $2 }' | sort -n | tail -n 1 | cut -d' ' -f2)
+    [[ $view =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
+        [ "${BASH_REMATCH[1]}" -ge 400 ] && [ "${BASH_REMATCH[2]}" -ge 300 ] || return 1
+    view_area=$((BASH_REMATCH[1] * BASH_REMATCH[2]))
+    # The whole rectangle is grey once the window has settled.
+    [ "$(count start 191,191,191)" -eq "$view_area" ]
+}
+until_true 100 grey_view_found || fail "no all-grey view appeared"
+view_x=${view#*+}
+view_y=${view_x#*+}
+view_x=${view_x%+*}
+for colour in 255,20,20 255,255,0 0,255,255; do
+    [ "$(count start $colour)" -eq 0 ] || fail "the empty view shows rgb($colour)"
+done
+echo "ok: empty grey view ($view), no points or curves"
+# The status bar's "Ready", "0.0", "0.0" are text, which pixels cannot tell apart; the
+# in-process tests read the panes back.
+
+# ---- Ctrl+N, Return: the default 3 x 3 surface ----
+step=new-surface
+focus_main
+xdotool key ctrl+n
+dialog Dialog
+xdotool key Return
+closed Dialog
+drawn() {
+    shot new
+    [ "$(count new 255,20,20)" -gt 0 ] && [ "$(count new 255,255,0)" -gt 0 ] &&
+        [ "$(count new 0,255,255)" -gt 0 ]
+}
+until_true 50 drawn || fail "no red points, yellow and cyan curves after New"
+
+# The surface is 10 units across in a view 200 units high: zoom in with the wheel.
+centre_x=$((view_x + ${view%%x*} / 2))
+view_h=${view#*x}
+view_h=${view_h%%+*}
+centre_y=$((view_y + view_h / 2))
+xdotool mousemove "$centre_x" "$centre_y"
+for _ in 1 2 3 4 5 6; do
+    xdotool click 4
+    sleep 0.1
+done
+wide() {
+    shot zoomed
+    local xs
+    xs=$(blobs zoomed | awk '{print $1}' | sort -n)
+    [ -n "$xs" ] && [ $(($(tail -n 1 <<<"$xs") - $(head -n 1 <<<"$xs"))) -ge 150 ]
+}
+until_true 50 wide || fail "the wheel did not zoom in"
+echo "ok: New draws red points, yellow and cyan curves; the wheel zooms"
+
+# ---- drag the top right control point ----
+step=drag
+read -r px py < <(blobs zoomed | awk '{ print $1 - $2, $1, $2 }' | sort -n | tail -n 1 |
+    awk '{ print $2, $3 }')
+[ -n "${px:-}" ] || fail "no control point to drag"
+xdotool mousemove "$px" "$py" mousedown 1
+for i in $(seq 10); do
+    sleep 0.05
+    xdotool mousemove $((px + 6 * i)) $((py - 4 * i))
+done
+sleep 0.05
+xdotool mouseup 1
+released() {
+    shot dragged
+    blobs dragged | awk -v x=$((px + 60)) -v y=$((py - 40)) \
+        'function abs(v) { return v < 0 ? -v : v }
+         abs($1 - x) <= 2 && abs($2 - y) <= 2 { found = 1 } END { exit !found }'
+}
+until_true 50 released || fail "the control point is not under the cursor after the drag"
+[ "$(count dragged 0,255,0)" -eq 0 ] || fail "the released point is still green"
+[ "$(differing zoomed dragged 255,255,0)" -gt 200 ] || fail "the yellow curves did not follow the point"
+echo "ok: the dragged point follows the cursor and the curves follow it"
+
+# ---- Ctrl+wheel twice ----
+step=ctrl-wheel
+xdotool mousemove "$centre_x" "$centre_y" keydown ctrl click 4 sleep 0.1 click 4 sleep 0.1 keyup ctrl
+traced() { grep -qF "U updated. Eval point now (0.548,0.5)." "$work/stderr"; }
+until_true 50 traced || fail "no trace of u = 0.548 after two Ctrl+wheel notches"
+# The pane's "U: 0.548000" is text; the trace line of the same handler carries the value.
+echo "ok: Ctrl+wheel twice moves u to 0.548"
+
+# ---- Surfaces, Insert Knot U, 0.25 ----
+step=insert-knot
+shot before-knot
+bottom_row() {
+    blobs "$1" | awk '{ n[$2]++; if ($2 > max) max = $2 } END { print n[max] + 0 }'
+}
+[ "$(bottom_row before-knot)" -eq 3 ] || fail "expected 3 points in the bottom row"
+surfaces_item 1
+dialog "Insert Knot"
+xdotool type --delay 20 0.25
+xdotool key Return
+closed "Insert Knot"
+four_columns() {
+    shot knot
+    [ "$(bottom_row knot)" -eq 4 ]
+}
+until_true 50 four_columns || fail "no fourth column of control points after Insert Knot U"
+echo "ok: Insert Knot U adds a column of control points"
+
+# ---- Surfaces, Surface Attributes, 3 isoparametric curves each way ----
+step=attributes
+yellow_before=$(count knot 255,255,0)
+cyan_before=$(count knot 0,255,255)
+# set_isocurves: focus starts on OK; eight Tabs reach "Isoparametric curves U".
+set_isocurves() {
+    surfaces_item 0
+    dialog Globals
+    xdotool key Tab Tab Tab Tab Tab Tab Tab Tab
+    xdotool type 3
+    xdotool key Tab
+    xdotool type 3
+    xdotool key Return
+    closed Globals
+}
+set_isocurves
+fewer() {
+    shot attributes
+    [ "$(count attributes 255,255,0)" -lt $((yellow_before / 3)) ] &&
+        [ "$(count attributes 0,255,255)" -lt $((cyan_before / 3)) ] &&
+        [ "$(count attributes 255,255,0)" -gt 0 ]
+}
+until_true 50 fewer || fail "the picture does not show fewer curves"
+echo "ok: 3 isoparametric curves draw fewer curves"
+blobs attributes >"$work/points-before-save"
+
+# ---- Ctrl+S ----
+step=save
+saved="$work/session.dat"
+focus_main
+xdotool key ctrl+s
+type_path "Save As" "$saved"
+until_true 25 test -s "$saved" || fail "Save wrote no file"
+[ "$("$tool" check "$saved")" = ok ] || fail "the saved file does not read back"
+info=$("$tool" info "$saved")
+grep -qF '"columns":4' <<<"$info" || fail "the saved file has no fourth column: $info"
+grep -qF '"knotsU":[0.0,0.0,0.0,0.25,1.0,1.0,1.0]' <<<"$info" ||
+    fail "the saved file lacks the knot 0.25: $info"
+# Only the dragged corner lies beyond x = 5 and y = 5.
+moved=$(awk 'NF == 3 && $1 ~ /^-?[0-9.e+-]+$/ && $1 > 5.5 && $2 > 5.5' "$saved" | wc -l)
+[ "$moved" -eq 1 ] || fail "the saved file does not hold the moved point"
+echo "ok: the saved file reads back with the moved point and the knot 0.25"
+
+# ---- Reset, then Ctrl+O on that file ----
+step=reset
+focus_main
+xdotool key alt+o
+sleep 0.3
+xdotool key r
+emptied() {
+    shot reset
+    [ "$(count reset 191,191,191)" -eq "$view_area" ]
+}
+until_true 50 emptied || fail "Reset did not empty the view"
+
+step=open
+focus_main
+xdotool key ctrl+o
+type_path Open "$saved"
+reopened() {
+    shot opened
+    blobs opened | cmp -s - "$work/points-before-save"
+}
+until_true 50 reopened || fail "the opened file does not show the same control points"
+# The file holds orders, knots and points; curve counts and the evaluation point are the
+# editor's, so set them as before and the whole picture must match.
+set_isocurves
+xdotool mousemove "$centre_x" "$centre_y" keydown ctrl click 4 sleep 0.1 click 4 sleep 0.1 keyup ctrl
+restored() {
+    shot restored
+    same restored attributes
+}
+until_true 50 restored || fail "the opened file does not show the picture from before the save"
+echo "ok: Reset empties the view; Open shows the saved picture again"
+
+# ---- open a file that is not a surface ----
+step=open-not-a-surface
+printf 'Shopping list\n- bread\n- milk\n' >"$work/notes.txt"
+focus_main
+xdotool key ctrl+o
+dialog Open
+xdotool type --delay 10 "$work/notes.txt"
+sleep 0.3
+xdotool key Return
+box=$(window Velorin) || {
+    xdotool key Return
+    box=$(window Velorin)
+} || fail "no message box for a file that is not a surface"
+shot message
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+closed Velorin
+kept() {
+    shot after-message
+    same after-message attributes
+}
+until_true 50 kept || fail "the picture changed after a file that is not a surface"
+echo "ok: a file that is not a surface gives a message box and leaves the picture"
+
+# ---- animation between two picked curve points ----
+step=animation
+# Pick the path ends on the outer yellow curves, halfway between two rows of control points.
+rows=$(blobs attributes | awk '{ print $2 }' | sort -n | uniq)
+path_y=$((($(sed -n 2p <<<"$rows") + $(tail -n 1 <<<"$rows")) / 2))
+read -r left right < <(convert "$work/attributes.png" -crop "${view%%x*}x1+$view_x+$path_y" \
+    +repage -fill black +opaque "rgb(255,255,0)" txt:- |
+    awk -F'[,:]' '/#FFFF00/ { x = $1 + 0; if (min == "" || x < min) min = x; if (x > max) max = x }
+                  END { print min, max }')
+[ -n "${right:-}" ] && [ $((right - left)) -ge 100 ] || fail "no curves to pick the path on"
+for x in $((view_x + left)) $((view_x + right)); do
+    xdotool mousemove "$x" "$path_y" click 1
+    sleep 0.3
+done
+shot before-animation
+# One pass of the path takes a second; two shots 0.3 s apart differ while it runs.
+moving() {
+    shot animating-1
+    sleep 0.3
+    shot animating-2
+    ! same animating-1 animating-2
+}
+still() {
+    shot stopped-1
+    sleep 0.3
+    shot stopped-2
+    same stopped-1 stopped-2
+}
+surfaces_item 3
+until_true 25 moving || fail "the evaluation point does not move while animating"
+surfaces_item 4
+until_true 25 still || fail "the evaluation point still moves after Stop Animation"
+same before-animation stopped-1 && fail "the evaluation point is where it was before"
+[ "$(count stopped-1 255,0,0)" -gt 0 ] && [ "$(count stopped-1 0,0,255)" -gt 0 ] ||
+    fail "no red and blue tangents at the evaluation point"
+echo "ok: the animation moves the evaluation point and Stop halts it"
+
+# ---- close the window ----
+step=exit
+focus_main
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+exited() { ! kill -0 "$vpid" 2>/dev/null; }
+until_true 150 exited || fail "the editor did not exit"
+wait "$vpid"
+status=$?
+vpid=
+[ "$status" -eq 0 ] || fail "the editor exited with status $status"
+alarming=$(grep -E 'ERROR|Sanitizer|runtime error|QOpenGL|Segmentation|Fatal|Critical|QXcb' \
+    "$work/stderr" "$work/stdout")
+[ -z "$alarming" ] || fail "the editor printed: $alarming"
+echo "ok: Exit closes the editor with status 0 and nothing alarming printed"
+echo "PASS: the whole session ($shot_count screenshots)"
