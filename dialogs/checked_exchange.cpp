@@ -3,12 +3,22 @@
 
 #include "dialogs/knot_text.h"
 
+#include <climits>
+
 void exchangeAtLeast(platform::DataExchange& exchange, int id, int& value, int minimum,
                      const std::string& refusal) {
+    exchangeWithin(exchange, id, value, minimum, refusal, INT_MAX, {});
+}
+
+void exchangeWithin(platform::DataExchange& exchange, int id, int& value, int minimum,
+                    const std::string& refusal, int maximum, const std::string& tooLarge) {
     int boxValue = value;
     exchange.exchange(id, boxValue);
     if (exchange.saving() && boxValue < minimum) {
         exchange.fail(id, refusal);
+    }
+    if (exchange.saving() && boxValue > maximum) {
+        exchange.fail(id, tooLarge);
     }
     value = boxValue;
 }

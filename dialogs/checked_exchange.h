@@ -11,6 +11,16 @@
 void exchangeAtLeast(platform::DataExchange& exchange, int id, int& value, int minimum,
                      const std::string& refusal);
 
+// The same with an upper bound as well: a value above maximum is refused with tooLarge.
+void exchangeWithin(platform::DataExchange& exchange, int id, int& value, int minimum,
+                    const std::string& refusal, int maximum, const std::string& tooLarge);
+
+// Upper bounds for the counts that decide how much the editor builds: beyond them a surface
+// takes gigabytes and minutes to draw, which no one asks for on purpose.
+inline constexpr int kMaxSamplesPerCurve = 10000;
+inline constexpr int kMaxIsocurves = 500;
+inline constexpr int kMaxControlPoints = 1000;
+
 // When saving, reads text into knots. Text that is not white-space separated numbers is
 // refused with a message naming boxName and the token, and knots is left as it was.
 void saveKnotText(platform::DataExchange& exchange, int id, const std::string& text,

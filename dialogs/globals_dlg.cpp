@@ -11,14 +11,20 @@ void CGlobalsDlg::exchangeData(platform::DataExchange& exchange) {
     namespace id = globals_ids;
     exchangeAtLeast(exchange, id::kOrderU, m_orderU, 1, "Order U must be at least 1.");
     exchangeAtLeast(exchange, id::kOrderV, m_orderV, 1, "Order V must be at least 1.");
-    exchangeAtLeast(exchange, id::kSamplesU, m_samplesU, 1,
-                    "Samples per curve U must be at least 1.");
-    exchangeAtLeast(exchange, id::kSamplesV, m_samplesV, 1,
-                    "Samples per curve V must be at least 1.");
-    exchangeAtLeast(exchange, id::kIsoCurvesU, m_isoCurvesU, 0,
-                    "Isoparametric curves U cannot be negative.");
-    exchangeAtLeast(exchange, id::kIsoCurvesV, m_isoCurvesV, 0,
-                    "Isoparametric curves V cannot be negative.");
+    const std::string maxSamples = std::to_string(kMaxSamplesPerCurve);
+    const std::string maxCurves = std::to_string(kMaxIsocurves);
+    exchangeWithin(exchange, id::kSamplesU, m_samplesU, 1,
+                   "Samples per curve U must be at least 1.", kMaxSamplesPerCurve,
+                   "Samples per curve U can be at most " + maxSamples + ".");
+    exchangeWithin(exchange, id::kSamplesV, m_samplesV, 1,
+                   "Samples per curve V must be at least 1.", kMaxSamplesPerCurve,
+                   "Samples per curve V can be at most " + maxSamples + ".");
+    exchangeWithin(exchange, id::kIsoCurvesU, m_isoCurvesU, 0,
+                   "Isoparametric curves U cannot be negative.", kMaxIsocurves,
+                   "Isoparametric curves U can be at most " + maxCurves + ".");
+    exchangeWithin(exchange, id::kIsoCurvesV, m_isoCurvesV, 0,
+                   "Isoparametric curves V cannot be negative.", kMaxIsocurves,
+                   "Isoparametric curves V can be at most " + maxCurves + ".");
     if (!exchange.saving()) {
         m_knotsUText = knotsToText(m_knotsU);
         m_knotsVText = knotsToText(m_knotsV);

@@ -51,10 +51,13 @@ bool CNewSurfaceDlg::knotsFit(int count, int order, const KnotVector& knots) {
 
 void CNewSurfaceDlg::exchangeData(platform::DataExchange& exchange) {
     namespace id = new_surface_ids;
-    exchangeAtLeast(exchange, id::kCountU, m_countU, 2,
-                    "Number of control points in U must be at least 2.");
-    exchangeAtLeast(exchange, id::kCountV, m_countV, 2,
-                    "Number of control points in V must be at least 2.");
+    const std::string maxCount = std::to_string(kMaxControlPoints);
+    exchangeWithin(exchange, id::kCountU, m_countU, 2,
+                   "Number of control points in U must be at least 2.", kMaxControlPoints,
+                   "Number of control points in U can be at most " + maxCount + ".");
+    exchangeWithin(exchange, id::kCountV, m_countV, 2,
+                   "Number of control points in V must be at least 2.", kMaxControlPoints,
+                   "Number of control points in V can be at most " + maxCount + ".");
     exchangeAtLeast(exchange, id::kOrderU, m_orderU, 1,
                     "BSpline surface order in U must be at least 1.");
     exchangeAtLeast(exchange, id::kOrderV, m_orderV, 1,

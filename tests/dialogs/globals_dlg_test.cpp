@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{id::kSamplesV, "-1", "Samples per curve V must be at least 1."},
                     Refusal{id::kIsoCurvesU, "-1", "Isoparametric curves U cannot be negative."},
                     Refusal{id::kIsoCurvesV, "-2", "Isoparametric curves V cannot be negative."},
+                    Refusal{id::kSamplesV, "1000000000",
+                            "Samples per curve V can be at most 10000."},
+                    Refusal{id::kIsoCurvesU, "501", "Isoparametric curves U can be at most 500."},
                     Refusal{id::kKnotsU, "0 0 0.5x 1", "Knots U: \"0.5x\" is not a number."},
                     Refusal{id::kKnotsV, "0, 1", "Knots V: \"0,\" is not a number."}));
 

@@ -81,13 +81,14 @@ TEST_P(NewSurfaceRefusal, NamesTheBoxAndStaysOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, NewSurfaceRefusal,
-    testing::Values(Refusal{id::kCountU, "1", "Number of control points in U must be at least 2."},
-                    Refusal{id::kCountV, "-4", "Number of control points in V must be at least 2."},
-                    Refusal{id::kOrderU, "0", "BSpline surface order in U must be at least 1."},
-                    Refusal{id::kOrderV, "x", "Please enter an integer."},
-                    Refusal{id::kKnotsU, "0 0 a 1", "Knot vector U: \"a\" is not a number."},
-                    Refusal{id::kKnotsV, "0 0 1 1 1e400",
-                            "Knot vector V: \"1e400\" is not a number."}));
+    testing::Values(
+        Refusal{id::kCountU, "1", "Number of control points in U must be at least 2."},
+        Refusal{id::kCountV, "-4", "Number of control points in V must be at least 2."},
+        Refusal{id::kCountU, "100000", "Number of control points in U can be at most 1000."},
+        Refusal{id::kOrderU, "0", "BSpline surface order in U must be at least 1."},
+        Refusal{id::kOrderV, "x", "Please enter an integer."},
+        Refusal{id::kKnotsU, "0 0 a 1", "Knot vector U: \"a\" is not a number."},
+        Refusal{id::kKnotsV, "0 0 1 1 1e400", "Knot vector V: \"1e400\" is not a number."}));
 
 TEST(NewSurfaceDialog, SmallestCountsAndOrdersAreAccepted) {
     CNewSurfaceDlg dialog;
