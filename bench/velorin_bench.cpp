@@ -2,6 +2,7 @@
 // pass and a pick, and the ".dat" reader and writer, with the ratios to the step-by-step
 // reference evaluation (and to Open CASCADE when it is installed) printed after the run.
 #include "bench/reference/reference_evaluation.h"
+#include "bench/reference/tight_evaluation.h"
 #include "io/atomic_write.h"
 #include "io/surface_file_reader.h"
 #include "render/draw.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -118,6 +120,58 @@ void BM_ReferenceUpdate(benchmark::State& state, Grid g) {
         benchmark::DoNotOptimize(ref.curves.data());
     }
     perPoint(state, points);
+}
+
+// The two families of drawn curves, as the tight evaluation takes them.
+std::vector<tight::Family> familiesOf(const BSplineSurface& s) {
+    std::vector<tight::Family> families;
+    for (DisplayId id : s.getIsocurveIds()) {
+        const std::vector<ParamPoint>& params = s.getSampleParamsByCurve().at(id);
+        const bool atU = params.front().u == params.back().u;
+        if (families.empty() || families.back().atU != atU) {
+            tight::Family family;
+            family.atU = atU;
+            for (const ParamPoint& p : params) {
+                family.sampleParams.push_back(atU ? p.v : p.u);
+            }
+            families.push_back(family);
+        }
+        families.back().curveParams.push_back(atU ? params.front().u : params.front().v);
+    }
+    return families;
+}
+
+void BM_TightUpdate(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    s.update();
+    const std::size_t points = drawnParams(s).size();
+    const std::vector<tight::Family> families = familiesOf(s);
+    const KnotVector knotsU = s.getKnotsU();
+    const KnotVector knotsV = s.getKnotsV();
+    tight::Evaluator evaluator(g.order, g.order, knotsU, knotsV, s.getGrid());
+    std::vector<Point3> out;
+    out.reserve(points);
+    for (auto _ : state) {
+        evaluator.sampleCurves(families, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    perPoint(state, points);
+    freeAllDisplayObjects();
+}
+
+void BM_TightFrame(benchmark::State& state, Grid g) {
+    BSplineSurface s(dataOf(g));
+    const std::vector<ParamPoint> points = framePoints(s);
+    const KnotVector knotsU = s.getKnotsU();
+    const KnotVector knotsV = s.getKnotsV();
+    tight::Evaluator evaluator(g.order, g.order, knotsU, knotsV, s.getGrid());
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const ParamPoint p = points[k++ % points.size()];
+        tight::Evaluator::Frame f;
+        evaluator.frame(p.u, p.v, f);
+        benchmark::DoNotOptimize(f);
+    }
 }
 
 void BM_FrameGeometry(benchmark::State& state, Grid g) {
@@ -246,6 +300,42 @@ void BM_DatRead(benchmark::State& state, int n) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// This process's peak resident memory in KiB (since its start: exec resets it).
+long peakKib() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return kib;
+}
+
+// The growth of the peak resident memory, in KiB, of this program run again to read path and
+// nothing else; -1 when it cannot be measured.
+long peakGrowthKibReading(const std::string& path) {
+    std::error_code error;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error) {
+        return -1;
+    }
+    std::FILE* child = popen(("'" + self + "' --peak-rss-read='" + path + "'").c_str(), "r");
+    if (child == nullptr) {
+        return -1;
+    }
+    long before = -1;
+    long after = -1;
+    const int read = std::fscanf(child, "%ld %ld", &before, &after);
+    pclose(child);
+    return read == 2 && before >= 0 && after >= 0 ? after - before : -1;
+}
+
 #ifdef VELORIN_BENCH_OCCT
 // Distinct knot values and their multiplicities, 1-based as Open CASCADE takes them.
 void splitKnots(const KnotVector& knots, TColStd_Array1OfReal*& values,
@@ -354,26 +444,34 @@ public:
     }
 
     void printTables() const {
-        std::printf("\nPer surface point of a full update (ratio to ours in brackets)\n");
-        std::printf("%-16s %12s %22s %22s\n", "grid", "ours", "step-by-step", "Open CASCADE D0");
+        std::printf(
+            "\nPer surface point of a full update: each reference's time, and in brackets ours "
+            "as a ratio to it\n");
+        std::printf("%-16s %10s %20s %20s %20s\n", "grid", "ours", "tight", "step-by-step",
+                    "Open CASCADE D0");
         for (const Grid& g : kGrids) {
-            const double ours = perPoint("Update/" + std::string(g.name));
-            std::printf("%-16s %9.1f ns %12.1f ns (%5.0fx) %12s\n", g.name, ours * 1e9,
-                        perPoint("ReferenceUpdate/" + std::string(g.name)) * 1e9,
-                        perPoint("ReferenceUpdate/" + std::string(g.name)) / ours,
-                        occt("OcctD0/" + std::string(g.name), ours, true).c_str());
+            const std::string n = g.name;
+            const double ours = perPoint("Update/" + n);
+            std::printf("%-16s %7.1f ns %20s %20s %20s\n", g.name, ours * 1e9,
+                        against(perPoint("TightUpdate/" + n), ours, 1e9, "ns").c_str(),
+                        against(perPoint("ReferenceUpdate/" + n), ours, 1e9, "ns").c_str(),
+                        against(perPoint("OcctD0/" + n), ours, 1e9, "ns").c_str());
         }
-        std::printf("\nPer frame: point, five derivatives (ours: geometry; refreshFrame with its "
-                    "five display objects)\n");
-        std::printf("%-16s %12s %14s %22s %22s\n", "grid", "geometry", "refreshFrame",
-                    "step-by-step", "Open CASCADE SLProps");
+        const double growth = perPoint("Update/200x200/order4") / perPoint("Update/10x10/order4");
+        std::printf("growth of ours from 10x10 to 200x200: %.2fx\n", growth);
+        std::printf("\nPer frame (point, five derivatives, normal, curvatures, directions): each "
+                    "reference's time, and in brackets our geometry as a ratio to it;\n"
+                    "refreshFrame is the whole frame update with its five display objects\n");
+        std::printf("%-16s %10s %20s %20s %22s %14s\n", "grid", "ours", "tight", "step-by-step",
+                    "Open CASCADE SLProps", "refreshFrame");
         for (const Grid& g : kGrids) {
-            const double ours = seconds("FrameGeometry/" + std::string(g.name));
-            const double reference = seconds("ReferenceFrame/" + std::string(g.name));
-            std::printf("%-16s %9.3f us %11.2f us %12.2f us (%5.0fx) %12s\n", g.name, ours * 1e6,
-                        seconds("RefreshFrame/" + std::string(g.name)) * 1e6, reference * 1e6,
-                        reference / ours,
-                        occt("OcctSLProps/" + std::string(g.name), ours, false).c_str());
+            const std::string n = g.name;
+            const double ours = seconds("FrameGeometry/" + n);
+            std::printf("%-16s %7.2f us %20s %20s %22s %11.2f us\n", g.name, ours * 1e6,
+                        against(seconds("TightFrame/" + n), ours, 1e6, "us").c_str(),
+                        against(seconds("ReferenceFrame/" + n), ours, 1e6, "us").c_str(),
+                        against(seconds("OcctSLProps/" + n), ours, 1e6, "us").c_str(),
+                        seconds("RefreshFrame/" + n) * 1e6);
         }
         std::printf("\nDraw pass (render mode) and pick, all curves of the surface\n");
         for (const Grid& g : kGrids) {
@@ -386,6 +484,16 @@ public:
             std::printf("%5d x %-5d read %8.1f ms   write %8.1f ms\n", n, n,
                         seconds("DatRead/" + std::to_string(n)) * 1e3,
                         seconds("DatWrite/" + std::to_string(n)) * 1e3);
+        }
+        const std::string big = datPath(1000);
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(big, error);
+        if (!error) {
+            const long growth = peakGrowthKibReading(big);
+            const double grid = 1000.0 * 1000.0 * sizeof(Point3) / 1048576.0;
+            std::printf("reading 1000 x 1000: peak memory grows by %.1f MiB; file %.1f MiB, the "
+                        "grid's points %.1f MiB\n",
+                        growth / 1024.0, bytes / 1048576.0, grid);
         }
     }
 
@@ -416,18 +524,14 @@ private:
         const auto r = results.find(name);
         return r == results.end() ? NAN : r->second.perPoint;
     }
-    // "t (ratio x)", or "-" without Open CASCADE.
-    std::string occt(const std::string& name, double ours, bool point) const {
-        const double theirs = point ? perPoint(name) : seconds(name);
+    // "t (ratio x)": the reference's time and ours as a multiple of it; "-" when not measured.
+    static std::string against(double theirs, double ours, double scale, const char* unit) {
         if (std::isnan(theirs)) {
             return "-";
         }
         char buffer[64];
-        if (point) {
-            std::snprintf(buffer, sizeof buffer, "%.1f ns (%.0fx)", theirs * 1e9, theirs / ours);
-        } else {
-            std::snprintf(buffer, sizeof buffer, "%.2f us (%.1fx)", theirs * 1e6, theirs / ours);
-        }
+        std::snprintf(buffer, sizeof buffer, "%.2f %s (%.2fx)", theirs * scale, unit,
+                      ours / theirs);
         return buffer;
     }
 
@@ -441,7 +545,10 @@ void registerAll() {
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("ReferenceUpdate/" + n).c_str(), BM_ReferenceUpdate, g)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("TightUpdate/" + n).c_str(), BM_TightUpdate, g)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("FrameGeometry/" + n).c_str(), BM_FrameGeometry, g);
+        benchmark::RegisterBenchmark(("TightFrame/" + n).c_str(), BM_TightFrame, g);
         benchmark::RegisterBenchmark(("ReferenceFrame/" + n).c_str(), BM_ReferenceFrame, g)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("RefreshFrame/" + n).c_str(), BM_RefreshFrame, g)
@@ -467,6 +574,14 @@ void registerAll() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* peakFlag = "--peak-rss-read=";
+    if (argc == 2 && std::strncmp(argv[1], peakFlag, std::strlen(peakFlag)) == 0) {
+        const long before = peakKib();
+        SurfaceFileReader reader;
+        const bool read = reader.read(argv[1] + std::strlen(peakFlag));
+        std::printf("%ld %ld\n", before, peakKib());
+        return read ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     registerAll();
     RatioReporter reporter;

@@ -2,26 +2,20 @@
 #include "render/display_table.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 // The table grows by this many slots whenever every slot is in use.
 constexpr std::uint32_t kGrowthStep = 20;
 
+// Freed point buffers up to this capacity are kept for reuse; larger ones go back to the heap.
+constexpr std::size_t kSpareCapacity = 2;
+
 } // namespace
 
 bool DisplayObjectTable::isLive(DisplayId id) const {
     return id < slots_.size() && slots_[id].type != DisplayFree;
-}
-
-std::uint32_t DisplayObjectTable::liveCount() const {
-    std::uint32_t count = 0;
-    for (DisplayId id = 1; id < slots_.size(); ++id) {
-        if (slots_[id].type != DisplayFree) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 std::uint32_t DisplayObjectTable::type(DisplayId id) const {
@@ -62,10 +56,21 @@ DisplayId DisplayObjectTable::allocateSlot() {
     return 0; // not reached: the grown slots are free
 }
 
+std::vector<Point3> DisplayObjectTable::pointBuffer() {
+    if (spareBuffers_.empty()) {
+        return {};
+    }
+    std::vector<Point3> buffer = std::move(spareBuffers_.back());
+    spareBuffers_.pop_back();
+    return buffer;
+}
+
 DisplayId DisplayObjectTable::createPoint(const Point3& p) {
     const DisplayId id = allocateSlot();
     DisplayObject& object = slots_[id];
     object = DisplayObject{};
+    object.points = pointBuffer();
+    ++liveCount_;
     object.type = DisplayPoint;
     object.visible = true;
     object.color[0] = object.color[1] = object.color[2] = 255;
@@ -84,6 +89,10 @@ DisplayId DisplayObjectTable::createPolyline(const Point3* points, std::uint32_t
     }
     DisplayObject& object = slots_[id];
     object = DisplayObject{};
+    if (count <= kSpareCapacity) {
+        object.points = pointBuffer();
+    }
+    ++liveCount_;
     object.type = kind;
     object.visible = true;
     object.color[0] = object.color[1] = object.color[2] = 255;
@@ -123,8 +132,15 @@ bool DisplayObjectTable::free(DisplayId id) {
     if (!isLive(id)) {
         return false;
     }
-    // A freed slot keeps nothing: its points and label are released with it.
-    slots_[id] = DisplayObject{};
+    // A freed slot keeps nothing: its label is released and its points go back to the heap or,
+    // when small, to the spares.
+    DisplayObject& object = slots_[id];
+    if (object.points.capacity() != 0 && object.points.capacity() <= kSpareCapacity) {
+        object.points.clear();
+        spareBuffers_.push_back(std::move(object.points));
+    }
+    object = DisplayObject{};
+    --liveCount_;
     lowestFree_ = std::min(lowestFree_, id);
     return true;
 }

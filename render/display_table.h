@@ -33,7 +33,7 @@ public:
     // Queries
     bool isLive(DisplayId id) const;
     std::uint32_t slotCount() const { return static_cast<std::uint32_t>(slots_.size()); }
-    std::uint32_t liveCount() const;
+    std::uint32_t liveCount() const { return liveCount_; }
     std::uint32_t type(DisplayId id) const;
     std::uint32_t pointCount(DisplayId id) const;
     // Copies all points of a DisplayPolyline and the first point of any other kind.
@@ -53,7 +53,13 @@ public:
 
 private:
     DisplayId allocateSlot();
+    // A cleared point buffer for a new object, taken from the spares when one is there.
+    std::vector<Point3> pointBuffer();
     std::vector<DisplayObject> slots_;
+    // Point buffers of freed small objects, kept for the next creations: a rebuild frees and
+    // recreates thousands of control points, and the heap traffic would dominate it.
+    std::vector<std::vector<Point3>> spareBuffers_;
+    std::uint32_t liveCount_ = 0;
     // Every slot from 1 up to here is live.
     DisplayId lowestFree_ = 1;
 };

@@ -28,10 +28,12 @@ void BSplineSurface::rebuildDisplay() {
     for (const auto& entry : controlPointIds) {
         freeDisplayObject(entry.first);
     }
-    // Emptied here too, so that it never names freed objects when nothing is rebuilt.
-    controlPointIds.clear();
     sampleParamsByCurve.clear();
-    if (isUsable()) {
+    // Emptied when nothing is rebuilt, so that it never names freed objects; otherwise
+    // buildControlPointObjects replaces it.
+    if (!isUsable()) {
+        controlPointIds.clear();
+    } else {
         buildControlPointObjects();
         buildIsocurves(ParamDirection::U);
         buildIsocurves(ParamDirection::V);
@@ -39,12 +41,44 @@ void BSplineSurface::rebuildDisplay() {
 }
 
 void BSplineSurface::buildControlPointObjects() {
-    controlPointIds.clear();
+    // controlPointIds still holds the previous ids, freed by rebuildDisplay; a rebuild of a grid
+    // of the same size usually gets the same ids back, and then keeping the map saves
+    // allocating a node per point.
+    std::vector<DisplayId> ids;
+    ids.reserve(grid.size() * (grid.empty() ? 0 : grid[0].size()));
+    bool rising = true;
     for (std::size_t j = 0; j < grid.size(); ++j) {
         for (std::size_t i = 0; i < grid[j].size(); ++i) {
             const DisplayId id = createPointObject(grid[j][i]);
             setDisplayObjectColor(id, 255, 20, 20);
-            controlPointIds[id] = {static_cast<int>(j), static_cast<int>(i)};
+            rising = rising && (ids.empty() || id > ids.back());
+            ids.push_back(id);
+        }
+    }
+    bool same = rising && controlPointIds.size() == ids.size();
+    if (same) {
+        // Ids in grid order that rise are the map's order, so one walk compares them.
+        auto entry = controlPointIds.begin();
+        std::size_t k = 0;
+        for (std::size_t j = 0; j < grid.size() && same; ++j) {
+            for (std::size_t i = 0; i < grid[j].size(); ++i, ++k, ++entry) {
+                if (entry->first != ids[k] || entry->second.first != static_cast<int>(j) ||
+                    entry->second.second != static_cast<int>(i)) {
+                    same = false;
+                    break;
+                }
+            }
+        }
+    }
+    if (same) {
+        return;
+    }
+    controlPointIds.clear();
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < grid.size(); ++j) {
+        for (std::size_t i = 0; i < grid[j].size(); ++i, ++k) {
+            controlPointIds.insert_or_assign(controlPointIds.end(), ids[k],
+                                             std::pair{static_cast<int>(j), static_cast<int>(i)});
         }
     }
 }
@@ -83,10 +117,13 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
     }
     const auto record = [&](double t, DisplayId id, const std::vector<double>& params) {
         // Vertex k of the polyline was sampled at params[k].
-        std::vector<ParamPoint>& vertexParams = sampleParamsByCurve[id];
-        vertexParams.reserve(params.size());
+        std::vector<ParamPoint>& vertexParams =
+            sampleParamsByCurve.try_emplace(sampleParamsByCurve.end(), id)->second;
+        const std::size_t start = vertexParams.size();
+        vertexParams.resize(start + params.size());
+        ParamPoint* out = vertexParams.data() + start;
         for (double s : params) {
-            vertexParams.push_back(atU ? ParamPoint{t, s} : ParamPoint{s, t});
+            *out++ = atU ? ParamPoint{t, s} : ParamPoint{s, t};
         }
         isocurveIds.push_back(id);
         if (atU) {

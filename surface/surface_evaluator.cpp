@@ -352,12 +352,17 @@ DisplayId IsocurveFamily::draw(double t) {
         }
         // A term whose basis value is 0 changes no sum of finite points; with a point that
         // is not finite the curve's sum over every control point is kept.
-        const int from = finite ? std::max(base, 0) : 0;
-        const int to = finite ? top : along.count - 1;
         Point3 numerator;
-        for (int i = from; i <= to; ++i) {
-            const double value = i >= base && i <= base + p ? values[i - base] : 0.0;
-            numerator = numerator + (Q[i] * 1.0) * value;
+        if (finite) {
+            // top never passes base + p, so every term has its basis value.
+            for (int i = std::max(base, 0); i <= top; ++i) {
+                numerator = numerator + (Q[i] * 1.0) * values[i - base];
+            }
+        } else {
+            for (int i = 0; i < along.count; ++i) {
+                const double value = i >= base && i <= base + p ? values[i - base] : 0.0;
+                numerator = numerator + (Q[i] * 1.0) * value;
+            }
         }
         samples[k] = numerator / denominators[k];
     }

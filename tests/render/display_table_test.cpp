@@ -198,3 +198,51 @@ TEST(DisplayTable, FreeFunctionsActOnTheProcessTable) {
     freeAllDisplayObjects();
     EXPECT_FALSE(isLiveDisplayObject(b));
 }
+
+// Freed small objects hand their storage on; whatever reuses it must hold only its own points.
+TEST(DisplayTable, ReusedSlotsHoldOnlyTheirOwnPoints) {
+    DisplayObjectTable table;
+    const std::vector<Point3> two = line(2);
+    const std::vector<Point3> five = line(5);
+    std::vector<DisplayId> ids;
+    for (int round = 0; round < 3; ++round) {
+        for (DisplayId id : ids) {
+            ASSERT_TRUE(table.free(id));
+        }
+        ids.clear();
+        // Each round swaps which kinds take which slots.
+        for (int k = 0; k < 6; ++k) {
+            switch ((k + round) % 3) {
+            case 0:
+                ids.push_back(table.createPoint(Point3(k, round, 7)));
+                break;
+            case 1:
+                ids.push_back(table.createPolyline(two.data(), 2, DisplayPolyline));
+                break;
+            default:
+                ids.push_back(table.createPolyline(five.data(), 5, DisplayLineStrip));
+                break;
+            }
+        }
+        EXPECT_EQ(table.liveCount(), 6u);
+        for (int k = 0; k < 6; ++k) {
+            const DisplayObject* object = table.find(ids[k]);
+            ASSERT_NE(object, nullptr);
+            switch ((k + round) % 3) {
+            case 0:
+                ASSERT_EQ(object->points.size(), 1u);
+                expectSame(object->points[0], Point3(k, round, 7));
+                break;
+            case 1:
+                ASSERT_EQ(object->points.size(), 2u);
+                expectSame(object->points[1], two[1]);
+                break;
+            default:
+                ASSERT_EQ(object->points.size(), 5u);
+                expectSame(object->points[4], five[4]);
+                break;
+            }
+            EXPECT_EQ(object->pointCount, object->points.size());
+        }
+    }
+}

@@ -170,3 +170,45 @@ TEST_F(SurfaceDisplay, EntryPointsOfAHiddenSurfaceDoNothing) {
 }
 
 } // namespace
+
+// The control-point map must name exactly the rebuilt objects, whether the rebuild got the
+// previous ids back, shifted ones (a foreign object took a low slot) or a grid of another size.
+TEST_F(SurfaceDisplay, ControlPointMapFollowsEveryRebuild) {
+    BSplineSurface s(grid4x4());
+    s.setIsocurveCounts(1, 1);
+    const auto expectMapMatchesObjects = [](const BSplineSurface& s, std::size_t count) {
+        ASSERT_EQ(s.getControlPointIds().size(), count);
+        std::vector<bool> seen(count, false);
+        for (const auto& [id, position] : s.getControlPointIds()) {
+            ASSERT_EQ(displayObjectType(id), DisplayPoint) << "id " << id;
+            const Point3 expected = s.getGrid()[position.first][position.second];
+            const DisplayObject* object = displayObjectTable().find(id);
+            EXPECT_EQ(object->points[0].x, expected.x);
+            EXPECT_EQ(object->points[0].y, expected.y);
+            const std::size_t k = position.first * s.getGrid()[0].size() + position.second;
+            EXPECT_FALSE(seen[k]);
+            seen[k] = true;
+        }
+    };
+    s.update();
+    expectMapMatchesObjects(s, 16);
+    const auto before = s.getControlPointIds();
+    s.update();
+    EXPECT_EQ(s.getControlPointIds(), before);
+
+    // Objects created before the first rebuild push every id up.
+    freeAllDisplayObjects();
+    BSplineSurface later(grid4x4());
+    later.setIsocurveCounts(1, 1);
+    std::vector<Point3> foreign(2, Point3(9, 9, 9));
+    for (int k = 0; k < 3; ++k) {
+        createPolylineObject(foreign.data(), 2, DisplayPolyline);
+    }
+    later.update();
+    expectMapMatchesObjects(later, 16);
+    EXPECT_GT(later.getControlPointIds().begin()->first, 3u);
+
+    s.setGrid(makeGrid(5, 6, [](int i, int j) { return i * 0.5 - j; }));
+    s.update();
+    expectMapMatchesObjects(s, 30);
+}
