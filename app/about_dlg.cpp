@@ -15,7 +15,8 @@ platform::DialogTemplate aboutDialogTemplate() {
     t.width = 245;
     t.height = 183;
     t.controls = {
-        {kIdStatic, ControlKind::Label, "Velorin Version 1.0", 11, 10, 150, 8, 0},
+        {kIdStatic, ControlKind::Icon, ids::kAppIconName, 11, 5, 20, 20, 0},
+        {kIdStatic, ControlKind::Label, "Velorin Version 1.0", 40, 10, 119, 8, 0},
         {platform::kIdOk, ControlKind::DefaultPushButton, "OK", 184, 7, 50, 14, 0},
         {kIdStatic, ControlKind::Label,
          "Usage:\n\nMouse Controls:\nPan: Shift + Left Mouse Button\nRotate: Ctrl + Left Mouse "

@@ -9,7 +9,9 @@ using platform::CommandId;
 
 // Resource ids.
 constexpr unsigned kMainResource = 128; // menu bar, accelerators, toolbar, icon, document string
-constexpr unsigned kContextMenu = 131;  // the view's background menu
+// The application icon (resource 128): the desktop theme's icon of this name.
+inline constexpr const char* kAppIconName = "applications-graphics";
+constexpr unsigned kContextMenu = 131; // the view's background menu
 constexpr int kAboutDialog = 100;
 
 // File menu and its accelerators.

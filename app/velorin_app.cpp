@@ -22,6 +22,7 @@ bool CVelorinApp::InitInstance(platform::Application& application,
                                const std::vector<std::string>& arguments) {
     application.setSettingsKey("Local AppWizard-Generated Applications",
                                loadString(ids::kAppTitle));
+    application.setIconName(ids::kAppIconName);
 
     m_document = std::make_unique<CVelorinDoc>();
     m_view = std::make_unique<CVelorinView>();

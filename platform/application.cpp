@@ -47,6 +47,10 @@ void Application::setSettingsKey(const std::string& organisation, const std::str
     QCoreApplication::setApplicationName(QString::fromStdString(application));
 }
 
+void Application::setIconName(const std::string& themeIconName) {
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromStdString(themeIconName)));
+}
+
 std::vector<std::string> Application::arguments() const {
     std::vector<std::string> result;
     for (const QString& argument : QCoreApplication::arguments()) {

@@ -18,6 +18,8 @@ public:
 
     // Settings (and the recent-file list) are kept per user under organisation/application.
     void setSettingsKey(const std::string& organisation, const std::string& application);
+    // Every window's icon: the desktop theme's icon of that name.
+    void setIconName(const std::string& themeIconName);
     // The command line, program name first, with the toolkit's own options removed.
     std::vector<std::string> arguments() const;
     // Runs the event loop until the last window closes; returns the exit code.

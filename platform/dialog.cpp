@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -305,6 +306,13 @@ int Dialog::runModal() {
                 rect.setHeight(std::max(rect.height(), needed.height()));
             }
             widget = label;
+            break;
+        }
+        case ControlKind::Icon: {
+            auto* icon = new QLabel(&window);
+            icon->setPixmap(QIcon::fromTheme(text).pixmap(rect.size()));
+            icon->setAlignment(Qt::AlignCenter);
+            widget = icon;
             break;
         }
         case ControlKind::Edit: {

@@ -14,7 +14,8 @@ constexpr int kIdCancel = 2;
 // The id of labels that nothing refers to.
 constexpr int kIdStatic = -1;
 
-enum class ControlKind { Label, Edit, PushButton, DefaultPushButton };
+// An Icon shows the desktop theme's icon named by the control's text, scaled to its rectangle.
+enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon };
 
 // Style bits of a control template.
 namespace style {
