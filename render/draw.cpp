@@ -3,6 +3,9 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+#include <optional>
+
 namespace {
 
 void emitVertices(GLenum primitive, const std::vector<Point3>& points) {
@@ -14,16 +17,126 @@ void emitVertices(GLenum primitive, const std::vector<Point3>& points) {
 }
 
 void emitPoint(const Point3& p) {
-    glPointSize(3.0f);
+    glPointSize(kDisplayPointSize);
     glBegin(GL_POINTS);
     glVertex3d(p.x, p.y, p.z);
     glEnd();
 }
 
+// Decides, on the CPU, which objects lie wholly beyond one face of the clip volume. OpenGL
+// discards a line segment whose two ends are beyond the same face and a point whose centre is
+// outside, so such an object makes no hit. An object is only left out when each point is
+// outside by more than the rounding of OpenGL's single-precision transform could move it.
+class ClipVolume {
+public:
+    ClipVolume() {
+        GLdouble projection[16];
+        GLdouble modelview[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+        for (int col = 0; col < 4; ++col) {
+            for (int row = 0; row < 4; ++row) {
+                double sum = 0.0;
+                double bound = 0.0;
+                for (int k = 0; k < 4; ++k) {
+                    sum += projection[k * 4 + row] * modelview[col * 4 + k];
+                    bound += std::fabs(projection[k * 4 + row]) * std::fabs(modelview[col * 4 + k]);
+                }
+                clip_[col * 4 + row] = sum;
+                bound_[col * 4 + row] = bound;
+            }
+        }
+        // With depth clamping nothing is discarded for its depth.
+        clipDepth_ = glIsEnabled(GL_DEPTH_CLAMP) == GL_FALSE;
+    }
+
+    // True when every point lies beyond one and the same face, the x and y faces moved out by
+    // the margins (normalised device units).
+    bool allBeyondOneFace(const std::vector<Point3>& points, double marginX, double marginY) const {
+        unsigned common = ~0u;
+        for (const Point3& p : points) {
+            common &= outcode(p, 1.0 + marginX, 1.0 + marginY);
+            if (common == 0) {
+                return false;
+            }
+        }
+        return !points.empty();
+    }
+
+private:
+    // One bit per face the point is certainly beyond; none when it is not certain, which
+    // includes w <= 0 (the point is behind the eye, where the faces cross) and values that
+    // single precision cannot hold.
+    unsigned outcode(const Point3& p, double scaleX, double scaleY) const {
+        constexpr double kFloatRange = 1e37;
+        if (!(std::fabs(p.x) < kFloatRange && std::fabs(p.y) < kFloatRange &&
+              std::fabs(p.z) < kFloatRange)) {
+            return 0;
+        }
+        double c[4];
+        double e[4];
+        const double ax = std::fabs(p.x);
+        const double ay = std::fabs(p.y);
+        const double az = std::fabs(p.z);
+        for (int row = 0; row < 4; ++row) {
+            c[row] =
+                clip_[row] * p.x + clip_[4 + row] * p.y + clip_[8 + row] * p.z + clip_[12 + row];
+            e[row] =
+                bound_[row] * ax + bound_[4 + row] * ay + bound_[8 + row] * az + bound_[12 + row];
+        }
+        const double w = c[3];
+        if (!(w > 0.0) || !std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) ||
+            !std::isfinite(w)) {
+            return 0;
+        }
+        const double limitX = w * scaleX + kRounding * (e[0] + e[3]);
+        const double limitY = w * scaleY + kRounding * (e[1] + e[3]);
+        const double limitZ = w + kRounding * (e[2] + e[3]);
+        unsigned code = 0;
+        code |= c[0] > limitX ? 1u : 0u;
+        code |= c[0] < -limitX ? 2u : 0u;
+        code |= c[1] > limitY ? 4u : 0u;
+        code |= c[1] < -limitY ? 8u : 0u;
+        if (clipDepth_) {
+            code |= c[2] > limitZ ? 16u : 0u;
+            code |= c[2] < -limitZ ? 32u : 0u;
+        }
+        return code;
+    }
+
+    // Relative to the sum of the magnitudes that make up a clip coordinate: far above the few
+    // single-precision roundings of the vertex, the matrices and their products.
+    static constexpr double kRounding = 1e-5;
+    // projection * modelview and |projection| * |modelview|, column order.
+    double clip_[16];
+    double bound_[16];
+    bool clipDepth_ = true;
+};
+
+bool cannotBeHit(const ClipVolume& volume, const DisplayObject& object,
+                 const SelectCulling& culling) {
+    switch (object.type) {
+    case DisplayPolyline:
+    case DisplayLineStrip:
+        return volume.allBeyondOneFace(object.points, 0.0, 0.0);
+    case DisplayPoint:
+    case DisplayMarkedPolyline:
+        return volume.allBeyondOneFace(object.points, culling.pointMarginX, culling.pointMarginY);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode) {
+void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode,
+                        const SelectCulling& culling) {
     const bool selecting = mode == GL_SELECT;
+    const bool skipping = selecting && culling.skipOutside;
+    std::optional<ClipVolume> volume;
+    if (skipping) {
+        volume.emplace();
+    }
     if (selecting) {
         // Exactly one name on the stack, so every hit record carries just the id.
         glInitNames();
@@ -32,6 +145,9 @@ void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode) {
     for (DisplayId id = 1; id < table.slotCount(); ++id) {
         const DisplayObject* object = table.find(id);
         if (object == nullptr || !object->visible || object->points.empty()) {
+            continue;
+        }
+        if (skipping && cannotBeHit(*volume, *object, culling)) {
             continue;
         }
         if (selecting) {
@@ -55,13 +171,17 @@ void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode) {
             break;
         case DisplayMarkedPolyline:
             emitVertices(GL_LINE_STRIP, object->points);
-            glPointSize(3.0f);
+            glPointSize(kDisplayPointSize);
             emitVertices(GL_POINTS, object->points);
             break;
         default:
             break;
         }
     }
+}
+
+void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode) {
+    drawDisplayObjects(table, mode, SelectCulling{});
 }
 
 void drawDisplayObjects(unsigned mode) {

@@ -73,7 +73,7 @@ const std::array<double, 16>& savedProjection() {
     return gSavedProjection;
 }
 
-void pickAt(const DisplayObjectTable& table, int x, int y) {
+void pickAt(const DisplayObjectTable& table, int x, int y, PickCulling culling) {
     glMatrixMode(GL_PROJECTION);
     glGetDoublev(GL_PROJECTION_MATRIX, gSavedProjection.data());
     glPushMatrix();
@@ -88,12 +88,23 @@ void pickAt(const DisplayObjectTable& table, int x, int y) {
     gSelectionBuffer.assign(kWordsPerHit * (static_cast<std::size_t>(table.liveCount()) + 1), 0);
     glSelectBuffer(static_cast<GLsizei>(gSelectionBuffer.size()), gSelectionBuffer.data());
     glRenderMode(GL_SELECT);
-    drawDisplayObjects(table, GL_SELECT);
+    SelectCulling select;
+    select.skipOutside = culling == PickCulling::SkipOutside;
+    // The pick window spans two normalised device units over `side` pixels. A point is kept
+    // while its square, plus a pixel to spare, could reach the window.
+    const double margin = (kDisplayPointSize / 2.0 + 1.0) * 2.0 / side;
+    select.pointMarginX = margin;
+    select.pointMarginY = margin;
+    drawDisplayObjects(table, GL_SELECT, select);
     const GLint hitCount = glRenderMode(GL_RENDER);
     readHits(hitCount);
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+}
+
+void pickAt(const DisplayObjectTable& table, int x, int y) {
+    pickAt(table, x, y, PickCulling::SkipOutside);
 }
 
 void pickAt(int x, int y) {

@@ -28,8 +28,13 @@ const std::array<double, 16>& savedProjection();
 // Draws the table in selection mode through a square window of 2 * pickFuzziness() pixels centred
 // on (x, y) and keeps the hits for nextPickedId. The modelview matrix is left untouched. The
 // selection buffer is sized from the table, so a pick never overflows however crowded it is.
+// Objects that lie wholly outside the pick window are not drawn: the hits are the same.
 void pickAt(const DisplayObjectTable& table, int x, int y);
 void pickAt(int x, int y);
+// How pickAt treats the objects outside its window. Drawing them all gives the same hits more
+// slowly; it is kept as the plain form that the faster one is checked against.
+enum class PickCulling { SkipOutside, DrawAll };
+void pickAt(const DisplayObjectTable& table, int x, int y, PickCulling culling);
 // The ids hit by the latest pick, highest first (the draw pass names them in ascending order);
 // 0 when none is left.
 DisplayId nextPickedId();
