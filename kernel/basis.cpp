@@ -35,29 +35,22 @@ int findSpan(int n, int p, double u, const KnotVector& U) {
     return mid;
 }
 
-void basisDerivativesInto(int span, double u, int p, int m, const KnotVector& U,
-                          BasisWorkspace& ws) {
-    if (p < 0 || m < 0) {
-        ws.ders.clear();
-        return;
-    }
-    const std::size_t columns = static_cast<std::size_t>(p) + 1;
-    ws.ders.assign((static_cast<std::size_t>(m) + 1) * columns, 0.0);
-    if (span < p || static_cast<long long>(span) + p >= static_cast<long long>(U.size())) {
-        return;
-    }
-    // Derivatives above the degree vanish; the table below only has room up to p.
-    const int top = std::min(m, p);
+namespace {
 
-    // Row-major tables: ndu[j][r] at j * columns + r, a[s][j] at s * columns + j.
-    ws.ndu.assign(columns * columns, 0.0);
-    ws.left.assign(columns, 0.0);
-    ws.right.assign(columns, 0.0);
-    double* ndu = ws.ndu.data();
-    double* left = ws.left.data();
-    double* right = ws.right.data();
-    double* ders = ws.ders.data();
-    const auto at = [columns](int row, int column) {
+// The derivative table on caller's storage: ndu holds columns x columns, left and right columns,
+// a two rows of columns, a zero on entry, with the row length Stride (p + 1 when 0); ders
+// holds (top + 1) rows of p + 1. A degree P >= 0 fixes p, so that the loops unroll.
+template <int P, int Stride>
+void fillDerivativeRows(int span, double u, int degree, int top, const KnotVector& U, double* ndu,
+                        double* left, double* right, double* a, double* ders) {
+    const int p = P >= 0 ? P : degree;
+    const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    const std::size_t stride = Stride > 0 ? static_cast<std::size_t>(Stride) : columns;
+    // Row-major tables: ndu[j][r] at j * stride + r, a[s][j] at s * stride + j.
+    const auto at = [stride](int row, int column) {
+        return static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(column);
+    };
+    const auto out = [columns](int row, int column) {
         return static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(column);
     };
     ndu[0] = 1.0;
@@ -77,8 +70,6 @@ void basisDerivativesInto(int span, double u, int p, int m, const KnotVector& U,
         ders[j] = ndu[at(j, p)];
     }
 
-    ws.a.assign(2 * columns, 0.0);
-    double* a = ws.a.data();
     for (int r = 0; r <= p; ++r) {
         int s1 = 0;
         int s2 = 1;
@@ -101,7 +92,7 @@ void basisDerivativesInto(int span, double u, int p, int m, const KnotVector& U,
                 a[at(s2, k)] = -a[at(s1, k - 1)] / ndu[at(pk + 1, r)];
                 d = d + a[at(s2, k)] * ndu[at(r, pk)];
             }
-            ders[at(k, r)] = d;
+            ders[out(k, r)] = d;
             std::swap(s1, s2);
         }
     }
@@ -109,10 +100,65 @@ void basisDerivativesInto(int span, double u, int p, int m, const KnotVector& U,
     double factor = p;
     for (int k = 1; k <= top; ++k) {
         for (int j = 0; j <= p; ++j) {
-            ders[at(k, j)] *= factor;
+            ders[out(k, j)] *= factor;
         }
         factor = factor * (p - k);
     }
+}
+
+} // namespace
+
+void basisDerivativeRows(int span, double u, int p, int m, const KnotVector& U, double* ders) {
+    constexpr std::size_t kColumns = kStackBasisDegree + 1;
+    // Every entry of ndu, left and right is written before it is read; a is read across the
+    // rows of the recursion, so it starts at zero as the workspace does.
+    double ndu[kColumns * kColumns];
+    double left[kColumns];
+    double right[kColumns];
+    double a[2 * kColumns] = {};
+    constexpr int S = static_cast<int>(kColumns);
+    switch (p) {
+    case 1:
+        fillDerivativeRows<1, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        break;
+    case 2:
+        fillDerivativeRows<2, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        break;
+    case 3:
+        fillDerivativeRows<3, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        break;
+    case 5:
+        fillDerivativeRows<5, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        break;
+    default:
+        fillDerivativeRows<-1, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        break;
+    }
+}
+
+void basisDerivativesInto(int span, double u, int p, int m, const KnotVector& U,
+                          BasisWorkspace& ws) {
+    if (p < 0 || m < 0) {
+        ws.ders.clear();
+        return;
+    }
+    const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    ws.ders.assign((static_cast<std::size_t>(m) + 1) * columns, 0.0);
+    if (span < p || static_cast<long long>(span) + p >= static_cast<long long>(U.size())) {
+        return;
+    }
+    // Derivatives above the degree vanish; the table below only has room up to p.
+    const int top = std::min(m, p);
+    if (p <= kStackBasisDegree) {
+        basisDerivativeRows(span, u, p, top, U, ws.ders.data());
+        return;
+    }
+    ws.ndu.assign(columns * columns, 0.0);
+    ws.left.assign(columns, 0.0);
+    ws.right.assign(columns, 0.0);
+    ws.a.assign(2 * columns, 0.0);
+    fillDerivativeRows<-1, 0>(span, u, p, top, U, ws.ndu.data(), ws.left.data(), ws.right.data(),
+                              ws.a.data(), ws.ders.data());
 }
 
 std::vector<std::vector<double>> basisDerivatives(int span, double u, int p, int m,
@@ -139,7 +185,16 @@ int basisSpan(const KnotVector& U, double u) {
     return static_cast<int>(above - U.begin()) - 1;
 }
 
-void nonZeroBasis(int s, double u, int p, const KnotVector& U, double* N) {
+namespace {
+
+// A quotient q / d with 0 <= q < kFiniteQuotient and d > kTolerance is finite and not negative,
+// so its product with +0 is +0 without dividing.
+constexpr double kFiniteQuotient = 1e300;
+
+// Interior: p <= s <= K - p - 2, where every index of the recursion lies inside the knots.
+template <int P, bool Interior>
+void nonZeroBasisOf(int s, double u, int degree, const KnotVector& U, double* N) {
+    const int p = P >= 0 ? P : degree;
     const long long K = static_cast<long long>(U.size());
     // N[o] holds N(s - p + o, d) at level d; entries below p - d are 0 there.
     for (int o = 0; o < p; ++o) {
@@ -151,7 +206,7 @@ void nonZeroBasis(int s, double u, int p, const KnotVector& U, double* N) {
             const long long i = static_cast<long long>(s) - p + o;
             // Outside the knot vector the recursion gives 0, and so does every function that
             // such a one feeds.
-            if (i < 0 || i > K - d - 2) {
+            if (!Interior && (i < 0 || i > K - d - 2)) {
                 N[o] = 0.0;
                 continue;
             }
@@ -159,18 +214,50 @@ void nonZeroBasis(int s, double u, int p, const KnotVector& U, double* N) {
             const double upper = o < p ? N[o + 1] : 0.0;
             double value = 0.0;
             if (!(U[i + d + 1] <= U[i]) && !(u < U[i] || u >= U[i + d + 1])) {
+                // Inside the support both numerators are at least +0. The lowest entry's lower
+                // function and the highest entry's upper one are +0 (entries below p - d + 1
+                // were never written), so those terms are +0 unless the quotient overflows.
                 double first = 0.0;
-                if (std::fabs(U[i + d] - U[i]) > kTolerance) {
+                if (std::fabs(U[i + d] - U[i]) > kTolerance &&
+                    !(o == p - d && u - U[i] < kFiniteQuotient)) {
                     first = ((u - U[i]) / (U[i + d] - U[i])) * lower;
                 }
                 double second = 0.0;
-                if (std::fabs(U[i + d + 1] - U[i + 1]) > kTolerance) {
+                if (std::fabs(U[i + d + 1] - U[i + 1]) > kTolerance &&
+                    !(o == p && U[i + d + 1] - u < kFiniteQuotient)) {
                     second = ((U[i + d + 1] - u) / (U[i + d + 1] - U[i + 1])) * upper;
                 }
                 value = first + second;
             }
             N[o] = value;
         }
+    }
+}
+
+} // namespace
+
+void nonZeroBasis(int s, double u, int p, const KnotVector& U, double* N) {
+    const long long K = static_cast<long long>(U.size());
+    if (s < p || static_cast<long long>(s) > K - p - 2) {
+        nonZeroBasisOf<-1, false>(s, u, p, U, N);
+        return;
+    }
+    switch (p) {
+    case 1:
+        nonZeroBasisOf<1, true>(s, u, p, U, N);
+        break;
+    case 2:
+        nonZeroBasisOf<2, true>(s, u, p, U, N);
+        break;
+    case 3:
+        nonZeroBasisOf<3, true>(s, u, p, U, N);
+        break;
+    case 5:
+        nonZeroBasisOf<5, true>(s, u, p, U, N);
+        break;
+    default:
+        nonZeroBasisOf<-1, true>(s, u, p, U, N);
+        break;
     }
 }
 

@@ -59,6 +59,13 @@ void nonZeroBasis(int s, double u, int p, const KnotVector& U, double* N);
 void basisDerivativesInto(int span, double u, int p, int m, const KnotVector& U,
                           BasisWorkspace& ws);
 
+// The largest degree whose derivative table basisDerivativeRows builds on the stack.
+inline constexpr int kStackBasisDegree = 7;
+
+// Rows 0 .. m of basisDerivatives into ders[k * (p + 1) + j], with no allocation, for
+// 0 <= p <= kStackBasisDegree, 0 <= m <= p and a span with p <= span, span + p < U.size().
+void basisDerivativeRows(int span, double u, int p, int m, const KnotVector& U, double* ders);
+
 // Where the derivatives of a curve at u come from: its span (as findSpan gives it, -1 when that
 // span holds no basis table) and, in the workspace, the table of the derivatives 0 .. min(d, p).
 // One table serves every curve of degree p over U with count control points.

@@ -2,6 +2,7 @@
 #include "render/display_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace {
@@ -38,6 +39,16 @@ bool DisplayObjectTable::copyPoints(DisplayId id, Point3* out) const {
 
 const DisplayObject* DisplayObjectTable::find(DisplayId id) const {
     return isLive(id) ? &slots_[id] : nullptr;
+}
+
+DisplayId DisplayObjectTable::nextFreeId() {
+    DisplayId id = std::max<DisplayId>(lowestFree_, 1);
+    while (id < slots_.size() && slots_[id].type != DisplayFree) {
+        ++id;
+    }
+    // Every slot below the one found is live, so the hint may move up to it.
+    lowestFree_ = id;
+    return id;
 }
 
 DisplayId DisplayObjectTable::allocateSlot() {
@@ -107,6 +118,76 @@ bool DisplayObjectTable::movePoint(DisplayId id, const Point3& p) {
     }
     slots_[id].points[0] = p;
     return true;
+}
+
+bool DisplayObjectTable::resetToPoint(DisplayId id, const Point3& p, std::uint8_t r, std::uint8_t g,
+                                      std::uint8_t b) {
+    if (!isLive(id)) {
+        return false;
+    }
+    resetLiveToPoint(slots_[id], p, r, g, b);
+    return true;
+}
+
+namespace {
+
+// Bit for bit, so that a -0.0 replaces a 0.0 as a fresh object would.
+bool samePoint(const Point3& a, const Point3& b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+           std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z) &&
+           a.reserved[0] == b.reserved[0] && a.reserved[1] == b.reserved[1] &&
+           a.reserved[2] == b.reserved[2];
+}
+
+} // namespace
+
+std::size_t DisplayObjectTable::resetToPoints(const DisplayId* ids, const Point3* points,
+                                              std::size_t count, std::uint8_t r, std::uint8_t g,
+                                              std::uint8_t b) {
+    const std::size_t slotCount = slots_.size();
+    DisplayObject* slots = slots_.data();
+    std::size_t live = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const DisplayId id = ids[k];
+        if (id >= slotCount || slots[id].type == DisplayFree) {
+            continue;
+        }
+        ++live;
+        DisplayObject& object = slots[id];
+        // A rebuild mostly finds the point and its colour already in place; leaving those
+        // cache lines clean spares writing them back.
+        if (object.type == DisplayPoint && object.visible && object.pointCount == 1 &&
+            object.points.size() == 1 && object.label.empty() && object.color[0] == r &&
+            object.color[1] == g && object.color[2] == b &&
+            samePoint(object.points[0], points[k])) {
+            continue;
+        }
+        resetLiveToPoint(object, points[k], r, g, b);
+    }
+    return live;
+}
+
+void DisplayObjectTable::resetLiveToPoint(DisplayObject& object, const Point3& p, std::uint8_t r,
+                                          std::uint8_t g, std::uint8_t b) {
+    // A point without a label is rewritten where it lies; going through free and create would
+    // move its buffer twice.
+    if (object.type != DisplayPoint || !object.label.empty() || object.points.size() != 1) {
+        std::vector<Point3> buffer = std::move(object.points);
+        object = DisplayObject{};
+        if (buffer.capacity() <= kSpareCapacity) {
+            object.points = std::move(buffer);
+        }
+        object.points.assign(1, p);
+    } else {
+        object.points[0] = p;
+    }
+    object.type = DisplayPoint;
+    object.visible = true;
+    object.color[0] = r;
+    object.color[1] = g;
+    object.color[2] = b;
+    object.pointCount = 1;
 }
 
 bool DisplayObjectTable::setColor(DisplayId id, std::uint8_t r, std::uint8_t g, std::uint8_t b) {

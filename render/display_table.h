@@ -3,6 +3,7 @@
 
 #include "kernel/point3.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,12 +41,23 @@ public:
     bool copyPoints(DisplayId id, Point3* out) const;
     // Read access for the draw pass; null for a dead id.
     const DisplayObject* find(DisplayId id) const;
+    // The id the next creation takes: the lowest free one, or the first past the end when every
+    // slot is in use.
+    DisplayId nextFreeId();
 
     // Modifications
     DisplayId createPoint(const Point3& p);
     // Returns 0, leaving the slot it took free, when count < 2.
     DisplayId createPolyline(const Point3* points, std::uint32_t count, std::uint32_t kind);
     bool movePoint(DisplayId id, const Point3& p);
+    // Turns the live object id, in its own slot, into what free(id), createPoint(p) and
+    // setColor(r, g, b) give when no lower slot is free: a visible point at p. False for a
+    // dead id.
+    bool resetToPoint(DisplayId id, const Point3& p, std::uint8_t r = 255, std::uint8_t g = 255,
+                      std::uint8_t b = 255);
+    // resetToPoint(ids[k], points[k], r, g, b) for k below count; returns how many were live.
+    std::size_t resetToPoints(const DisplayId* ids, const Point3* points, std::size_t count,
+                              std::uint8_t r, std::uint8_t g, std::uint8_t b);
     bool setColor(DisplayId id, std::uint8_t r, std::uint8_t g, std::uint8_t b);
     bool setVisible(DisplayId id, bool visible);
     bool free(DisplayId id);
@@ -53,6 +65,9 @@ public:
 
 private:
     DisplayId allocateSlot();
+    // resetToPoint for a live slot.
+    void resetLiveToPoint(DisplayObject& object, const Point3& p, std::uint8_t r, std::uint8_t g,
+                          std::uint8_t b);
     // A cleared point buffer for a new object, taken from the spares when one is there.
     std::vector<Point3> pointBuffer();
     std::vector<DisplayObject> slots_;

@@ -66,6 +66,9 @@ BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
     selectedPosition = other.selectedPosition;
     selectedId = other.selectedId;
     controlPointIds = other.controlPointIds;
+    controlPointOrder = other.controlPointOrder;
+    controlPointRows = other.controlPointRows;
+    controlPointColumns = other.controlPointColumns;
     isocurveIds = other.isocurveIds;
     // The vertex parameters describe the curves in isocurveIds, so they travel with them.
     sampleParamsByCurve = other.sampleParamsByCurve;

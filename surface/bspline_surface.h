@@ -188,6 +188,9 @@ private:
     // True when the shared-basis evaluation applies: a usable surface whose coordinates are
     // small enough that no weighted sum of them overflows.
     bool evaluatesFast() const;
+    // Resets the control-point objects in place when a rebuild would recreate them with the
+    // same ids; false, touching nothing, when it would not.
+    bool resetControlPointObjects();
     // The frame's steps from values already evaluated.
     void placeTangentSegments(const Point3& P, const Point3& Su, const Point3& Sv);
     void placeCurvatureCircles(const Point3& Suu, const Point3& Svv, const Point3& Suv);
@@ -202,7 +205,14 @@ private:
     bool gridFinite = false;
     double gridMagnitude = 0.0;
     std::map<DisplayId, std::pair<int, int>> controlPointIds;
+    // The keys of controlPointIds in creation order (grid order), and the grid's shape when
+    // they were created (0 x 0 for a ragged grid).
+    std::vector<DisplayId> controlPointOrder;
+    std::size_t controlPointRows = 0;
+    std::size_t controlPointColumns = 0;
     std::map<DisplayId, std::vector<ParamPoint>> sampleParamsByCurve;
+    // Entries of curves no longer shown, kept with their storage for the next build.
+    std::map<DisplayId, std::vector<ParamPoint>> spareSampleParams;
     std::vector<DisplayId> isocurveIds;
     int isocurveCountU = 0;
     int isocurveCountV = 0;

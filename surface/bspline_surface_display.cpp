@@ -14,6 +14,7 @@ void BSplineSurface::releaseDisplayObjects() {
     }
     isocurveIds.clear();
     sampleParamsByCurve.clear();
+    spareSampleParams.clear();
     for (DisplayId* id : {&tangentUId, &tangentVId, &circle1Id, &circle2Id, &normalId}) {
         freeDisplayObject(*id);
         *id = 0;
@@ -25,62 +26,81 @@ void BSplineSurface::rebuildDisplay() {
         freeDisplayObject(id);
     }
     isocurveIds.clear();
-    for (const auto& entry : controlPointIds) {
-        freeDisplayObject(entry.first);
-    }
+    // The entries go to the spares, for the curves about to be built.
+    spareSampleParams.merge(sampleParamsByCurve);
     sampleParamsByCurve.clear();
-    // Emptied when nothing is rebuilt, so that it never names freed objects; otherwise
-    // buildControlPointObjects replaces it.
-    if (!isUsable()) {
-        controlPointIds.clear();
-    } else {
+    const bool usable = isUsable();
+    if (!usable || !resetControlPointObjects()) {
+        for (DisplayId id : controlPointOrder) {
+            freeDisplayObject(id);
+        }
+        // Emptied when nothing is rebuilt, so that it never names freed objects; otherwise
+        // buildControlPointObjects replaces it.
+        if (!usable) {
+            controlPointIds.clear();
+            controlPointOrder.clear();
+            controlPointRows = controlPointColumns = 0;
+            return;
+        }
         buildControlPointObjects();
-        buildIsocurves(ParamDirection::U);
-        buildIsocurves(ParamDirection::V);
     }
+    buildIsocurves(ParamDirection::U);
+    buildIsocurves(ParamDirection::V);
+}
+
+bool BSplineSurface::resetControlPointObjects() {
+    if (controlPointOrder.empty() || grid.size() != controlPointRows ||
+        grid[0].size() != controlPointColumns) {
+        return false;
+    }
+    DisplayObjectTable& table = displayObjectTable();
+    // The ids rise in grid order. When every slot up to the last of them is live, freeing them
+    // and creating the points again would hand back these very ids in this very order, so the
+    // objects are reset where they are and the id map stays as it is.
+    if (table.nextFreeId() <= controlPointOrder.back()) {
+        return false;
+    }
+    const DisplayId* ids = controlPointOrder.data();
+    for (const std::vector<Point3>& row : grid) {
+        table.resetToPoints(ids, row.data(), row.size(), 255, 20, 20);
+        ids += row.size();
+    }
+    return true;
 }
 
 void BSplineSurface::buildControlPointObjects() {
-    // controlPointIds still holds the previous ids, freed by rebuildDisplay; a rebuild of a grid
-    // of the same size usually gets the same ids back, and then keeping the map saves
-    // allocating a node per point.
+    DisplayObjectTable& table = displayObjectTable();
+    const std::size_t rows = grid.size();
+    const std::size_t columns = grid.empty() ? 0 : grid[0].size();
     std::vector<DisplayId> ids;
-    ids.reserve(grid.size() * (grid.empty() ? 0 : grid[0].size()));
-    bool rising = true;
-    for (std::size_t j = 0; j < grid.size(); ++j) {
-        for (std::size_t i = 0; i < grid[j].size(); ++i) {
-            const DisplayId id = createPointObject(grid[j][i]);
-            setDisplayObjectColor(id, 255, 20, 20);
-            rising = rising && (ids.empty() || id > ids.back());
+    ids.reserve(rows * columns);
+    bool rectangular = true;
+    for (const std::vector<Point3>& row : grid) {
+        rectangular = rectangular && row.size() == columns;
+        for (const Point3& p : row) {
+            const DisplayId id = table.createPoint(p);
+            table.setColor(id, 255, 20, 20);
             ids.push_back(id);
         }
     }
-    bool same = rising && controlPointIds.size() == ids.size();
-    if (same) {
-        // Ids in grid order that rise are the map's order, so one walk compares them.
-        auto entry = controlPointIds.begin();
-        std::size_t k = 0;
-        for (std::size_t j = 0; j < grid.size() && same; ++j) {
-            for (std::size_t i = 0; i < grid[j].size(); ++i, ++k, ++entry) {
-                if (entry->first != ids[k] || entry->second.first != static_cast<int>(j) ||
-                    entry->second.second != static_cast<int>(i)) {
-                    same = false;
-                    break;
-                }
-            }
-        }
-    }
-    if (same) {
+    // After freeAllDisplayObjects the new ids are usually the old ones, and the map can stay.
+    if (rectangular && ids == controlPointOrder && rows == controlPointRows &&
+        columns == controlPointColumns) {
         return;
     }
     controlPointIds.clear();
     std::size_t k = 0;
-    for (std::size_t j = 0; j < grid.size(); ++j) {
+    for (std::size_t j = 0; j < rows; ++j) {
         for (std::size_t i = 0; i < grid[j].size(); ++i, ++k) {
+            // Ids rise in creation order, so each one goes at the end.
             controlPointIds.insert_or_assign(controlPointIds.end(), ids[k],
                                              std::pair{static_cast<int>(j), static_cast<int>(i)});
         }
     }
+    controlPointOrder = std::move(ids);
+    // A ragged grid keeps no shape, so no later rebuild takes its objects for reuse.
+    controlPointRows = rectangular ? rows : 0;
+    controlPointColumns = rectangular ? columns : 0;
 }
 
 void BSplineSurface::buildIsocurves(ParamDirection direction) {
@@ -117,8 +137,17 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
     }
     const auto record = [&](double t, DisplayId id, const std::vector<double>& params) {
         // Vertex k of the polyline was sampled at params[k].
-        std::vector<ParamPoint>& vertexParams =
-            sampleParamsByCurve.try_emplace(sampleParamsByCurve.end(), id)->second;
+        auto entry = sampleParamsByCurve.find(id);
+        if (entry == sampleParamsByCurve.end() && !spareSampleParams.empty()) {
+            // An entry of the previous build, its vertex buffer kept, saves two allocations.
+            auto node = spareSampleParams.extract(spareSampleParams.begin());
+            node.key() = id;
+            node.mapped().clear();
+            entry = sampleParamsByCurve.insert(sampleParamsByCurve.end(), std::move(node));
+        } else if (entry == sampleParamsByCurve.end()) {
+            entry = sampleParamsByCurve.try_emplace(sampleParamsByCurve.end(), id);
+        }
+        std::vector<ParamPoint>& vertexParams = entry->second;
         const std::size_t start = vertexParams.size();
         vertexParams.resize(start + params.size());
         ParamPoint* out = vertexParams.data() + start;

@@ -112,6 +112,148 @@ Direction directionV(const SurfaceEvaluator& s) {
     return {s.knotsV, s.orderV - 1, static_cast<int>(s.grid.size())};
 }
 
+// One direction of a frame on the stack: its span (findSpan's and basisSpan's, which agree
+// there), the basis values with their sum, and rows 0 .. 2 of the derivative table with their
+// sums, which are the same for every row or column that the table is applied to.
+struct FrameBasis {
+    static constexpr int kColumns = kStackBasisDegree + 1;
+    int span = 0;
+    int base = 0;
+    int top = 0;
+    double N[kColumns];
+    double denominator = 0.0;
+    double ders[3 * kColumns];
+    double w[3];
+};
+
+enum class FrameStep { Ready, Fails, General };
+
+// The direction's part of the frame when its span is an ordinary one: inside the control
+// points and away from the closing-end tolerance, so that the span searches agree and every
+// sum runs over exactly the p + 1 values of the span. Fails where evaluationBasis throws;
+// General where the general path has to decide.
+FrameStep frameBasis(const Direction& d, double t, FrameBasis& b) {
+    const KnotVector& U = d.knots;
+    if (d.p > kStackBasisDegree) {
+        return FrameStep::General;
+    }
+    if (!holdsDomain(U.size(), d.p)) {
+        return FrameStep::Fails;
+    }
+    if (!(t >= U[d.p] && t <= U[U.size() - d.p - 1])) {
+        return FrameStep::Fails;
+    }
+    const int s = basisSpan(U, t);
+    const int n = d.count - 1;
+    if (s < d.p || s > n || !differentiable(d) || withinTolerance(t, U[n + 1], kTolerance)) {
+        return FrameStep::General;
+    }
+    b.span = s;
+    b.base = s - d.p;
+    nonZeroBasis(s, t, d.p, U, b.N);
+    for (int o = 0; o <= d.p; ++o) {
+        b.denominator = 1.0 * b.N[o] + b.denominator;
+    }
+    if (withinTolerance(b.denominator, 0.0, kTolerance)) {
+        return FrameStep::Fails;
+    }
+    b.top = std::min(2, d.p);
+    basisDerivativeRows(s, t, d.p, b.top, U, b.ders);
+    for (int k = 0; k < 3; ++k) {
+        double weightSum = 0.0;
+        if (k <= b.top) {
+            const double* row = b.ders + k * (d.p + 1);
+            for (int j = 0; j <= d.p; ++j) {
+                weightSum += (1.0 * 1.0) * row[j];
+            }
+        }
+        b.w[k] = weightSum;
+    }
+    return FrameStep::Ready;
+}
+
+// rationalDerivativesAt's recovery of derivatives 0 .. D from the sums A and w.
+template <int D> void recoverDerivatives(const Point3* A, const double* w, Point3* CK) {
+    constexpr int kBinomial[3][3] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 1}};
+    for (int k = 0; k <= D; ++k) {
+        Point3 v = A[k];
+        for (int i = 1; i <= k; ++i) {
+            v -= (kBinomial[k][i] * w[i]) * CK[k - i];
+        }
+        CK[k] = v / w[0];
+    }
+}
+
+// Derivatives 0 .. D of the curve over the span's p + 1 points P with the table of b; a degree
+// P >= 0 fixes p.
+template <int D, int P>
+void spanDerivatives(const FrameBasis& b, int degree, const Point3* points, Point3* CK) {
+    const int p = P >= 0 ? P : degree;
+    Point3 A[D + 1];
+    const int du = std::min(D, p);
+    for (int k = 0; k <= du; ++k) {
+        const double* row = b.ders + k * (p + 1);
+        Point3 sum;
+        for (int j = 0; j <= p; ++j) {
+            sum += row[j] * (points[j] * 1.0);
+        }
+        A[k] = sum;
+    }
+    recoverDerivatives<D>(A, b.w, CK);
+}
+
+// The frame from the bases of two ordinary spans; degrees PU, PV >= 0 fix pU and pV.
+template <int PU, int PV>
+void frameOnSpans(const ControlGrid& grid, const FrameBasis& bu, const FrameBasis& bv, int degreeU,
+                  int degreeV, SurfaceEvaluator::Frame& f) {
+    const int pU = PU >= 0 ? PU : degreeU;
+    const int pV = PV >= 0 ? PV : degreeV;
+
+    // The columns at v, accumulated row by row: each column's sum still runs over the rows in
+    // order, so it is the curve's sum.
+    Point3 column[FrameBasis::kColumns];
+    for (int o = 0; o <= pV; ++o) {
+        const Point3* row = grid[bv.base + o].data() + bu.base;
+        const double value = bv.N[o];
+        for (int i = 0; i <= pU; ++i) {
+            column[i] = column[i] + (row[i] * 1.0) * value;
+        }
+    }
+    for (int i = 0; i <= pU; ++i) {
+        column[i] = column[i] / bv.denominator;
+    }
+    Point3 point;
+    for (int i = 0; i <= pU; ++i) {
+        point = point + (column[i] * 1.0) * bu.N[i];
+    }
+    f.point = point / bu.denominator;
+
+    Point3 d[3];
+    spanDerivatives<2, PU>(bu, pU, column, d);
+    f.su = d[1];
+    f.suu = d[2];
+
+    // The rows at u, and their first derivatives in u.
+    Point3 rowPoints[FrameBasis::kColumns];
+    Point3 rowDerivatives[FrameBasis::kColumns];
+    for (int o = 0; o <= pV; ++o) {
+        const Point3* row = grid[bv.base + o].data() + bu.base;
+        Point3 numerator;
+        for (int i = 0; i <= pU; ++i) {
+            numerator = numerator + (row[i] * 1.0) * bu.N[i];
+        }
+        rowPoints[o] = numerator / bu.denominator;
+        Point3 r[2];
+        spanDerivatives<1, PU>(bu, pU, row, r);
+        rowDerivatives[o] = r[1];
+    }
+    spanDerivatives<2, PV>(bv, pV, rowPoints, d);
+    f.sv = d[1];
+    f.svv = d[2];
+    spanDerivatives<1, PV>(bv, pV, rowDerivatives, d);
+    f.suv = d[1];
+}
+
 } // namespace
 
 Point3 SurfaceEvaluator::point(double u, double v) const {
@@ -205,6 +347,35 @@ Point3 SurfaceEvaluator::mixed(double u, double v) const {
 }
 
 bool SurfaceEvaluator::frame(double u, double v, Frame& f) const {
+    const Direction U = directionU(*this);
+    const Direction V = directionV(*this);
+    FrameBasis bv;
+    FrameBasis bu;
+    const FrameStep stepV = frameBasis(V, v, bv);
+    if (stepV == FrameStep::Fails) {
+        return false;
+    }
+    const FrameStep stepU = frameBasis(U, u, bu);
+    if (stepU == FrameStep::Fails) {
+        return false;
+    }
+    if (stepV == FrameStep::General || stepU == FrameStep::General) {
+        return generalFrame(u, v, f);
+    }
+    // The editor's usual degrees get loops of fixed length.
+    if (U.p == 2 && V.p == 2) {
+        frameOnSpans<2, 2>(grid, bu, bv, U.p, V.p, f);
+    } else if (U.p == 3 && V.p == 3) {
+        frameOnSpans<3, 3>(grid, bu, bv, U.p, V.p, f);
+    } else if (U.p == 5 && V.p == 5) {
+        frameOnSpans<5, 5>(grid, bu, bv, U.p, V.p, f);
+    } else {
+        frameOnSpans<-1, -1>(grid, bu, bv, U.p, V.p, f);
+    }
+    return true;
+}
+
+bool SurfaceEvaluator::generalFrame(double u, double v, Frame& f) const {
     Scratch& w = scratch();
     const Direction U = directionU(*this);
     const Direction V = directionV(*this);

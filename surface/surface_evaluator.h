@@ -45,6 +45,10 @@ public:
     const KnotVector& knotsU;
     const KnotVector& knotsV;
     const ControlGrid& grid;
+
+private:
+    // frame for any span and degree, on the reused scratch storage.
+    bool generalFrame(double u, double v, Frame& f) const;
 };
 
 // The isoparametric curves of one family (U: at constant u, running along V), which share the

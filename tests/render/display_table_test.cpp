@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -245,4 +246,112 @@ TEST(DisplayTable, ReusedSlotsHoldOnlyTheirOwnPoints) {
             EXPECT_EQ(object->pointCount, object->points.size());
         }
     }
+}
+
+namespace {
+
+// Same kinds, flags, colours and points bit for bit in every slot, and the same live count.
+void expectSameTables(const DisplayObjectTable& a, const DisplayObjectTable& b) {
+    ASSERT_EQ(a.slotCount(), b.slotCount());
+    EXPECT_EQ(a.liveCount(), b.liveCount());
+    for (DisplayId id = 0; id < a.slotCount(); ++id) {
+        const DisplayObject* x = a.find(id);
+        const DisplayObject* y = b.find(id);
+        ASSERT_EQ(x == nullptr, y == nullptr) << id;
+        if (x == nullptr) {
+            continue;
+        }
+        EXPECT_EQ(x->type, y->type) << id;
+        EXPECT_EQ(x->visible, y->visible) << id;
+        EXPECT_EQ(x->pointCount, y->pointCount) << id;
+        EXPECT_EQ(x->label, y->label) << id;
+        EXPECT_EQ(std::vector<int>(x->color, x->color + 3),
+                  std::vector<int>(y->color, y->color + 3))
+            << id;
+        ASSERT_EQ(x->points.size(), y->points.size()) << id;
+        for (std::size_t k = 0; k < x->points.size(); ++k) {
+            EXPECT_EQ(std::memcmp(&x->points[k].x, &y->points[k].x, 3 * sizeof(double)), 0) << id;
+        }
+    }
+}
+
+} // namespace
+
+// Resetting in place must leave exactly what freeing and creating the point again leaves,
+// whatever the slot held: points of any colour and visibility, a point at -0.0 over 0.0, and
+// polylines short and long.
+TEST(DisplayTable, ResetToPointsEqualsFreeThenCreate) {
+    const std::vector<Point3> two = line(2);
+    const std::vector<Point3> five = line(5);
+    DisplayObjectTable before;
+    before.createPoint({1, 2, 3});                           // 1: white, will get a new place
+    before.createPoint({0.0, 0.0, 0.0});                     // 2: 0.0, reset to -0.0
+    before.createPolyline(two.data(), 2, DisplayPolyline);   // 3
+    before.createPolyline(five.data(), 5, DisplayLineStrip); // 4
+    before.createPoint({7, 8, 9});                           // 5: already what it becomes
+    before.setColor(5, 255, 20, 20);
+    before.createPoint({4, 4, 4}); // 6: hidden, same point
+    before.setVisible(6, false);
+    before.createPoint({5, 5, 5}); // 7: right point, wrong colour
+    const DisplayId ids[] = {1, 2, 3, 4, 5, 6, 7};
+    const Point3 points[] = {{9, 9, 9}, {-0.0, 0.0, -0.0}, {1, 1, 1}, {2, 2, 2},
+                             {7, 8, 9}, {4, 4, 4},         {5, 5, 5}};
+
+    DisplayObjectTable reset = before;
+    EXPECT_EQ(reset.resetToPoints(ids, points, 7, 255, 20, 20), 7u);
+
+    DisplayObjectTable rebuilt = before;
+    for (DisplayId id : ids) {
+        rebuilt.free(id);
+    }
+    for (const Point3& p : points) {
+        rebuilt.setColor(rebuilt.createPoint(p), 255, 20, 20);
+    }
+    expectSameTables(reset, rebuilt);
+    // The tables go on alike: the next objects take the same ids.
+    EXPECT_EQ(reset.createPolyline(five.data(), 5, DisplayPolyline),
+              rebuilt.createPolyline(five.data(), 5, DisplayPolyline));
+    expectSameTables(reset, rebuilt);
+
+    // The single form defaults to white, like createPoint.
+    DisplayObjectTable single = before;
+    ASSERT_TRUE(single.resetToPoint(3, {1, 1, 1}));
+    DisplayObjectTable freed = before;
+    freed.free(3);
+    EXPECT_EQ(freed.createPoint({1, 1, 1}), 3u);
+    expectSameTables(single, freed);
+}
+
+TEST(DisplayTable, ResetSkipsDeadIds) {
+    DisplayObjectTable table;
+    table.createPoint({1, 1, 1});
+    table.createPoint({2, 2, 2});
+    table.free(1);
+    const DisplayId ids[] = {0, 1, 2, 500};
+    const Point3 points[4] = {};
+    EXPECT_FALSE(table.resetToPoint(1, {}));
+    EXPECT_EQ(table.resetToPoints(ids, points, 4, 1, 2, 3), 1u);
+    EXPECT_FALSE(table.isLive(1));
+    EXPECT_EQ(table.liveCount(), 1u);
+    EXPECT_EQ(table.find(2)->color[2], 3);
+}
+
+TEST(DisplayTable, NextFreeIdIsTheIdTheNextCreationTakes) {
+    DisplayObjectTable table;
+    EXPECT_EQ(table.nextFreeId(), 1u); // no slots yet: creation grows the table
+    for (int i = 0; i < 19; ++i) {
+        table.createPoint({});
+    }
+    EXPECT_EQ(table.nextFreeId(), 20u); // full
+    EXPECT_EQ(table.createPoint({}), 20u);
+    table.free(7);
+    table.free(3);
+    table.free(12);
+    EXPECT_EQ(table.nextFreeId(), 3u);
+    EXPECT_EQ(table.createPoint({}), 3u);
+    EXPECT_EQ(table.nextFreeId(), 7u);
+    EXPECT_EQ(table.createPoint({}), 7u);
+    EXPECT_EQ(table.nextFreeId(), 12u);
+    table.freeAll();
+    EXPECT_EQ(table.nextFreeId(), 1u);
 }
