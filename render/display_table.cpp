@@ -12,6 +12,9 @@ constexpr std::uint32_t kGrowthStep = 20;
 
 // Freed point buffers up to this capacity are kept for reuse; larger ones go back to the heap.
 constexpr std::size_t kSpareCapacity = 2;
+// Larger freed buffers kept, and the most points one of them may hold.
+constexpr std::size_t kLargeSpareCount = 4;
+constexpr std::size_t kLargeSpareCapacity = 4096;
 
 } // namespace
 
@@ -76,6 +79,42 @@ std::vector<Point3> DisplayObjectTable::pointBuffer() {
     return buffer;
 }
 
+std::vector<Point3> DisplayObjectTable::largeBuffer(std::size_t count) {
+    std::size_t best = largeSpares_.size();
+    for (std::size_t k = 0; k < largeSpares_.size(); ++k) {
+        const std::size_t capacity = largeSpares_[k].capacity();
+        if (capacity >= count &&
+            (best == largeSpares_.size() || capacity < largeSpares_[best].capacity())) {
+            best = k;
+        }
+    }
+    if (best == largeSpares_.size()) {
+        return {};
+    }
+    std::vector<Point3> buffer = std::move(largeSpares_[best]);
+    largeSpares_[best] = std::move(largeSpares_.back());
+    largeSpares_.pop_back();
+    return buffer;
+}
+
+void DisplayObjectTable::keepLargeBuffer(std::vector<Point3>&& buffer) {
+    if (buffer.capacity() > kLargeSpareCapacity) {
+        return;
+    }
+    buffer.clear();
+    if (largeSpares_.size() < kLargeSpareCount) {
+        largeSpares_.push_back(std::move(buffer));
+        return;
+    }
+    // Full: the larger buffer fits more polylines, so it replaces the smallest spare.
+    auto smallest =
+        std::min_element(largeSpares_.begin(), largeSpares_.end(),
+                         [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+    if (smallest->capacity() < buffer.capacity()) {
+        *smallest = std::move(buffer);
+    }
+}
+
 DisplayId DisplayObjectTable::createPoint(const Point3& p) {
     const DisplayId id = allocateSlot();
     DisplayObject& object = slots_[id];
@@ -100,9 +139,7 @@ DisplayId DisplayObjectTable::createPolyline(const Point3* points, std::uint32_t
     }
     DisplayObject& object = slots_[id];
     object = DisplayObject{};
-    if (count <= kSpareCapacity) {
-        object.points = pointBuffer();
-    }
+    object.points = count <= kSpareCapacity ? pointBuffer() : largeBuffer(count);
     ++liveCount_;
     object.type = kind;
     object.visible = true;
@@ -213,12 +250,14 @@ bool DisplayObjectTable::free(DisplayId id) {
     if (!isLive(id)) {
         return false;
     }
-    // A freed slot keeps nothing: its label is released and its points go back to the heap or,
-    // when small, to the spares.
+    // A freed slot keeps nothing: its label is released and its points go to the spares or back
+    // to the heap.
     DisplayObject& object = slots_[id];
     if (object.points.capacity() != 0 && object.points.capacity() <= kSpareCapacity) {
         object.points.clear();
         spareBuffers_.push_back(std::move(object.points));
+    } else if (object.points.capacity() > kSpareCapacity) {
+        keepLargeBuffer(std::move(object.points));
     }
     object = DisplayObject{};
     --liveCount_;

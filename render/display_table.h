@@ -74,6 +74,12 @@ private:
     // Point buffers of freed small objects, kept for the next creations: a rebuild frees and
     // recreates thousands of control points, and the heap traffic would dominate it.
     std::vector<std::vector<Point3>> spareBuffers_;
+    // A cleared buffer of room for count points, the smallest large spare that fits, if any.
+    std::vector<Point3> largeBuffer(std::size_t count);
+    // Keeps a freed polyline's buffer, within a few of bounded size: the frame's circles are
+    // freed and redrawn on every move of the evaluation point.
+    void keepLargeBuffer(std::vector<Point3>&& buffer);
+    std::vector<std::vector<Point3>> largeSpares_;
     std::uint32_t liveCount_ = 0;
     // Every slot from 1 up to here is live.
     DisplayId lowestFree_ = 1;

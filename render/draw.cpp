@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace {
@@ -129,10 +130,51 @@ bool cannotBeHit(const ClipVolume& volume, const DisplayObject& object,
 
 } // namespace
 
-void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode,
-                        const SelectCulling& culling) {
+namespace {
+
+// Consecutive point objects of one colour share one glBegin / glEnd and the point size is set
+// once: for tens of thousands of control points, the per-object calls are most of a paint under
+// a software renderer. The vertices reach OpenGL in the same order with the same colours, so
+// the pixels are the same.
+class PointBatch {
+public:
+    void add(const Point3& p, const std::uint8_t color[3]) {
+        if (!open_ || color[0] != color_[0] || color[1] != color_[1] || color[2] != color_[2]) {
+            close();
+            glColor3ubv(color);
+            if (!sized_) {
+                glPointSize(kDisplayPointSize);
+                sized_ = true;
+            }
+            glBegin(GL_POINTS);
+            open_ = true;
+            color_[0] = color[0];
+            color_[1] = color[1];
+            color_[2] = color[2];
+        }
+        glVertex3d(p.x, p.y, p.z);
+    }
+    void close() {
+        if (open_) {
+            glEnd();
+            open_ = false;
+        }
+    }
+    // Another object set the point size, or left it as it needs.
+    void pointSizeSet() { sized_ = true; }
+
+private:
+    bool open_ = false;
+    bool sized_ = false;
+    std::uint8_t color_[3] = {0, 0, 0};
+};
+
+void drawPass(const DisplayObjectTable& table, unsigned mode, const SelectCulling& culling,
+              bool batchPoints) {
     const bool selecting = mode == GL_SELECT;
     const bool skipping = selecting && culling.skipOutside;
+    // Selection needs each object under its own name.
+    const bool batching = batchPoints && !selecting;
     std::optional<ClipVolume> volume;
     if (skipping) {
         volume.emplace();
@@ -142,6 +184,7 @@ void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode,
         glInitNames();
         glPushName(0);
     }
+    PointBatch batch;
     for (DisplayId id = 1; id < table.slotCount(); ++id) {
         const DisplayObject* object = table.find(id);
         if (object == nullptr || !object->visible || object->points.empty()) {
@@ -150,6 +193,11 @@ void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode,
         if (skipping && cannotBeHit(*volume, *object, culling)) {
             continue;
         }
+        if (batching && object->type == DisplayPoint) {
+            batch.add(object->points[0], object->color);
+            continue;
+        }
+        batch.close();
         if (selecting) {
             glLoadName(id);
         }
@@ -172,12 +220,25 @@ void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode,
         case DisplayMarkedPolyline:
             emitVertices(GL_LINE_STRIP, object->points);
             glPointSize(kDisplayPointSize);
+            batch.pointSizeSet();
             emitVertices(GL_POINTS, object->points);
             break;
         default:
             break;
         }
     }
+    batch.close();
+}
+
+} // namespace
+
+void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode,
+                        const SelectCulling& culling) {
+    drawPass(table, mode, culling, true);
+}
+
+void drawDisplayObjectsSeparately(const DisplayObjectTable& table) {
+    drawPass(table, GL_RENDER, SelectCulling{}, false);
 }
 
 void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode) {

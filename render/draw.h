@@ -22,6 +22,9 @@ void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode);
 // The same, leaving out in GL_SELECT what culling allows; GL_RENDER draws everything.
 void drawDisplayObjects(const DisplayObjectTable& table, unsigned mode,
                         const SelectCulling& culling);
+// The render pass with each object in its own glBegin / glEnd, as selection draws them: the
+// same pixels as GL_RENDER, more slowly.
+void drawDisplayObjectsSeparately(const DisplayObjectTable& table);
 // The same pass over the process-wide table, every object drawn.
 void drawDisplayObjects(unsigned mode);
 

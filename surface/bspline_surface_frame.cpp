@@ -35,10 +35,11 @@ bool spanPlane(const Point3& su, const Point3& sv) {
 } // namespace
 
 void BSplineSurface::updateFrame(double u, double v) {
-    if (!isUsable()) {
-        return;
-    }
+    // evaluatesFast implies isUsable, and each walks the knots: one of them is enough here.
     if (!evaluatesFast()) {
+        if (!isUsable()) {
+            return;
+        }
         buildTangentSegments(u, v);
         buildNormalSegment();
         buildCurvatureCircles(u, v);

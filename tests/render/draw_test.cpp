@@ -60,3 +60,62 @@ TEST_F(DrawTest, EmptyTableDrawsNothingAndLeavesTheMatrices) {
     EXPECT_EQ(gl_.pixel(50, 50), kBackground);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+namespace {
+
+// The whole colour buffer, row by row.
+std::vector<std::uint8_t> readFramebuffer(int size) {
+    glFinish();
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+} // namespace
+
+// Points in runs of one colour, overlapping and broken by lines, labels, hidden and freed
+// objects: the batched render pass gives the same bytes as drawing one object at a time.
+TEST_F(DrawTest, BatchedPassPaintsTheSamePixelsAsOneObjectAtATime) {
+    DisplayObjectTable table;
+    const std::uint8_t colours[][3] = {{255, 255, 255}, {255, 20, 20}, {0, 200, 90}};
+    for (int k = 0; k < 600; ++k) {
+        // Off-centre positions and overlaps, so rounding and drawing order both matter.
+        const Point3 p{(k * 37 % 97) + 0.3 * (k % 4), (k * 53 % 101) - 0.7 * (k % 3), 0.0};
+        const DisplayId id = table.createPoint(p);
+        const auto& c = colours[(k / 7) % 3];
+        table.setColor(id, c[0], c[1], c[2]);
+        if (k % 41 == 0) {
+            table.setVisible(id, false);
+        }
+        if (k % 53 == 0) {
+            table.free(id);
+        }
+        if (k % 29 == 0) {
+            const Point3 strip[] = {{0.5, k % 100 + 0.5, 0}, {99.5, (k * 7) % 100 + 0.5, 0}};
+            const DisplayId line = table.createPolyline(strip, 2, DisplayPolyline);
+            table.setColor(line, 20, 20, 240);
+        }
+        if (k % 97 == 0) {
+            const Point3 marked[] = {{10, 10, 0}, {50, 80, 0}, {90, 20, 0}};
+            table.createPolyline(marked, 3, DisplayMarkedPolyline);
+        }
+    }
+
+    glPointSize(1.0f); // the batched pass must set the size itself
+    drawDisplayObjects(table, GL_RENDER);
+    const std::vector<std::uint8_t> batched = readFramebuffer(kSize);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPointSize(1.0f);
+    drawDisplayObjectsSeparately(table);
+    const std::vector<std::uint8_t> separate = readFramebuffer(kSize);
+
+    EXPECT_TRUE(batched == separate);
+    // The scene is crowded: most pixels are drawn.
+    int background = 0;
+    for (std::size_t i = 0; i + 2 < separate.size(); i += 4) {
+        background += separate[i] == 128 && separate[i + 1] == 128 && separate[i + 2] == 128;
+    }
+    EXPECT_LT(background, kSize * kSize / 2);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
