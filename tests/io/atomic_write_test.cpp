@@ -126,16 +126,20 @@ TEST_F(AtomicWrite, WriteErrorKeepsTheOldFileByteForByte) {
 }
 
 TEST_F(AtomicWrite, ReadOnlyFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
-    }
     const fs::path target = folder / "kept.dat";
     put(target, "old");
     ::chmod(folder.c_str(), 0555);
+    // Root writes into read-only folders: as root, write with the effective user nobody (the
+    // saved user id lets the test become root again).
+    const bool asRoot = ::geteuid() == 0;
+    ASSERT_TRUE(!asRoot || ::seteuid(65534) == 0);
     std::string error;
-    EXPECT_FALSE(writeFileReplacing(target.string(), "new", error));
+    const bool written = writeFileReplacing(target.string(), "new", error);
+    ASSERT_TRUE(!asRoot || ::seteuid(0) == 0);
+    EXPECT_FALSE(written);
     EXPECT_EQ(error, std::strerror(EACCES));
     EXPECT_EQ(contents(target), "old");
+    ::chmod(folder.c_str(), 0755);
 }
 
 TEST_F(AtomicWrite, DeviceIsWrittenInPlaceAndNeverReplaced) {
