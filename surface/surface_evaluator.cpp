@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -455,6 +456,58 @@ bool SurfaceEvaluator::generalFrame(double u, double v, Frame& f) const {
     return true;
 }
 
+namespace {
+
+// The samples of one curve whose windows all lie inside its finite points Q: each sum runs over
+// the p + 1 weights in order from +0, as the curve's sum over the basis range does. A degree
+// P >= 0 fixes p.
+template <int P>
+void sampleWindows(const Point3* Q, const int* start, const double* weights,
+                   const double* reciprocals, std::size_t count, int degree, Point3* out) {
+    const int p = P >= 0 ? P : degree;
+    const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Point3* q = Q + start[k];
+        const double* w = weights + k * columns;
+        double x = 0.0;
+        double y = 0.0;
+        double z = 0.0;
+        for (int o = 0; o <= p; ++o) {
+            x = x + q[o].x * w[o];
+            y = y + q[o].y * w[o];
+            z = z + q[o].z * w[o];
+        }
+        const double r = reciprocals[k];
+        out[k] = Point3(x * r, y * r, z * r);
+    }
+}
+
+bool allFinite(const Point3* points, std::size_t count) {
+    bool finite = true;
+    for (std::size_t k = 0; k < count; ++k) {
+        finite &=
+            std::isfinite(points[k].x) & std::isfinite(points[k].y) & std::isfinite(points[k].z);
+    }
+    return finite;
+}
+
+// allFinite, and into largest the largest magnitude of a coordinate when they are.
+bool allFinite(const Point3* points, std::size_t count, double& largest) {
+    bool finite = true;
+    double m = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double x = std::fabs(points[k].x);
+        const double y = std::fabs(points[k].y);
+        const double z = std::fabs(points[k].z);
+        finite &= std::isfinite(x) & std::isfinite(y) & std::isfinite(z);
+        m = std::max(m, std::max(x, std::max(y, z)));
+    }
+    largest = m;
+    return finite;
+}
+
+} // namespace
+
 IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep)
     : s(surface), atU(atU) {
     const Direction along = atU ? directionV(s) : directionU(s);
@@ -468,14 +521,40 @@ IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double
         !std::isfinite(U[U.size() - p - 1])) {
         return;
     }
+    degree = p;
+    lineCount = along.count;
+    windowed = along.count > p;
     const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    std::vector<double> values(columns);
     double t = U[p];
     while (t <= U[U.size() - p - 1]) {
-        basis.resize(basis.size() + columns);
-        const Span span = basisSums(along, t, basis.data() + basis.size() - columns);
-        first.push_back(span.base);
-        count.push_back(span.last - span.base);
-        denominators.push_back(span.denominator);
+        const Span span = basisSums(along, t, values.data());
+        weights.resize(weights.size() + columns);
+        double* w = weights.data() + weights.size() - columns;
+        int start = span.base;
+        if (span.denominator == 0.0) {
+            closingEnds.push_back(sampleParams.size());
+            std::fill(w, w + columns, 0.0);
+            reciprocals.push_back(0.0);
+        } else {
+            if (windowed) {
+                // The window nearest the basis range that fits the control points covers it.
+                start = std::clamp(span.base, 0, along.count - 1 - p);
+                for (int o = 0; o <= p; ++o) {
+                    const int i = start + o;
+                    w[o] = i >= span.first && i <= span.last ? values[i - span.base] : 0.0;
+                }
+            } else {
+                std::copy(values.begin(), values.end(), w);
+            }
+            reciprocals.push_back(1.0 / span.denominator);
+            double gain = 0.0;
+            for (int o = 0; o <= p; ++o) {
+                gain += std::fabs(w[o]);
+            }
+            largestGain = std::max(largestGain, gain * std::fabs(reciprocals.back()));
+        }
+        windowStart.push_back(start);
         sampleParams.push_back(t);
         const double next = sampleStep + t;
         if (next == t) {
@@ -488,63 +567,115 @@ IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double
 DisplayId IsocurveFamily::draw(double t) {
     Scratch& w = scratch();
     const Direction inner = atU ? directionU(s) : directionV(s);
-    const Direction along = atU ? directionV(s) : directionU(s);
     std::vector<double>& nInner = atU ? w.nU : w.nV;
     nInner.resize(static_cast<std::size_t>(inner.p) + 1);
     const Span span = evaluationBasis(inner, t, nInner.data());
-    const double* N = nInner.data();
-    linePoints.resize(static_cast<std::size_t>(along.count));
-    bool finite = true;
-    for (int line = 0; line < along.count; ++line) {
-        const Point3 q = atU ? evaluateWith(span, N, [&](int i) { return s.grid[line][i]; })
-                             : evaluateWith(span, N, [&](int j) { return s.grid[j][line]; });
-        linePoints[line] = q;
-        finite = finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
-    }
     if (!valid || sampleParams.empty()) {
         return 0;
     }
-    const int p = along.p;
-    const std::size_t columns = static_cast<std::size_t>(p) + 1;
-    const Point3* Q = linePoints.data();
-    samples.resize(sampleParams.size());
-    for (std::size_t k = 0; k < sampleParams.size(); ++k) {
-        const double* values = basis.data() + k * columns;
-        const int base = first[k];
-        const int top = base + count[k];
-        if (denominators[k] == 0.0) {
-            // Every basis value is 0 at the closing end of a clamped range; the last span's
-            // polynomial gives the end point there, as the curve's sampling takes it.
-            const DerivativeBasis b =
-                derivativeBasis(along.knots, p, along.count, sampleParams[k], 0, w.wsV);
-            rationalDerivativesAt(
-                b, w.wsV, 0, [&](int i) { return Q[i]; }, unitWeight, &samples[k]);
-            continue;
-        }
-        // A term whose basis value is 0 changes no sum of finite points; with a point that
-        // is not finite the curve's sum over every control point is kept.
-        Point3 numerator;
-        if (finite) {
-            // top never passes base + p, so every term has its basis value.
-            for (int i = std::max(base, 0); i <= top; ++i) {
-                numerator = numerator + (Q[i] * 1.0) * values[i - base];
+    const double* N = nInner.data();
+    const double r = 1.0 / span.denominator;
+    const ControlGrid& grid = s.grid;
+    linePoints.resize(static_cast<std::size_t>(lineCount));
+    Point3* lines = linePoints.data();
+    if (atU) {
+        for (int line = 0; line < lineCount; ++line) {
+            const Point3* row = grid[line].data();
+            Point3 numerator;
+            for (int i = span.first; i <= span.last; ++i) {
+                numerator = numerator + (row[i] * 1.0) * N[i - span.base];
             }
-        } else {
-            for (int i = 0; i < along.count; ++i) {
-                const double value = i >= base && i <= base + p ? values[i - base] : 0.0;
-                numerator = numerator + (Q[i] * 1.0) * value;
+            lines[line] = numerator * r;
+        }
+    } else {
+        // Row by row, each column's sum still runs over the rows in order.
+        std::fill(lines, lines + lineCount, Point3());
+        for (int j = span.first; j <= span.last; ++j) {
+            const Point3* row = grid[j].data();
+            const double value = N[j - span.base];
+            for (int line = 0; line < lineCount; ++line) {
+                lines[line] = lines[line] + (row[line] * 1.0) * value;
             }
         }
-        samples[k] = numerator / denominators[k];
+        for (int line = 0; line < lineCount; ++line) {
+            lines[line] = lines[line] * r;
+        }
     }
-    DisplayId id = createPolylineObject(samples.data(), static_cast<std::uint32_t>(samples.size()),
-                                        DisplayPolyline);
-    for (const Point3& q : samples) {
-        if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) {
-            freeDisplayObject(id);
-            id = 0;
+    double largest = 0.0;
+    const bool finite = allFinite(lines, linePoints.size(), largest);
+
+    const int p = degree;
+    const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    const Point3* Q = lines;
+    const std::size_t sampleCount = sampleParams.size();
+    samples.resize(sampleCount);
+    if (finite && windowed) {
+        const int* start = windowStart.data();
+        const double* values = weights.data();
+        const double* rec = reciprocals.data();
+        Point3* out = samples.data();
+        // The editor's usual degrees get loops of fixed length.
+        switch (p) {
+        case 2:
+            sampleWindows<2>(Q, start, values, rec, sampleCount, p, out);
+            break;
+        case 3:
+            sampleWindows<3>(Q, start, values, rec, sampleCount, p, out);
+            break;
+        case 5:
+            sampleWindows<5>(Q, start, values, rec, sampleCount, p, out);
+            break;
+        default:
+            sampleWindows<-1>(Q, start, values, rec, sampleCount, p, out);
             break;
         }
+    } else {
+        for (std::size_t k = 0; k < sampleCount; ++k) {
+            const double* values = weights.data() + k * columns;
+            const int base = windowStart[k];
+            // A term whose basis value is 0 changes no sum of finite points; with a point that
+            // is not finite the curve's sum over every control point is kept.
+            Point3 numerator;
+            if (finite) {
+                const int top = std::min(base + p, lineCount - 1);
+                for (int i = std::max(base, 0); i <= top; ++i) {
+                    numerator = numerator + (Q[i] * 1.0) * values[i - base];
+                }
+            } else {
+                for (int i = 0; i < lineCount; ++i) {
+                    const double value = i >= base && i <= base + p ? values[i - base] : 0.0;
+                    numerator = numerator + (Q[i] * 1.0) * value;
+                }
+            }
+            samples[k] = numerator * reciprocals[k];
+        }
+    }
+    const Direction along = atU ? directionV(s) : directionU(s);
+    for (std::size_t k : closingEnds) {
+        // Every basis value is 0 at the closing end of a clamped range; the last span's
+        // polynomial gives the end point there, as the curve's sampling takes it.
+        const DerivativeBasis b =
+            derivativeBasis(along.knots, p, along.count, sampleParams[k], 0, w.wsV);
+        rationalDerivativesAt(
+            b, w.wsV, 0, [&](int i) { return Q[i]; }, unitWeight, &samples[k]);
+    }
+    DisplayId id = createPolylineObject(samples.data(), static_cast<std::uint32_t>(sampleCount),
+                                        DisplayPolyline);
+    // A windowed sample is at most largest * largestGain in magnitude, give or take a rounding
+    // per term; well below the largest double, only the closing ends need a look.
+    const bool bounded =
+        finite && windowed && largest * largestGain <= 0.5 * std::numeric_limits<double>::max();
+    bool samplesFinite = true;
+    if (bounded) {
+        for (std::size_t k : closingEnds) {
+            samplesFinite = samplesFinite && allFinite(&samples[k], 1);
+        }
+    } else {
+        samplesFinite = allFinite(samples.data(), sampleCount);
+    }
+    if (!samplesFinite) {
+        freeDisplayObject(id);
+        id = 0;
     }
     return id;
 }

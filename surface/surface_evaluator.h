@@ -68,13 +68,23 @@ private:
     const SurfaceEvaluator& s;
     bool atU;
     bool valid = false;
+    // The degree and control-point count of the curves, in the direction of the samples.
+    int degree = 0;
+    int lineCount = 0;
+    // Every window of p + 1 weights lies inside the control points (there are at least p + 1).
+    bool windowed = false;
     std::vector<double> sampleParams;
-    // Per sample: the index of its first basis value, their count and the basis sum.
-    std::vector<int> first;
-    std::vector<int> count;
-    std::vector<double> denominators;
-    // p + 1 basis values per sample.
-    std::vector<double> basis;
+    // Per sample: the control point of its first weight and the reciprocal of the basis sum.
+    // Within a window, a weight outside the sample's own basis range is +0, which changes no
+    // sum of finite points.
+    std::vector<int> windowStart;
+    std::vector<double> reciprocals;
+    // The largest sum of weight magnitudes times reciprocal over the samples outside closingEnds.
+    double largestGain = 0.0;
+    // p + 1 weights per sample.
+    std::vector<double> weights;
+    // The samples whose basis values are all 0, evaluated apart.
+    std::vector<std::size_t> closingEnds;
     std::vector<Point3> linePoints;
     std::vector<Point3> samples;
 };
