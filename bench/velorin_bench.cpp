@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -425,20 +426,31 @@ void BM_OcctSLProps(benchmark::State& state, Grid g) {
 }
 #endif
 
-// Keeps every run's time per iteration and per point, for the table of ratios at the end.
+// Keeps every run's time per iteration and per point, for the tables of ratios at the end. With
+// repetitions the tables take the median of them: the machine is noisy, and one slow run would
+// otherwise decide a ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+            // Only the aggregates arrive when the repetitions are reported as aggregates only.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred) {
                 continue;
             }
-            Result& r = results[run.benchmark_name()];
-            r.seconds = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
+            Sample sample;
+            sample.seconds = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
             const auto perPointCounter = run.counters.find("per_point");
             if (perPointCounter != run.counters.end()) {
-                r.perPoint = perPointCounter->second.value;
+                sample.perPoint = perPointCounter->second.value;
+            }
+            Result& r = results[run.run_name.str()];
+            if (median) {
+                r.median = sample;
+                r.hasMedian = true;
+            } else {
+                r.runs.push_back(sample);
             }
         }
     }
@@ -498,10 +510,32 @@ public:
     }
 
 private:
-    struct Result {
+    struct Sample {
         double seconds = 0.0;
-        double perPoint = 0.0;
+        double perPoint = NAN;
     };
+    struct Result {
+        std::vector<Sample> runs;
+        Sample median;
+        bool hasMedian = false;
+    };
+
+    // The median of the runs' values, the mean of the middle two for an even count.
+    static double medianOf(const Result& r, double Sample::*field) {
+        if (r.hasMedian) {
+            return r.median.*field;
+        }
+        std::vector<double> values;
+        for (const Sample& s : r.runs) {
+            values.push_back(s.*field);
+        }
+        if (values.empty()) {
+            return NAN;
+        }
+        std::sort(values.begin(), values.end());
+        const std::size_t mid = values.size() / 2;
+        return values.size() % 2 != 0 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+    }
 
     static double unitSeconds(benchmark::TimeUnit unit) {
         switch (unit) {
@@ -518,11 +552,11 @@ private:
     }
     double seconds(const std::string& name) const {
         const auto r = results.find(name);
-        return r == results.end() ? NAN : r->second.seconds;
+        return r == results.end() ? NAN : medianOf(r->second, &Sample::seconds);
     }
     double perPoint(const std::string& name) const {
         const auto r = results.find(name);
-        return r == results.end() ? NAN : r->second.perPoint;
+        return r == results.end() ? NAN : medianOf(r->second, &Sample::perPoint);
     }
     // "t (ratio x)": the reference's time and ours as a multiple of it; "-" when not measured.
     static std::string against(double theirs, double ours, double scale, const char* unit) {

@@ -36,7 +36,7 @@ bool DisplayObjectTable::copyPoints(DisplayId id, Point3* out) const {
     }
     const DisplayObject& object = slots_[id];
     const std::size_t n = object.type == DisplayPolyline ? object.points.size() : 1;
-    std::copy_n(object.points.begin(), std::min(n, object.points.size()), out);
+    std::copy_n(object.points.data(), std::min(n, object.points.size()), out);
     return true;
 }
 
@@ -97,6 +97,15 @@ std::vector<Point3> DisplayObjectTable::largeBuffer(std::size_t count) {
     return buffer;
 }
 
+void DisplayObjectTable::recycle(std::vector<Point3>&& buffer) {
+    if (buffer.capacity() != 0 && buffer.capacity() <= kSpareCapacity) {
+        buffer.clear();
+        spareBuffers_.push_back(std::move(buffer));
+    } else if (buffer.capacity() > kSpareCapacity) {
+        keepLargeBuffer(std::move(buffer));
+    }
+}
+
 void DisplayObjectTable::keepLargeBuffer(std::vector<Point3>&& buffer) {
     if (buffer.capacity() > kLargeSpareCapacity) {
         return;
@@ -119,12 +128,12 @@ DisplayId DisplayObjectTable::createPoint(const Point3& p) {
     const DisplayId id = allocateSlot();
     DisplayObject& object = slots_[id];
     object = DisplayObject{};
-    object.points = pointBuffer();
     ++liveCount_;
     object.type = DisplayPoint;
     object.visible = true;
     object.color[0] = object.color[1] = object.color[2] = 255;
-    object.points.assign(1, p);
+    object.points.one_ = p;
+    object.points.size_ = 1;
     object.pointCount = 1;
     return id;
 }
@@ -139,13 +148,32 @@ DisplayId DisplayObjectTable::createPolyline(const Point3* points, std::uint32_t
     }
     DisplayObject& object = slots_[id];
     object = DisplayObject{};
-    object.points = count <= kSpareCapacity ? pointBuffer() : largeBuffer(count);
+    object.points.many_ = count <= kSpareCapacity ? pointBuffer() : largeBuffer(count);
+    object.points.many_.assign(points, points + count);
+    object.points.size_ = count;
     ++liveCount_;
     object.type = kind;
     object.visible = true;
     object.color[0] = object.color[1] = object.color[2] = 255;
-    object.points.assign(points, points + count);
     object.pointCount = count;
+    return id;
+}
+
+DisplayId DisplayObjectTable::createPolyline(std::vector<Point3>&& points, std::uint32_t kind) {
+    const DisplayId id = allocateSlot();
+    const std::size_t count = points.size();
+    if (count < 2 || count > UINT32_MAX || kind == DisplayFree) {
+        return 0;
+    }
+    DisplayObject& object = slots_[id];
+    object = DisplayObject{};
+    object.points.many_ = std::move(points);
+    object.points.size_ = static_cast<std::uint32_t>(count);
+    ++liveCount_;
+    object.type = kind;
+    object.visible = true;
+    object.color[0] = object.color[1] = object.color[2] = 255;
+    object.pointCount = static_cast<std::uint32_t>(count);
     return id;
 }
 
@@ -153,7 +181,7 @@ bool DisplayObjectTable::movePoint(DisplayId id, const Point3& p) {
     if (!isLive(id) || slots_[id].type != DisplayPoint) {
         return false;
     }
-    slots_[id].points[0] = p;
+    slots_[id].points.one_ = p;
     return true;
 }
 
@@ -192,12 +220,12 @@ std::size_t DisplayObjectTable::resetToPoints(const DisplayId* ids, const Point3
         }
         ++live;
         DisplayObject& object = slots[id];
-        // A rebuild mostly finds the point and its colour already in place; leaving those
-        // cache lines clean spares writing them back.
-        if (object.type == DisplayPoint && object.visible && object.pointCount == 1 &&
-            object.points.size() == 1 && object.label.empty() && object.color[0] == r &&
+        // A rebuild mostly finds the point and its colour already in place; leaving the slot
+        // clean spares writing it back. The label is not read: a point never has one, as every
+        // path that makes a point starts from a cleared object.
+        if (object.type == DisplayPoint && object.visible && object.color[0] == r &&
             object.color[1] == g && object.color[2] == b &&
-            samePoint(object.points[0], points[k])) {
+            samePoint(object.points.one_, points[k])) {
             continue;
         }
         resetLiveToPoint(object, points[k], r, g, b);
@@ -207,18 +235,14 @@ std::size_t DisplayObjectTable::resetToPoints(const DisplayId* ids, const Point3
 
 void DisplayObjectTable::resetLiveToPoint(DisplayObject& object, const Point3& p, std::uint8_t r,
                                           std::uint8_t g, std::uint8_t b) {
-    // A point without a label is rewritten where it lies; going through free and create would
-    // move its buffer twice.
-    if (object.type != DisplayPoint || !object.label.empty() || object.points.size() != 1) {
-        std::vector<Point3> buffer = std::move(object.points);
+    // A point is rewritten where it lies; anything else is cleared first, its buffer kept
+    // as a freed one would be.
+    if (object.type != DisplayPoint) {
+        recycle(std::move(object.points.many_));
         object = DisplayObject{};
-        if (buffer.capacity() <= kSpareCapacity) {
-            object.points = std::move(buffer);
-        }
-        object.points.assign(1, p);
-    } else {
-        object.points[0] = p;
     }
+    object.points.one_ = p;
+    object.points.size_ = 1;
     object.type = DisplayPoint;
     object.visible = true;
     object.color[0] = r;
@@ -253,12 +277,7 @@ bool DisplayObjectTable::free(DisplayId id) {
     // A freed slot keeps nothing: its label is released and its points go to the spares or back
     // to the heap.
     DisplayObject& object = slots_[id];
-    if (object.points.capacity() != 0 && object.points.capacity() <= kSpareCapacity) {
-        object.points.clear();
-        spareBuffers_.push_back(std::move(object.points));
-    } else if (object.points.capacity() > kSpareCapacity) {
-        keepLargeBuffer(std::move(object.points));
-    }
+    recycle(std::move(object.points.many_));
     object = DisplayObject{};
     --liveCount_;
     lowestFree_ = std::min(lowestFree_, id);

@@ -19,13 +19,39 @@ enum DisplayObjectType : std::uint32_t {
     DisplayMarkedPolyline = 5,
 };
 
+class DisplayObjectTable;
+
+// The points of one object, in one contiguous run. A single point lies in the object itself:
+// a surface has tens of thousands of one-point control objects, and a heap block each would
+// double the memory a rebuild walks.
+class DisplayPoints {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Point3* data() const { return size_ > 1 ? many_.data() : &one_; }
+    const Point3* begin() const { return data(); }
+    const Point3* end() const { return data() + size_; }
+    const Point3& operator[](std::size_t k) const { return data()[k]; }
+    const Point3& front() const { return data()[0]; }
+    const Point3& back() const { return data()[size_ - 1]; }
+    operator std::vector<Point3>() const { return {begin(), end()}; }
+
+private:
+    friend class DisplayObjectTable;
+    Point3 one_;
+    std::uint32_t size_ = 0;
+    // The points when there are two or more; empty, with no buffer, otherwise.
+    std::vector<Point3> many_;
+};
+
+// The fields a rebuild compares, the first point included, come first and lie together.
 struct DisplayObject {
     std::uint32_t type = DisplayFree;
     bool visible = false;
-    std::uint32_t pointCount = 0;
-    std::vector<char> label;
     std::uint8_t color[3] = {0, 0, 0};
-    std::vector<Point3> points;
+    std::uint32_t pointCount = 0;
+    DisplayPoints points;
+    std::vector<char> label;
 };
 
 // A growable array of slots; freed ids are reused lowest first and slot 0 is never used.
@@ -49,6 +75,9 @@ public:
     DisplayId createPoint(const Point3& p);
     // Returns 0, leaving the slot it took free, when count < 2.
     DisplayId createPolyline(const Point3* points, std::uint32_t count, std::uint32_t kind);
+    // The same, taking over the buffer instead of copying it; the buffer is left as it was when
+    // the call is refused.
+    DisplayId createPolyline(std::vector<Point3>&& points, std::uint32_t kind);
     bool movePoint(DisplayId id, const Point3& p);
     // Turns the live object id, in its own slot, into what free(id), createPoint(p) and
     // setColor(r, g, b) give when no lower slot is free: a visible point at p. False for a
@@ -70,9 +99,11 @@ private:
                           std::uint8_t b);
     // A cleared point buffer for a new object, taken from the spares when one is there.
     std::vector<Point3> pointBuffer();
+    // Keeps a buffer that an object gave up for later creations, or releases it.
+    void recycle(std::vector<Point3>&& buffer);
     std::vector<DisplayObject> slots_;
-    // Point buffers of freed small objects, kept for the next creations: a rebuild frees and
-    // recreates thousands of control points, and the heap traffic would dominate it.
+    // Point buffers of freed small polylines, kept for the next creations: a rebuild frees and
+    // recreates every curve, and the heap traffic would add up.
     std::vector<std::vector<Point3>> spareBuffers_;
     // A cleared buffer of room for count points, the smallest large spare that fits, if any.
     std::vector<Point3> largeBuffer(std::size_t count);

@@ -9,7 +9,7 @@
 
 namespace {
 
-void emitVertices(GLenum primitive, const std::vector<Point3>& points) {
+void emitVertices(GLenum primitive, const DisplayPoints& points) {
     glBegin(primitive);
     for (const Point3& p : points) {
         glVertex3d(p.x, p.y, p.z);
@@ -53,7 +53,7 @@ public:
 
     // True when every point lies beyond one and the same face, the x and y faces moved out by
     // the margins (normalised device units).
-    bool allBeyondOneFace(const std::vector<Point3>& points, double marginX, double marginY) const {
+    bool allBeyondOneFace(const DisplayPoints& points, double marginX, double marginY) const {
         unsigned common = ~0u;
         for (const Point3& p : points) {
             common &= outcode(p, 1.0 + marginX, 1.0 + marginY);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks in Release and runs them; the table of ratios
 # to the step-by-step reference (and to Open CASCADE, when installed) is printed at the end.
-# Arguments are passed to the benchmark program (for instance --benchmark_filter=Update).
+# Each benchmark runs three times and the tables take the median, the machine being noisy.
+# Arguments are passed to the benchmark program after that default, so they can override it
+# (for instance --benchmark_filter=Update or --benchmark_repetitions=5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,4 +13,4 @@ build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
 cmake --build "$build" --target velorin-bench -j "$(nproc)"
-"$build/bench/velorin-bench" "$@"
+"$build/bench/velorin-bench" --benchmark_repetitions=3 "$@"

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,6 +109,37 @@ TEST(DisplayTable, PolylineOfKindFreeIsRefused) {
     EXPECT_EQ(table.createPolyline(points.data(), 3, DisplayFree), 0u);
     EXPECT_EQ(table.createPolyline(nullptr, 3, DisplayPolyline), 0u);
     EXPECT_EQ(table.liveCount(), 0u);
+}
+
+TEST(DisplayTable, AdoptedPolylineKeepsItsBufferAndRefusesLikeTheCopy) {
+    DisplayObjectTable table;
+    std::vector<Point3> one = line(1);
+    EXPECT_EQ(table.createPolyline(std::move(one), DisplayPolyline), 0u);
+    std::vector<Point3> three = line(3);
+    EXPECT_EQ(table.createPolyline(std::move(three), DisplayFree), 0u);
+    // Refused calls leave the buffer with the caller.
+    EXPECT_EQ(one.size(), 1u);
+    EXPECT_EQ(three.size(), 3u);
+    EXPECT_EQ(table.liveCount(), 0u);
+
+    const Point3* buffer = three.data();
+    const DisplayId id = table.createPolyline(std::move(three), DisplayMarkedPolyline);
+    ASSERT_EQ(id, 1u);
+    const DisplayObject* object = table.find(id);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->points.data(), buffer);
+    EXPECT_EQ(object->type, DisplayMarkedPolyline);
+    EXPECT_EQ(object->pointCount, 3u);
+    EXPECT_TRUE(object->visible);
+    EXPECT_EQ(object->color[0] + object->color[1] + object->color[2], 3 * 255);
+    const std::vector<Point3> expected = line(3);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        expectSame(object->points[k], expected[k]);
+    }
+    // Freed and reset like any other polyline.
+    ASSERT_TRUE(table.resetToPoint(id, {1, 2, 3}));
+    EXPECT_EQ(table.pointCount(id), 1u);
+    expectSame(table.find(id)->points[0], Point3(1, 2, 3));
 }
 
 TEST(DisplayTable, DeadIdsChangeNothing) {
