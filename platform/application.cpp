@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace platform {
 namespace {
@@ -61,6 +63,17 @@ std::vector<std::string> Application::arguments() const {
 
 int Application::run() {
     return QApplication::exec();
+}
+
+void keepLoadedLibrariesMapped() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0') {
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
 }
 
 void processEvents(int milliseconds) {

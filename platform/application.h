@@ -33,6 +33,11 @@ private:
 // Handles pending events, then keeps handling them for up to milliseconds (tests use this).
 void processEvents(int milliseconds = 0);
 
+// Keeps every loaded library (toolkit plugins, the GL driver) mapped until the process ends:
+// the toolkit unloads them on the way out, and a leak checker's report at exit could then
+// neither name nor suppress the driver's own allocations.
+void keepLoadedLibrariesMapped();
+
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {
 public:

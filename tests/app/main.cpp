@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
-#include <link.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -15,19 +13,6 @@
 namespace {
 
 platform::Application* theApplication = nullptr;
-
-// Keeps every loaded library (toolkit plugins, the GL driver) mapped until the process ends, so
-// that the leak report at exit can name the libraries its stacks run through.
-void pinLoadedLibraries() {
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0] != '\0') {
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
-}
 
 } // namespace
 
@@ -52,7 +37,7 @@ int main(int argc, char** argv) {
         platform::Application application(argc, argv);
         theApplication = &application;
         result = RUN_ALL_TESTS();
-        pinLoadedLibraries();
+        platform::keepLoadedLibrariesMapped();
         theApplication = nullptr;
     }
     std::error_code ignored;
