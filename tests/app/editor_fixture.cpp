@@ -28,25 +28,6 @@ std::string scratchFolder() {
     return folder.string();
 }
 
-bool sameGrid(const ControlGrid& a, const ControlGrid& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].size() != b[i].size()) {
-            return false;
-        }
-        for (std::size_t j = 0; j < a[i].size(); ++j) {
-            const Point3& p = a[i][j];
-            const Point3& q = b[i][j];
-            if (p.x != q.x || p.y != q.y || p.z != q.z) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 int Picture::count(int r, int g, int b, int tolerance) const {
     int n = 0;
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {

@@ -9,6 +9,7 @@
 #include "platform/gl_window.h"
 #include "platform/keys.h"
 #include "platform/message_box.h"
+#include "tests/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,6 @@ platform::Application& testApplication();
 std::string sourcePath(const std::string& relative);
 // A fresh folder for this test's files.
 std::string scratchFolder();
-
-// True when both grids hold exactly the same coordinates.
-bool sameGrid(const ControlGrid& a, const ControlGrid& b);
 
 // An RGB picture read back from the view; (x, y) in mouse convention.
 struct Picture {

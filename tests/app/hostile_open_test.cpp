@@ -4,35 +4,14 @@
 
 #include "render/display_table.h"
 #include "tests/hostile/hostile_cases.h"
+#include "tests/surface/surface_fixtures.h"
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 namespace {
 
 using namespace hostile;
-
-bool finite(const Point3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
-// The first display object holding a coordinate that is not a finite number, or 0.
-DisplayId firstNonFiniteObject() {
-    const DisplayObjectTable& table = displayObjectTable();
-    for (DisplayId id = 1; id < table.slotCount(); ++id) {
-        const DisplayObject* object = table.find(id);
-        if (!object) {
-            continue;
-        }
-        for (const Point3& p : object->points) {
-            if (!finite(p)) {
-                return id;
-            }
-        }
-    }
-    return 0;
-}
 
 std::string caseName(const testing::TestParamInfo<HostileCase>& info) {
     return info.param.name;

@@ -1,6 +1,7 @@
 // The ".dat" writer: its layout, and that what it writes reads back as the same surface.
 #include "io/surface_file_reader.h"
 #include "surface/bspline_surface.h"
+#include "tests/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,32 +9,11 @@
 
 namespace {
 
-SurfaceFileData data(int orderU, int orderV, KnotVector knotsU, KnotVector knotsV,
-                     ControlGrid grid) {
-    SurfaceFileData d;
-    d.orderU = orderU;
-    d.orderV = orderV;
-    d.knotsU = std::move(knotsU);
-    d.knotsV = std::move(knotsV);
-    d.grid = std::move(grid);
-    return d;
-}
-
 void expectSameSurface(const BSplineSurface& a, const BSplineSurface& b) {
     EXPECT_EQ(a.getOrders(), b.getOrders());
     EXPECT_EQ(a.getKnotsU(), b.getKnotsU());
     EXPECT_EQ(a.getKnotsV(), b.getKnotsV());
-    const ControlGrid ga = a.getGrid();
-    const ControlGrid gb = b.getGrid();
-    ASSERT_EQ(ga.size(), gb.size());
-    for (std::size_t j = 0; j < ga.size(); ++j) {
-        ASSERT_EQ(ga[j].size(), gb[j].size());
-        for (std::size_t i = 0; i < ga[j].size(); ++i) {
-            EXPECT_EQ(ga[j][i].x, gb[j][i].x);
-            EXPECT_EQ(ga[j][i].y, gb[j][i].y);
-            EXPECT_EQ(ga[j][i].z, gb[j][i].z);
-        }
-    }
+    EXPECT_TRUE(sameGrid(a.getGrid(), b.getGrid()));
 }
 
 BSplineSurface readBack(const std::string& text) {
@@ -43,8 +23,8 @@ BSplineSurface readBack(const std::string& text) {
 }
 
 TEST(SurfaceFileWriter, WritesTheLayout) {
-    const BSplineSurface s(data(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
-                                {{{-5, -5, 0}, {5, -5, 0}}, {{-5, 5, 0}, {5, 5, 0}}}));
+    const BSplineSurface s(makeData(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                    {{{-5, -5, 0}, {5, -5, 0}}, {{-5, 5, 0}, {5, 5, 0}}}));
     EXPECT_EQ(s.toFileText(), "2 2\n"
                               "u_knots[4] = 0 0 1 1 \n"
                               "v_knots[4] = 0 0 1 1 \n"
@@ -69,7 +49,7 @@ TEST(SurfaceFileWriter, RoundTripKeepsEveryDigit) {
         grid.push_back(row);
     }
     const BSplineSurface s(
-        data(3, 2, {0, 0, 0, 1 / 3.0, 1, 1, 1}, {0.1, 0.1, 0.7, 2.0 / 3, 2.0 / 3}, grid));
+        makeData(3, 2, {0, 0, 0, 1 / 3.0, 1, 1, 1}, {0.1, 0.1, 0.7, 2.0 / 3, 2.0 / 3}, grid));
     const std::string text = s.toFileText();
     EXPECT_NE(text.find("points[3][4] = \n"), std::string::npos);
     EXPECT_NE(text.find(" 0.3333333333333333 "), std::string::npos);
@@ -80,7 +60,7 @@ TEST(SurfaceFileWriter, RoundTripKeepsEveryDigit) {
 
 TEST(SurfaceFileWriter, DefaultKnotsAreWrittenOut) {
     ControlGrid grid(5, std::vector<Point3>(4));
-    const BSplineSurface s(data(3, 4, {}, {}, grid));
+    const BSplineSurface s(makeData(3, 4, {}, {}, grid));
     const BSplineSurface back = readBack(s.toFileText());
     expectSameSurface(s, back);
     EXPECT_EQ(back.getKnotsV(), (KnotVector{0, 0, 0, 0, 0.5, 1, 1, 1, 1}));

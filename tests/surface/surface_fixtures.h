@@ -50,8 +50,9 @@ template <typename Height> ControlGrid makeGrid(int rows, int columns, Height he
     return grid;
 }
 
-// True when every live object of the process-wide table has finite points only.
-inline bool allDisplayPointsFinite() {
+// The first live object of the process-wide table holding a coordinate that is not a finite
+// number, or 0 when there is none.
+inline DisplayId firstNonFiniteObject() {
     const DisplayObjectTable& table = displayObjectTable();
     for (DisplayId id = 1; id < table.slotCount(); ++id) {
         const DisplayObject* object = table.find(id);
@@ -60,11 +61,16 @@ inline bool allDisplayPointsFinite() {
         }
         for (const Point3& p : object->points) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-                return false;
+                return id;
             }
         }
     }
-    return true;
+    return 0;
+}
+
+// True when every live object of the process-wide table has finite points only.
+inline bool allDisplayPointsFinite() {
+    return firstNonFiniteObject() == 0;
 }
 
 inline std::vector<Point3> displayPoints(DisplayId id) {
