@@ -18,6 +18,21 @@ constexpr std::size_t kLargeSpareCapacity = 4096;
 
 } // namespace
 
+DisplayObjectTable& DisplayObjectTable::operator=(const DisplayObjectTable& other) {
+    if (this == &other) {
+        return *this;
+    }
+    const std::uint64_t later = std::max(revision_, other.revision_) + 1;
+    slots_ = other.slots_;
+    spareBuffers_ = other.spareBuffers_;
+    largeSpares_ = other.largeSpares_;
+    blockRevisions_.assign(other.blockRevisions_.size(), later);
+    revision_ = later;
+    liveCount_ = other.liveCount_;
+    lowestFree_ = other.lowestFree_;
+    return *this;
+}
+
 bool DisplayObjectTable::isLive(DisplayId id) const {
     return id < slots_.size() && slots_[id].type != DisplayFree;
 }
@@ -66,6 +81,7 @@ DisplayId DisplayObjectTable::allocateSlot() {
         }
         lowestFree_ = static_cast<DisplayId>(slots_.size());
         slots_.resize(slots_.size() + kGrowthStep);
+        blockRevisions_.resize((slots_.size() + kBlockSlots - 1) / kBlockSlots, 0);
     }
     return 0; // not reached: the grown slots are free
 }
@@ -126,6 +142,7 @@ void DisplayObjectTable::keepLargeBuffer(std::vector<Point3>&& buffer) {
 
 DisplayId DisplayObjectTable::createPoint(const Point3& p) {
     const DisplayId id = allocateSlot();
+    stamp(id);
     DisplayObject& object = slots_[id];
     object = DisplayObject{};
     ++liveCount_;
@@ -146,6 +163,7 @@ DisplayId DisplayObjectTable::createPolyline(const Point3* points, std::uint32_t
     if (count < 2 || points == nullptr || kind == DisplayFree) {
         return 0;
     }
+    stamp(id);
     DisplayObject& object = slots_[id];
     object = DisplayObject{};
     object.points.many_ = count <= kSpareCapacity ? pointBuffer() : largeBuffer(count);
@@ -165,6 +183,7 @@ DisplayId DisplayObjectTable::createPolyline(std::vector<Point3>&& points, std::
     if (count < 2 || count > UINT32_MAX || kind == DisplayFree) {
         return 0;
     }
+    stamp(id);
     DisplayObject& object = slots_[id];
     object = DisplayObject{};
     object.points.many_ = std::move(points);
@@ -181,6 +200,7 @@ bool DisplayObjectTable::movePoint(DisplayId id, const Point3& p) {
     if (!isLive(id) || slots_[id].type != DisplayPoint) {
         return false;
     }
+    stamp(id);
     slots_[id].points.one_ = p;
     return true;
 }
@@ -190,7 +210,7 @@ bool DisplayObjectTable::resetToPoint(DisplayId id, const Point3& p, std::uint8_
     if (!isLive(id)) {
         return false;
     }
-    resetLiveToPoint(slots_[id], p, r, g, b);
+    resetLiveToPoint(id, p, r, g, b);
     return true;
 }
 
@@ -228,13 +248,33 @@ std::size_t DisplayObjectTable::resetToPoints(const DisplayId* ids, const Point3
             samePoint(object.points.one_, points[k])) {
             continue;
         }
-        resetLiveToPoint(object, points[k], r, g, b);
+        resetLiveToPoint(id, points[k], r, g, b);
     }
     return live;
 }
 
-void DisplayObjectTable::resetLiveToPoint(DisplayObject& object, const Point3& p, std::uint8_t r,
+void DisplayObjectTable::resetChangedPoints(const DisplayId* ids, const Point3* points,
+                                            std::size_t count, std::uint8_t r, std::uint8_t g,
+                                            std::uint8_t b, std::uint64_t since) {
+    if (since == 0) {
+        resetToPoints(ids, points, count, r, g, b);
+        return;
+    }
+    const std::size_t slotCount = slots_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const DisplayId id = ids[k];
+        // A rebuild after a drag finds one block changed among hundreds; only its slots and
+        // points are read.
+        if (id < slotCount && blockRevisions_[id / kBlockSlots] > since) {
+            resetToPoints(&ids[k], &points[k], 1, r, g, b);
+        }
+    }
+}
+
+void DisplayObjectTable::resetLiveToPoint(DisplayId id, const Point3& p, std::uint8_t r,
                                           std::uint8_t g, std::uint8_t b) {
+    stamp(id);
+    DisplayObject& object = slots_[id];
     // A point is rewritten where it lies; anything else is cleared first, its buffer kept
     // as a freed one would be.
     if (object.type != DisplayPoint) {
@@ -255,6 +295,7 @@ bool DisplayObjectTable::setColor(DisplayId id, std::uint8_t r, std::uint8_t g, 
     if (!isLive(id)) {
         return false;
     }
+    stamp(id);
     std::uint8_t* color = slots_[id].color;
     color[0] = r;
     color[1] = g;
@@ -266,6 +307,7 @@ bool DisplayObjectTable::setVisible(DisplayId id, bool visible) {
     if (!isLive(id)) {
         return false;
     }
+    stamp(id);
     slots_[id].visible = visible;
     return true;
 }
@@ -276,12 +318,22 @@ bool DisplayObjectTable::free(DisplayId id) {
     }
     // A freed slot keeps nothing: its label is released and its points go to the spares or back
     // to the heap.
+    stamp(id);
     DisplayObject& object = slots_[id];
     recycle(std::move(object.points.many_));
     object = DisplayObject{};
     --liveCount_;
     lowestFree_ = std::min(lowestFree_, id);
     return true;
+}
+
+std::vector<Point3> DisplayObjectTable::freeTakingPoints(DisplayId id) {
+    std::vector<Point3> points;
+    if (isLive(id)) {
+        points = std::move(slots_[id].points.many_);
+        free(id);
+    }
+    return points;
 }
 
 void DisplayObjectTable::freeAll() {

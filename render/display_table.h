@@ -57,6 +57,12 @@ struct DisplayObject {
 // A growable array of slots; freed ids are reused lowest first and slot 0 is never used.
 class DisplayObjectTable {
 public:
+    DisplayObjectTable() = default;
+    DisplayObjectTable(const DisplayObjectTable&) = default;
+    // Every slot counts as changed afterwards, so that nothing known of the old contents is
+    // taken for the new.
+    DisplayObjectTable& operator=(const DisplayObjectTable& other);
+
     // Queries
     bool isLive(DisplayId id) const;
     std::uint32_t slotCount() const { return static_cast<std::uint32_t>(slots_.size()); }
@@ -87,15 +93,33 @@ public:
     // resetToPoint(ids[k], points[k], r, g, b) for k below count; returns how many were live.
     std::size_t resetToPoints(const DisplayId* ids, const Point3* points, std::size_t count,
                               std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    // resetToPoints for the ids whose slots may have changed since revision `since`. The caller
+    // vouches that at `since` every ids[k] held a visible point at points[k] in colour (r, g, b);
+    // the slots that no call has changed since are not read. With since 0 every id is reset.
+    void resetChangedPoints(const DisplayId* ids, const Point3* points, std::size_t count,
+                            std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint64_t since);
+    // Rises with every change to any slot; a slot untouched since a revision holds what it held
+    // then.
+    std::uint64_t revision() const { return revision_; }
     bool setColor(DisplayId id, std::uint8_t r, std::uint8_t g, std::uint8_t b);
     bool setVisible(DisplayId id, bool visible);
     bool free(DisplayId id);
+    // free(id), handing over the object's point buffer with its points instead of keeping it;
+    // empty for a dead id or an object of one point.
+    std::vector<Point3> freeTakingPoints(DisplayId id);
     void freeAll();
 
 private:
     DisplayId allocateSlot();
+    // Records a change to slot id under a new revision.
+    void stamp(DisplayId id) {
+        ++revision_;
+        blockRevisions_[id / kBlockSlots] = revision_;
+    }
+    // Changes are recorded per block of slots: a few thousand words cover the largest tables.
+    static constexpr DisplayId kBlockSlots = 64;
     // resetToPoint for a live slot.
-    void resetLiveToPoint(DisplayObject& object, const Point3& p, std::uint8_t r, std::uint8_t g,
+    void resetLiveToPoint(DisplayId id, const Point3& p, std::uint8_t r, std::uint8_t g,
                           std::uint8_t b);
     // A cleared point buffer for a new object, taken from the spares when one is there.
     std::vector<Point3> pointBuffer();
@@ -111,6 +135,9 @@ private:
     // freed and redrawn on every move of the evaluation point.
     void keepLargeBuffer(std::vector<Point3>&& buffer);
     std::vector<std::vector<Point3>> largeSpares_;
+    // The revision of the last change to a slot of each block; 0 for blocks never changed.
+    std::vector<std::uint64_t> blockRevisions_;
+    std::uint64_t revision_ = 0;
     std::uint32_t liveCount_ = 0;
     // Every slot from 1 up to here is live.
     DisplayId lowestFree_ = 1;

@@ -69,6 +69,7 @@ BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
     controlPointOrder = other.controlPointOrder;
     controlPointRows = other.controlPointRows;
     controlPointColumns = other.controlPointColumns;
+    controlPointsRevision = other.controlPointsRevision;
     isocurveIds = other.isocurveIds;
     // The vertex parameters describe the curves in isocurveIds, so they travel with them.
     sampleParamsByCurve = other.sampleParamsByCurve;
@@ -132,6 +133,7 @@ bool BSplineSurface::isUsable() const {
 }
 
 void BSplineSurface::summarizeGrid() {
+    controlPointsRevision = 0;
     gridFinite = true;
     gridMagnitude = 0.0;
     const std::size_t columns = grid.empty() ? 0 : grid[0].size();

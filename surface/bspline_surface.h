@@ -210,10 +210,16 @@ private:
     std::vector<DisplayId> controlPointOrder;
     std::size_t controlPointRows = 0;
     std::size_t controlPointColumns = 0;
+    // The display table's revision right after the control-point objects were last given the
+    // grid; 0 once the grid has changed otherwise than by a drag, which moves its object too.
+    std::uint64_t controlPointsRevision = 0;
     std::map<DisplayId, std::vector<ParamPoint>> sampleParamsByCurve;
     // Entries of curves no longer shown, kept with their storage for the next build.
     std::map<DisplayId, std::vector<ParamPoint>> spareSampleParams;
     std::vector<DisplayId> isocurveIds;
+    // During a rebuild, the point buffers of the curves it replaced, in reverse order of
+    // creation: a buffer of the same size takes the new samples without a copy or allocation.
+    std::vector<std::vector<Point3>> curveBuffers;
     int isocurveCountU = 0;
     int isocurveCountV = 0;
     int samplesPerCurveU = 0;

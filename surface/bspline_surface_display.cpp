@@ -22,8 +22,13 @@ void BSplineSurface::releaseDisplayObjects() {
 }
 
 void BSplineSurface::rebuildDisplay() {
-    for (DisplayId id : isocurveIds) {
-        freeDisplayObject(id);
+    DisplayObjectTable& table = displayObjectTable();
+    curveBuffers.clear();
+    for (auto id = isocurveIds.rbegin(); id != isocurveIds.rend(); ++id) {
+        std::vector<Point3> points = table.freeTakingPoints(*id);
+        if (points.capacity() != 0) {
+            curveBuffers.push_back(std::move(points));
+        }
     }
     isocurveIds.clear();
     // The entries go to the spares, for the curves about to be built.
@@ -40,12 +45,16 @@ void BSplineSurface::rebuildDisplay() {
             controlPointIds.clear();
             controlPointOrder.clear();
             controlPointRows = controlPointColumns = 0;
+            controlPointsRevision = 0;
             return;
         }
         buildControlPointObjects();
     }
+    controlPointsRevision = displayObjectTable().revision();
     buildIsocurves(ParamDirection::U);
     buildIsocurves(ParamDirection::V);
+    // Buffers no new curve took are released, not held until the next rebuild.
+    curveBuffers.clear();
 }
 
 bool BSplineSurface::resetControlPointObjects() {
@@ -62,7 +71,7 @@ bool BSplineSurface::resetControlPointObjects() {
     }
     const DisplayId* ids = controlPointOrder.data();
     for (const std::vector<Point3>& row : grid) {
-        table.resetToPoints(ids, row.data(), row.size(), 255, 20, 20);
+        table.resetChangedPoints(ids, row.data(), row.size(), 255, 20, 20, controlPointsRevision);
         ids += row.size();
     }
     return true;
@@ -182,8 +191,9 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
     };
 
     if (evaluatesFast()) {
-        const SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, grid);
-        IsocurveFamily family(evaluator, atU, sampleStep);
+        SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, grid);
+        evaluator.magnitude = gridMagnitude;
+        IsocurveFamily family(evaluator, atU, sampleStep, curveBuffers);
         runs([&](double t) {
             const DisplayId id = family.draw(t);
             if (id != 0) {

@@ -70,7 +70,10 @@ void BSplineSurface::dragSelectedPoint(const Point3& delta) {
         return;
     }
     const Point3 p = selectedPosition + delta;
-    movePointObject(selectedId, p);
+    if (!movePointObject(selectedId, p)) {
+        // Nothing records the change of this grid point in the display.
+        controlPointsRevision = 0;
+    }
     setDisplayObjectColor(selectedId, 0, 255, 0);
     selectedPosition = p;
     grid[row][column] = p;

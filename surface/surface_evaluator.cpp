@@ -96,6 +96,7 @@ struct Scratch {
     std::vector<double> nV;
     std::vector<Point3> points;
     std::vector<Point3> morePoints;
+    std::vector<const Point3*> rows;
     BasisWorkspace wsU;
     BasisWorkspace wsV;
 };
@@ -482,6 +483,21 @@ void sampleWindows(const Point3* Q, const int* start, const double* weights,
     }
 }
 
+// lines[l] = (sum over o of term(l, o) * N[o], in order from +0) * r: each line's sum over the
+// basis range as the curve's evaluation forms it. A count T >= 0 fixes terms.
+template <int T, typename Term>
+void lineSumsOf(const Term& term, const double* N, int terms, int lineCount, double r,
+                Point3* lines) {
+    const int n = T >= 0 ? T : terms;
+    for (int line = 0; line < lineCount; ++line) {
+        Point3 numerator;
+        for (int o = 0; o < n; ++o) {
+            numerator = numerator + (term(line, o) * 1.0) * N[o];
+        }
+        lines[line] = numerator * r;
+    }
+}
+
 bool allFinite(const Point3* points, std::size_t count) {
     bool finite = true;
     for (std::size_t k = 0; k < count; ++k) {
@@ -508,8 +524,9 @@ bool allFinite(const Point3* points, std::size_t count, double& largest) {
 
 } // namespace
 
-IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep)
-    : s(surface), atU(atU) {
+IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep,
+                               std::vector<std::vector<Point3>>& buffers)
+    : s(surface), atU(atU), buffers(buffers) {
     const Direction along = atU ? directionV(s) : directionU(s);
     const KnotVector& U = along.knots;
     const int p = along.p;
@@ -573,41 +590,57 @@ DisplayId IsocurveFamily::draw(double t) {
     if (!valid || sampleParams.empty()) {
         return 0;
     }
-    const double* N = nInner.data();
     const double r = 1.0 / span.denominator;
     const ControlGrid& grid = s.grid;
     linePoints.resize(static_cast<std::size_t>(lineCount));
     Point3* lines = linePoints.data();
-    if (atU) {
-        for (int line = 0; line < lineCount; ++line) {
-            const Point3* row = grid[line].data();
-            Point3 numerator;
-            for (int i = span.first; i <= span.last; ++i) {
-                numerator = numerator + (row[i] * 1.0) * N[i - span.base];
-            }
-            lines[line] = numerator * r;
-        }
-    } else {
-        // Row by row, each column's sum still runs over the rows in order.
-        std::fill(lines, lines + lineCount, Point3());
-        for (int j = span.first; j <= span.last; ++j) {
-            const Point3* row = grid[j].data();
-            const double value = N[j - span.base];
-            for (int line = 0; line < lineCount; ++line) {
-                lines[line] = lines[line] + (row[line] * 1.0) * value;
-            }
-        }
-        for (int line = 0; line < lineCount; ++line) {
-            lines[line] = lines[line] * r;
-        }
+    const int terms = span.last - span.first + 1;
+    const double* N = nInner.data() + (span.first - span.base);
+    // The terms of line l: atU, row l from column span.first on; otherwise column l of the
+    // rows from span.first on.
+    w.rows.resize(atU ? 0 : static_cast<std::size_t>(std::max(terms, 0)));
+    const Point3** rows = w.rows.data();
+    for (std::size_t o = 0; o < w.rows.size(); ++o) {
+        rows[o] = grid[static_cast<std::size_t>(span.first) + o].data();
     }
-    double largest = 0.0;
-    const bool finite = allFinite(lines, linePoints.size(), largest);
+    const auto lineSums = [&](const auto& term) {
+        // The editor's usual degrees get loops of fixed length.
+        if (terms == 3) {
+            lineSumsOf<3>(term, N, terms, lineCount, r, lines);
+        } else if (terms == 4) {
+            lineSumsOf<4>(term, N, terms, lineCount, r, lines);
+        } else if (terms == 6) {
+            lineSumsOf<6>(term, N, terms, lineCount, r, lines);
+        } else {
+            lineSumsOf<-1>(term, N, terms, lineCount, r, lines);
+        }
+    };
+    if (atU) {
+        lineSums([&](int line, int o) { return grid[line].data()[span.first + o]; });
+    } else {
+        lineSums([&](int line, int o) { return rows[o][line]; });
+    }
+    // The coordinates of the lines are at most the grid's largest times the sum of the weights'
+    // magnitudes, give or take a rounding per term; only a bound near overflow needs a look.
+    double gain = 0.0;
+    for (int o = 0; o < terms; ++o) {
+        gain += std::fabs(N[o]);
+    }
+    const double lineBound = s.magnitude * (gain * std::fabs(r));
+    double largest = lineBound;
+    const bool finite = lineBound <= 0.25 * std::numeric_limits<double>::max() ||
+                        allFinite(lines, linePoints.size(), largest);
 
     const int p = degree;
     const std::size_t columns = static_cast<std::size_t>(p) + 1;
     const Point3* Q = lines;
     const std::size_t sampleCount = sampleParams.size();
+    std::vector<Point3> samples;
+    if (!buffers.empty()) {
+        samples = std::move(buffers.back());
+        buffers.pop_back();
+    }
+    // A buffer of the same size is taken as it is: every point is written below.
     samples.resize(sampleCount);
     if (finite && windowed) {
         const int* start = windowStart.data();
@@ -659,8 +692,6 @@ DisplayId IsocurveFamily::draw(double t) {
         rationalDerivativesAt(
             b, w.wsV, 0, [&](int i) { return Q[i]; }, unitWeight, &samples[k]);
     }
-    DisplayId id = createPolylineObject(samples.data(), static_cast<std::uint32_t>(sampleCount),
-                                        DisplayPolyline);
     // A windowed sample is at most largest * largestGain in magnitude, give or take a rounding
     // per term; well below the largest double, only the closing ends need a look.
     const bool bounded =
@@ -673,7 +704,11 @@ DisplayId IsocurveFamily::draw(double t) {
     } else {
         samplesFinite = allFinite(samples.data(), sampleCount);
     }
-    if (!samplesFinite) {
+    DisplayId id = displayObjectTable().createPolyline(std::move(samples), DisplayPolyline);
+    if (id == 0) {
+        // Refused, the buffer is left as it was, for the next curve.
+        buffers.push_back(std::move(samples));
+    } else if (!samplesFinite) {
         freeDisplayObject(id);
         id = 0;
     }

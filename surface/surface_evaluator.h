@@ -7,6 +7,7 @@
 #include "kernel/point3.h"
 #include "render/display_table.h"
 
+#include <limits>
 #include <vector>
 
 // The surface's data, read in place. Every result is the same double, and every failure the same
@@ -45,6 +46,8 @@ public:
     const KnotVector& knotsU;
     const KnotVector& knotsV;
     const ControlGrid& grid;
+    // When known, at least the magnitude of every coordinate of the grid, all of them finite.
+    double magnitude = std::numeric_limits<double>::infinity();
 
 private:
     // frame for any span and degree, on the reused scratch storage.
@@ -55,7 +58,9 @@ private:
 // basis values of their common sample parameters.
 class IsocurveFamily {
 public:
-    IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep);
+    // A curve's samples are written into the last of buffers, if any, which it takes over.
+    IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep,
+                   std::vector<std::vector<Point3>>& buffers);
 
     // Registers the polyline of the curve at t and returns its id, 0 when the curve gives none
     // (not a valid curve, fewer than two samples or a sample that is not a finite point).
@@ -86,5 +91,5 @@ private:
     // The samples whose basis values are all 0, evaluated apart.
     std::vector<std::size_t> closingEnds;
     std::vector<Point3> linePoints;
-    std::vector<Point3> samples;
+    std::vector<std::vector<Point3>>& buffers;
 };

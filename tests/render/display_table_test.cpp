@@ -387,3 +387,81 @@ TEST(DisplayTable, NextFreeIdIsTheIdTheNextCreationTakes) {
     table.freeAll();
     EXPECT_EQ(table.nextFreeId(), 1u);
 }
+
+// Every change to a slot raises the revision and nothing else does; a reset since a revision
+// reads only the slots that may have changed after it.
+TEST(DisplayTable, ChangesSinceARevisionAreFound) {
+    // Each change returns the id it touched.
+    using Change = DisplayId (*)(DisplayObjectTable&);
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"createPoint", [](DisplayObjectTable& t) { return t.createPoint({}); }},
+        {"createPolyline",
+         [](DisplayObjectTable& t) {
+             const std::vector<Point3> points = line(3);
+             return t.createPolyline(points.data(), 3, DisplayPolyline);
+         }},
+        {"adopted polyline", [](DisplayObjectTable& t) { return t.createPolyline(line(4), 3); }},
+        {"movePoint",
+         [](DisplayObjectTable& t) {
+             return t.movePoint(70, {1, 1, 1}) ? 70u : 0u;
+         }},
+        {"resetToPoint",
+         [](DisplayObjectTable& t) {
+             return t.resetToPoint(70, {2, 2, 2}) ? 70u : 0u;
+         }},
+        {"setColor", [](DisplayObjectTable& t) { return t.setColor(70, 1, 2, 3) ? 70u : 0u; }},
+        {"setVisible", [](DisplayObjectTable& t) { return t.setVisible(70, false) ? 70u : 0u; }},
+        {"free", [](DisplayObjectTable& t) { return t.free(70) ? 70u : 0u; }},
+        {"freeTakingPoints",
+         [](DisplayObjectTable& t) { return t.freeTakingPoints(70).empty() ? 70u : 0u; }},
+    };
+    std::vector<DisplayId> ids;
+    std::vector<Point3> shown;
+    DisplayObjectTable base;
+    for (int k = 0; k < 150; ++k) {
+        shown.emplace_back(k, 0, 0);
+        ids.push_back(base.createPoint(shown.back()));
+        base.setColor(ids.back(), 255, 20, 20);
+    }
+    std::vector<Point3> moved = shown;
+    for (Point3& p : moved) {
+        p.y = 1;
+    }
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        DisplayObjectTable table = base;
+        const std::uint64_t since = table.revision();
+        // Queries and a reset to what is there already change nothing.
+        EXPECT_EQ(table.resetToPoints(ids.data(), shown.data(), ids.size(), 255, 20, 20), 150u);
+        table.nextFreeId();
+        EXPECT_NE(table.find(70), nullptr);
+        EXPECT_EQ(table.revision(), since);
+
+        const DisplayId touched = change(table);
+        ASSERT_NE(touched, 0u);
+        EXPECT_GT(table.revision(), since);
+        // Asked for points moved in y, only the slots that share a block with the one touched
+        // are read and reset; a freed one stays free.
+        table.resetChangedPoints(ids.data(), moved.data(), ids.size(), 255, 20, 20, since);
+        for (DisplayId id : ids) {
+            const DisplayObject* object = table.find(id);
+            if (id == touched && object == nullptr) {
+                continue;
+            }
+            ASSERT_NE(object, nullptr) << id;
+            EXPECT_TRUE(object->visible) << id;
+            EXPECT_EQ(object->color[1], 20) << id;
+            EXPECT_EQ(object->points[0].y, id / 64 == touched / 64 ? 1 : 0) << id;
+        }
+    }
+    // Assigning a table counts as a change of every slot, so that nothing known of the old
+    // contents is taken for the new; since 0 knows nothing.
+    for (const std::uint64_t since : {base.revision(), std::uint64_t{0}}) {
+        DisplayObjectTable table;
+        table = base;
+        table.resetChangedPoints(ids.data(), moved.data(), ids.size(), 255, 20, 20, since);
+        for (DisplayId id : ids) {
+            EXPECT_EQ(table.find(id)->points[0].y, 1) << id;
+        }
+    }
+}

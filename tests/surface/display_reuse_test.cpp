@@ -117,6 +117,22 @@ const std::vector<Case>& cases() {
              displayObjectTable().setVisible(controlPointAt(s, 2, 3), false);
              movePointObject(controlPointAt(s, 3, 1), {5, 5, 5});
          }},
+        {"control points far from the first ones retouched by someone else", [] {},
+         [](BSplineSurface& s) {
+             const ControlGrid grid = s.getGrid();
+             const int rows = static_cast<int>(grid.size());
+             const int columns = static_cast<int>(grid[0].size());
+             movePointObject(controlPointAt(s, rows - 1, columns - 1), {5, 5, 5});
+             setDisplayObjectColor(controlPointAt(s, rows / 2, columns / 2), 0, 255, 0);
+         }},
+        {"drag of the last point then finishDrag", [] {},
+         [](BSplineSurface& s) {
+             const ControlGrid grid = s.getGrid();
+             s.selectControlPoint(controlPointAt(s, static_cast<int>(grid.size()) - 1,
+                                                 static_cast<int>(grid[0].size()) - 1));
+             s.dragSelectedPoint({0.5, -0.25, 1});
+         },
+         true},
         {"a control point freed by someone else", [] {},
          [](BSplineSurface& s) { freeDisplayObject(controlPointAt(s, 2, 2)); }},
         {"other objects interleaved",
@@ -133,54 +149,57 @@ const std::vector<Case>& cases() {
 }
 
 TEST(ControlPointReuse, UpdateLeavesWhatFreeingEverythingAndRebuildingLeaves) {
-    // Ragged is not shown; this grid of 5 rows of 4 keeps rows and columns apart.
-    const SurfaceFileData data =
-        makeData(3, 3, {}, {}, makeGrid(5, 4, [](int i, int j) { return 0.25 * i * j - i; }));
+    // Ragged is not shown; grids with more rows than columns keep rows and columns apart. The
+    // larger one has many more control points than the table keeps changes apart.
+    const auto height = [](int i, int j) { return 0.25 * i * j - i; };
     for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        freeAllDisplayObjects();
-        c.beforeFirstUpdate();
-        BSplineSurface s(data);
-        s.setIsocurveCounts(3, 2);
-        s.setSamplesPerCurve(12, 9);
-        s.update();
-        c.between(s);
-        const DisplayObjectTable start = displayObjectTable();
-        BSplineSurface rebuilt;
-        rebuilt = s;
-
-        if (c.endsDrag) {
-            ASSERT_NE(s.getSelectedId(), 0u);
-            s.finishDrag();
-        } else {
+        for (const SurfaceFileData& data : {makeData(3, 3, {}, {}, makeGrid(5, 4, height)),
+                                            makeData(3, 3, {}, {}, makeGrid(40, 30, height))}) {
+            SCOPED_TRACE(c.name + ", " + std::to_string(data.grid.size()) + " rows");
+            freeAllDisplayObjects();
+            c.beforeFirstUpdate();
+            BSplineSurface s(data);
+            s.setIsocurveCounts(3, 2);
+            s.setSamplesPerCurve(12, 9);
             s.update();
-        }
-        const DisplayObjectTable ours = displayObjectTable();
+            c.between(s);
+            const DisplayObjectTable start = displayObjectTable();
+            BSplineSurface rebuilt;
+            rebuilt = s;
 
-        displayObjectTable() = start;
-        for (DisplayId id : rebuilt.getIsocurveIds()) {
-            freeDisplayObject(id);
-        }
-        for (const auto& entry : rebuilt.getControlPointIds()) {
-            freeDisplayObject(entry.first);
-        }
-        rebuilt.update();
+            if (c.endsDrag) {
+                ASSERT_NE(s.getSelectedId(), 0u);
+                s.finishDrag();
+            } else {
+                s.update();
+            }
+            const DisplayObjectTable ours = displayObjectTable();
 
-        expectSameTables(ours, displayObjectTable());
-        expectSameSurfaces(s, rebuilt);
-        // Every grid point is shown, in red, by the object the map names.
-        const ControlGrid grid = s.getGrid();
-        EXPECT_EQ(s.getControlPointIds().size(), grid.size() * grid[0].size());
-        for (const auto& [id, position] : s.getControlPointIds()) {
-            const DisplayObject* object = ours.find(id);
-            ASSERT_NE(object, nullptr);
-            EXPECT_EQ(object->type, DisplayPoint);
-            EXPECT_EQ(object->color[1], 20);
-            EXPECT_TRUE(sameBits(object->points[0], grid[position.first][position.second]));
-        }
-        // Vertex parameters kept from the previous build hold only the new curve's.
-        for (DisplayId id : s.getIsocurveIds()) {
-            EXPECT_EQ(s.getSampleParamsByCurve().at(id).size(), ours.pointCount(id));
+            displayObjectTable() = start;
+            for (DisplayId id : rebuilt.getIsocurveIds()) {
+                freeDisplayObject(id);
+            }
+            for (const auto& entry : rebuilt.getControlPointIds()) {
+                freeDisplayObject(entry.first);
+            }
+            rebuilt.update();
+
+            expectSameTables(ours, displayObjectTable());
+            expectSameSurfaces(s, rebuilt);
+            // Every grid point is shown, in red, by the object the map names.
+            const ControlGrid grid = s.getGrid();
+            EXPECT_EQ(s.getControlPointIds().size(), grid.size() * grid[0].size());
+            for (const auto& [id, position] : s.getControlPointIds()) {
+                const DisplayObject* object = ours.find(id);
+                ASSERT_NE(object, nullptr);
+                EXPECT_EQ(object->type, DisplayPoint);
+                EXPECT_EQ(object->color[1], 20);
+                EXPECT_TRUE(sameBits(object->points[0], grid[position.first][position.second]));
+            }
+            // Vertex parameters kept from the previous build hold only the new curve's.
+            for (DisplayId id : s.getIsocurveIds()) {
+                EXPECT_EQ(s.getSampleParamsByCurve().at(id).size(), ours.pointCount(id));
+            }
         }
     }
     freeAllDisplayObjects();
