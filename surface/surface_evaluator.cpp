@@ -126,6 +126,10 @@ struct FrameBasis {
     double denominator = 0.0;
     double ders[3 * kColumns];
     double w[3];
+    // 1 / denominator and 1 / w[0]: a division by a Point3 multiplies by the reciprocal, so
+    // forming each once gives the same doubles.
+    double inverseDenominator = 0.0;
+    double inverseWeight = 0.0;
 };
 
 enum class FrameStep { Ready, Fails, General };
@@ -171,37 +175,62 @@ FrameStep frameBasis(const Direction& d, double t, FrameBasis& b) {
         }
         b.w[k] = weightSum;
     }
+    b.inverseDenominator = 1.0 / b.denominator;
+    b.inverseWeight = 1.0 / b.w[0];
     return FrameStep::Ready;
 }
 
-// rationalDerivativesAt's recovery of derivatives 0 .. D from the sums A and w.
-template <int D> void recoverDerivatives(const Point3* A, const double* w, Point3* CK) {
+// Three coordinates without Point3's reserved fields, so that the frame's many partial sums
+// stay in registers; each operation is the Point3 one, coordinate by coordinate.
+struct Vec3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// a + p * s, as Point3's a + (p * s).
+template <typename P> Vec3 plusScaled(const Vec3& a, const P& p, double s) {
+    return {a.x + p.x * s, a.y + p.y * s, a.z + p.z * s};
+}
+
+Vec3 scaled(const Vec3& a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+
+Point3 toPoint(const Vec3& a) {
+    return {a.x, a.y, a.z};
+}
+
+// rationalDerivativesAt's recovery of derivatives 0 .. D from the sums A and w; inverse is
+// 1 / w[0], which a division by a Point3 multiplies by.
+template <int D> void recoverDerivatives(const Vec3* A, const double* w, double inverse, Vec3* CK) {
     constexpr int kBinomial[3][3] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 1}};
     for (int k = 0; k <= D; ++k) {
-        Point3 v = A[k];
+        Vec3 v = A[k];
         for (int i = 1; i <= k; ++i) {
-            v -= (kBinomial[k][i] * w[i]) * CK[k - i];
+            const double c = kBinomial[k][i] * w[i];
+            v = {v.x - CK[k - i].x * c, v.y - CK[k - i].y * c, v.z - CK[k - i].z * c};
         }
-        CK[k] = v / w[0];
+        CK[k] = scaled(v, inverse);
     }
 }
 
-// Derivatives 0 .. D of the curve over the span's p + 1 points P with the table of b; a degree
+// Derivatives 0 .. D of the curve over the span's p + 1 points with the table of b; a degree
 // P >= 0 fixes p.
 template <int D, int P>
-void spanDerivatives(const FrameBasis& b, int degree, const Point3* points, Point3* CK) {
+void spanDerivatives(const FrameBasis& b, int degree, const Vec3* points, Vec3* CK) {
     const int p = P >= 0 ? P : degree;
-    Point3 A[D + 1];
+    Vec3 A[D + 1];
     const int du = std::min(D, p);
     for (int k = 0; k <= du; ++k) {
         const double* row = b.ders + k * (p + 1);
-        Point3 sum;
+        Vec3 sum;
         for (int j = 0; j <= p; ++j) {
-            sum += row[j] * (points[j] * 1.0);
+            sum = plusScaled(sum, points[j], row[j]);
         }
         A[k] = sum;
     }
-    recoverDerivatives<D>(A, b.w, CK);
+    recoverDerivatives<D>(A, b.w, b.inverseWeight, CK);
 }
 
 // The frame from the bases of two ordinary spans; degrees PU, PV >= 0 fix pU and pV.
@@ -213,47 +242,53 @@ void frameOnSpans(const ControlGrid& grid, const FrameBasis& bu, const FrameBasi
 
     // The columns at v, accumulated row by row: each column's sum still runs over the rows in
     // order, so it is the curve's sum.
-    Point3 column[FrameBasis::kColumns];
+    Vec3 column[FrameBasis::kColumns];
     for (int o = 0; o <= pV; ++o) {
         const Point3* row = grid[bv.base + o].data() + bu.base;
         const double value = bv.N[o];
         for (int i = 0; i <= pU; ++i) {
-            column[i] = column[i] + (row[i] * 1.0) * value;
+            column[i] = plusScaled(column[i], row[i], value);
         }
     }
+    Vec3 point;
     for (int i = 0; i <= pU; ++i) {
-        column[i] = column[i] / bv.denominator;
+        column[i] = scaled(column[i], bv.inverseDenominator);
+        point = plusScaled(point, column[i], bu.N[i]);
     }
-    Point3 point;
-    for (int i = 0; i <= pU; ++i) {
-        point = point + (column[i] * 1.0) * bu.N[i];
-    }
-    f.point = point / bu.denominator;
+    f.point = toPoint(scaled(point, bu.inverseDenominator));
 
-    Point3 d[3];
+    Vec3 d[3];
     spanDerivatives<2, PU>(bu, pU, column, d);
-    f.su = d[1];
-    f.suu = d[2];
+    f.su = toPoint(d[1]);
+    f.suu = toPoint(d[2]);
 
-    // The rows at u, and their first derivatives in u.
-    Point3 rowPoints[FrameBasis::kColumns];
-    Point3 rowDerivatives[FrameBasis::kColumns];
+    // The rows at u, and their first derivatives in u: the point and the two derivative sums
+    // of a row in one pass, each still running over the row in order from +0.
+    Vec3 rowPoints[FrameBasis::kColumns];
+    Vec3 rowDerivatives[FrameBasis::kColumns];
+    const double* d0 = bu.ders;
+    const double* d1 = bu.ders + (pU + 1);
     for (int o = 0; o <= pV; ++o) {
         const Point3* row = grid[bv.base + o].data() + bu.base;
-        Point3 numerator;
+        Vec3 A[2];
+        Vec3 numerator;
         for (int i = 0; i <= pU; ++i) {
-            numerator = numerator + (row[i] * 1.0) * bu.N[i];
+            numerator = plusScaled(numerator, row[i], bu.N[i]);
+            A[0] = plusScaled(A[0], row[i], d0[i]);
+            if (pU >= 1) {
+                A[1] = plusScaled(A[1], row[i], d1[i]);
+            }
         }
-        rowPoints[o] = numerator / bu.denominator;
-        Point3 r[2];
-        spanDerivatives<1, PU>(bu, pU, row, r);
+        rowPoints[o] = scaled(numerator, bu.inverseDenominator);
+        Vec3 r[2];
+        recoverDerivatives<1>(A, bu.w, bu.inverseWeight, r);
         rowDerivatives[o] = r[1];
     }
     spanDerivatives<2, PV>(bv, pV, rowPoints, d);
-    f.sv = d[1];
-    f.svv = d[2];
+    f.sv = toPoint(d[1]);
+    f.svv = toPoint(d[2]);
     spanDerivatives<1, PV>(bv, pV, rowDerivatives, d);
-    f.suv = d[1];
+    f.suv = toPoint(d[1]);
 }
 
 } // namespace
