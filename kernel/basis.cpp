@@ -37,6 +37,9 @@ int findSpan(int n, int p, double u, const KnotVector& U) {
 
 namespace {
 
+// Degrees below this share the first derivatives' quotients on the stack.
+constexpr int kMaxStackColumns = 16;
+
 // The derivative table on caller's storage: ndu holds columns x columns, left and right columns,
 // a two rows of columns, a zero on entry, with the row length Stride (p + 1 when 0); ders
 // holds (top + 1) rows of p + 1. A degree P >= 0 fixes p, so that the loops unroll.
@@ -69,12 +72,37 @@ void fillDerivativeRows(int span, double u, int degree, int top, const KnotVecto
     for (int j = 0; j <= p; ++j) {
         ders[j] = ndu[at(j, p)];
     }
+    // The first derivatives divide 1 and -1 by the same knot differences, and -1 / x is
+    // exactly -(1 / x): each quotient is formed once.
+    double inverse[P >= 0 ? P + 1 : kMaxStackColumns];
+    const bool shareInverse = top >= 1 && (P >= 0 || p < kMaxStackColumns);
+    if (shareInverse) {
+        for (int m = 0; m < p; ++m) {
+            inverse[m] = 1.0 / ndu[at(p, m)];
+        }
+    }
 
     for (int r = 0; r <= p; ++r) {
         int s1 = 0;
         int s2 = 1;
         a[0] = 1.0;
-        for (int k = 1; k <= top; ++k) {
+        int k = 1;
+        if (shareInverse) {
+            // The first row as the loop below forms it, with the shared quotients.
+            double d = 0.0;
+            if (r >= 1) {
+                a[at(1, 0)] = inverse[r - 1];
+                d = a[at(1, 0)] * ndu[at(r - 1, p - 1)];
+            }
+            if (r <= p - 1) {
+                a[at(1, 1)] = -inverse[r];
+                d = d + a[at(1, 1)] * ndu[at(r, p - 1)];
+            }
+            ders[out(1, r)] = d;
+            std::swap(s1, s2);
+            k = 2;
+        }
+        for (; k <= top; ++k) {
             double d = 0.0;
             const int rk = r - k;
             const int pk = p - k;
