@@ -241,7 +241,9 @@ void nonZeroBasisOf(int s, double u, int degree, const KnotVector& U, double* N)
             const double lower = N[o];
             const double upper = o < p ? N[o + 1] : 0.0;
             double value = 0.0;
-            if (!(U[i + d + 1] <= U[i]) && !(u < U[i] || u >= U[i + d + 1])) {
+            // With U[s] <= u < U[s + 1] every entry's support [U[i], U[i + d + 1]) holds u, as
+            // i <= s <= i + d; only the entries outside the knots need the test.
+            if (Interior || (!(U[i + d + 1] <= U[i]) && !(u < U[i] || u >= U[i + d + 1]))) {
                 // Inside the support both numerators are at least +0. The lowest entry's lower
                 // function and the highest entry's upper one are +0 (entries below p - d + 1
                 // were never written), so those terms are +0 unless the quotient overflows.
