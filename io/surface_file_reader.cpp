@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -193,6 +195,15 @@ bool SurfaceFileReader::read(const std::string& path) {
         return false;
     }
     std::string text;
+    // Room for the whole file at once, where its size can be told, spares the copies of a
+    // growing buffer.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size <= text.max_size()) {
+            text.reserve(static_cast<std::size_t>(size));
+        }
+    }
     char buffer[65536];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
@@ -205,11 +216,20 @@ bool SurfaceFileReader::read(const std::string& path) {
         errorText = std::strerror(readErrno);
         return false;
     }
-    return readText(text);
+    if (!prepareLines(text)) {
+        return false;
+    }
+    // The lines hold everything parse reads; the text goes before the grid is built.
+    std::string().swap(text);
+    return parse();
 }
 
 bool SurfaceFileReader::readText(const std::string& text) {
     reset();
+    return prepareLines(text) && parse();
+}
+
+bool SurfaceFileReader::prepareLines(const std::string& text) {
     if (text.empty()) {
         errorText = "the file is empty";
         return false;
@@ -220,7 +240,7 @@ bool SurfaceFileReader::readText(const std::string& text) {
         errorText = "the file has too many lines";
         return false;
     }
-    return parse();
+    return true;
 }
 
 void SurfaceFileReader::reset() {

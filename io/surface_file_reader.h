@@ -39,6 +39,9 @@ public:
 private:
     void reset();
     void loadLines(const std::string& text);
+    // The checks before parsing and loadLines; false, with the reason, when there is nothing
+    // to parse.
+    bool prepareLines(const std::string& text);
     bool parse();
     bool readKnotBlock(char direction, KnotVector& knots, int& count);
     bool readPointsBlock();
