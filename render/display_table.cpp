@@ -271,6 +271,24 @@ void DisplayObjectTable::resetChangedPoints(const DisplayId* ids, const Point3* 
     }
 }
 
+void DisplayObjectTable::resetChangedPointRange(DisplayId first, const Point3* points,
+                                                std::size_t count, std::uint8_t r, std::uint8_t g,
+                                                std::uint8_t b, std::uint64_t since) {
+    const std::uint64_t end = static_cast<std::uint64_t>(first) + count;
+    std::uint64_t id = first;
+    while (id < end) {
+        const std::uint64_t block = id / kBlockSlots;
+        const std::uint64_t blockEnd = std::min(end, (block + 1) * kBlockSlots);
+        if (since == 0 || block >= blockRevisions_.size() || blockRevisions_[block] > since) {
+            for (; id < blockEnd; ++id) {
+                const DisplayId one = static_cast<DisplayId>(id);
+                resetToPoints(&one, &points[id - first], 1, r, g, b);
+            }
+        }
+        id = blockEnd;
+    }
+}
+
 void DisplayObjectTable::resetLiveToPoint(DisplayId id, const Point3& p, std::uint8_t r,
                                           std::uint8_t g, std::uint8_t b) {
     stamp(id);

@@ -98,6 +98,11 @@ public:
     // the slots that no call has changed since are not read. With since 0 every id is reset.
     void resetChangedPoints(const DisplayId* ids, const Point3* points, std::size_t count,
                             std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint64_t since);
+    // resetChangedPoints for the ids first, first + 1, ..., first + count - 1: the slots of the
+    // blocks unchanged since `since` are not even looked at.
+    void resetChangedPointRange(DisplayId first, const Point3* points, std::size_t count,
+                                std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                std::uint64_t since);
     // Rises with every change to any slot; a slot untouched since a revision holds what it held
     // then.
     std::uint64_t revision() const { return revision_; }

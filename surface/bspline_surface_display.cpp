@@ -69,9 +69,20 @@ bool BSplineSurface::resetControlPointObjects() {
     if (table.nextFreeId() <= controlPointOrder.back()) {
         return false;
     }
+    // The ids rise strictly (each creation took the lowest free slot, and none was freed
+    // meanwhile), so when the first and last are as far apart as their count they are a run.
+    const DisplayId first = controlPointOrder.front();
+    const bool run = controlPointOrder.back() - first + 1 == controlPointOrder.size();
     const DisplayId* ids = controlPointOrder.data();
     for (const std::vector<Point3>& row : grid) {
-        table.resetChangedPoints(ids, row.data(), row.size(), 255, 20, 20, controlPointsRevision);
+        if (run) {
+            table.resetChangedPointRange(
+                static_cast<DisplayId>(first + (ids - controlPointOrder.data())), row.data(),
+                row.size(), 255, 20, 20, controlPointsRevision);
+        } else {
+            table.resetChangedPoints(ids, row.data(), row.size(), 255, 20, 20,
+                                     controlPointsRevision);
+        }
         ids += row.size();
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -427,41 +428,56 @@ TEST(DisplayTable, ChangesSinceARevisionAreFound) {
     for (Point3& p : moved) {
         p.y = 1;
     }
-    for (const auto& [name, change] : changes) {
-        SCOPED_TRACE(name);
-        DisplayObjectTable table = base;
-        const std::uint64_t since = table.revision();
-        // Queries and a reset to what is there already change nothing.
-        EXPECT_EQ(table.resetToPoints(ids.data(), shown.data(), ids.size(), 255, 20, 20), 150u);
-        table.nextFreeId();
-        EXPECT_NE(table.find(70), nullptr);
-        EXPECT_EQ(table.revision(), since);
+    // The ids of base are the run 1 .. 150, so both forms of the reset apply.
+    using Reset = void (*)(DisplayObjectTable&, const std::vector<DisplayId>&,
+                           const std::vector<Point3>&, std::uint64_t);
+    const Reset listed = [](DisplayObjectTable& t, const std::vector<DisplayId>& ids,
+                            const std::vector<Point3>& points, std::uint64_t since) {
+        t.resetChangedPoints(ids.data(), points.data(), ids.size(), 255, 20, 20, since);
+    };
+    const Reset range = [](DisplayObjectTable& t, const std::vector<DisplayId>& ids,
+                           const std::vector<Point3>& points, std::uint64_t since) {
+        t.resetChangedPointRange(ids.front(), points.data(), ids.size(), 255, 20, 20, since);
+    };
+    for (const Reset reset : {listed, range}) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(std::string(name) + (reset == listed ? ", listed" : ", range"));
+            DisplayObjectTable table = base;
+            const std::uint64_t since = table.revision();
+            // Queries and a reset to what is there already change nothing.
+            EXPECT_EQ(table.resetToPoints(ids.data(), shown.data(), ids.size(), 255, 20, 20), 150u);
+            table.nextFreeId();
+            EXPECT_NE(table.find(70), nullptr);
+            EXPECT_EQ(table.revision(), since);
 
-        const DisplayId touched = change(table);
-        ASSERT_NE(touched, 0u);
-        EXPECT_GT(table.revision(), since);
-        // Asked for points moved in y, only the slots that share a block with the one touched
-        // are read and reset; a freed one stays free.
-        table.resetChangedPoints(ids.data(), moved.data(), ids.size(), 255, 20, 20, since);
-        for (DisplayId id : ids) {
-            const DisplayObject* object = table.find(id);
-            if (id == touched && object == nullptr) {
-                continue;
+            const DisplayId touched = change(table);
+            ASSERT_NE(touched, 0u);
+            EXPECT_GT(table.revision(), since);
+            // Asked for points moved in y, only the slots that share a block with the one touched
+            // are read and reset; a freed one stays free.
+            reset(table, ids, moved, since);
+            for (DisplayId id : ids) {
+                const DisplayObject* object = table.find(id);
+                if (id == touched && object == nullptr) {
+                    continue;
+                }
+                ASSERT_NE(object, nullptr) << id;
+                EXPECT_TRUE(object->visible) << id;
+                EXPECT_EQ(object->color[1], 20) << id;
+                EXPECT_EQ(object->points[0].y, id / 64 == touched / 64 ? 1 : 0) << id;
             }
-            ASSERT_NE(object, nullptr) << id;
-            EXPECT_TRUE(object->visible) << id;
-            EXPECT_EQ(object->color[1], 20) << id;
-            EXPECT_EQ(object->points[0].y, id / 64 == touched / 64 ? 1 : 0) << id;
         }
     }
     // Assigning a table counts as a change of every slot, so that nothing known of the old
     // contents is taken for the new; since 0 knows nothing.
-    for (const std::uint64_t since : {base.revision(), std::uint64_t{0}}) {
-        DisplayObjectTable table;
-        table = base;
-        table.resetChangedPoints(ids.data(), moved.data(), ids.size(), 255, 20, 20, since);
-        for (DisplayId id : ids) {
-            EXPECT_EQ(table.find(id)->points[0].y, 1) << id;
+    for (const Reset reset : {listed, range}) {
+        for (const std::uint64_t since : {base.revision(), std::uint64_t{0}}) {
+            DisplayObjectTable table;
+            table = base;
+            reset(table, ids, moved, since);
+            for (DisplayId id : ids) {
+                EXPECT_EQ(table.find(id)->points[0].y, 1) << id;
+            }
         }
     }
 }
