@@ -158,21 +158,29 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
     const auto record = [&](double t, DisplayId id, const std::vector<double>& params) {
         // Vertex k of the polyline was sampled at params[k].
         auto entry = sampleParamsByCurve.find(id);
+        // The parameters go after those an entry of this id already holds.
+        std::size_t start = entry == sampleParamsByCurve.end() ? 0 : entry->second.size();
         if (entry == sampleParamsByCurve.end() && !spareSampleParams.empty()) {
-            // An entry of the previous build, its vertex buffer kept, saves two allocations.
+            // An entry of the previous build, its vertex buffer kept, saves two allocations;
+            // its old parameters are overwritten.
             auto node = spareSampleParams.extract(spareSampleParams.begin());
             node.key() = id;
-            node.mapped().clear();
             entry = sampleParamsByCurve.insert(sampleParamsByCurve.end(), std::move(node));
         } else if (entry == sampleParamsByCurve.end()) {
             entry = sampleParamsByCurve.try_emplace(sampleParamsByCurve.end(), id);
         }
         std::vector<ParamPoint>& vertexParams = entry->second;
-        const std::size_t start = vertexParams.size();
         vertexParams.resize(start + params.size());
         ParamPoint* out = vertexParams.data() + start;
-        for (double s : params) {
-            *out++ = atU ? ParamPoint{t, s} : ParamPoint{s, t};
+        const std::size_t n = params.size();
+        if (atU) {
+            for (std::size_t k = 0; k < n; ++k) {
+                out[k] = ParamPoint{t, params[k]};
+            }
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                out[k] = ParamPoint{params[k], t};
+            }
         }
         isocurveIds.push_back(id);
         if (atU) {

@@ -578,6 +578,16 @@ IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double
     windowed = along.count > p;
     const std::size_t columns = static_cast<std::size_t>(p) + 1;
     std::vector<double> values(columns);
+    // Room for the samples the step gives, give or take the rounding of t, unless the step is
+    // so small that the loop would end on its own test long before.
+    const double expected = (U[U.size() - p - 1] - U[p]) / sampleStep + 2.0;
+    if (expected <= 1e6) {
+        const std::size_t samples = static_cast<std::size_t>(expected);
+        sampleParams.reserve(samples);
+        windowStart.reserve(samples);
+        reciprocals.reserve(samples);
+        weights.reserve(samples * columns);
+    }
     double t = U[p];
     while (t <= U[U.size() - p - 1]) {
         const Span span = basisSums(along, t, values.data());
