@@ -95,6 +95,15 @@ std::vector<ParamPoint> framePoints(const BSplineSurface& s) {
     return points;
 }
 
+// Each benchmark that shows a surface starts and ends on an empty display table, so that in any
+// order of runs the draw pass and the pick see only their own surface.
+struct EmptyTable {
+    EmptyTable() { freeAllDisplayObjects(); }
+    ~EmptyTable() { freeAllDisplayObjects(); }
+    EmptyTable(const EmptyTable&) = delete;
+    EmptyTable& operator=(const EmptyTable&) = delete;
+};
+
 void perPoint(benchmark::State& state, std::size_t points) {
     state.counters["per_point"] = benchmark::Counter(static_cast<double>(points),
                                                      benchmark::Counter::kIsIterationInvariantRate |
@@ -102,6 +111,7 @@ void perPoint(benchmark::State& state, std::size_t points) {
 }
 
 void BM_Update(benchmark::State& state, Grid g) {
+    const EmptyTable empty;
     BSplineSurface s(dataOf(g));
     s.update();
     const std::size_t points = drawnParams(s).size();
@@ -112,6 +122,7 @@ void BM_Update(benchmark::State& state, Grid g) {
 }
 
 void BM_ReferenceUpdate(benchmark::State& state, Grid g) {
+    const EmptyTable empty;
     BSplineSurface s(dataOf(g));
     s.update();
     const std::size_t points = drawnParams(s).size();
@@ -143,6 +154,7 @@ std::vector<tight::Family> familiesOf(const BSplineSurface& s) {
 }
 
 void BM_TightUpdate(benchmark::State& state, Grid g) {
+    const EmptyTable empty;
     BSplineSurface s(dataOf(g));
     s.update();
     const std::size_t points = drawnParams(s).size();
@@ -157,7 +169,6 @@ void BM_TightUpdate(benchmark::State& state, Grid g) {
         benchmark::DoNotOptimize(out.data());
     }
     perPoint(state, points);
-    freeAllDisplayObjects();
 }
 
 void BM_TightFrame(benchmark::State& state, Grid g) {
@@ -204,6 +215,7 @@ void BM_ReferenceFrame(benchmark::State& state, Grid g) {
 }
 
 void BM_RefreshFrame(benchmark::State& state, Grid g) {
+    const EmptyTable empty;
     BSplineSurface s(dataOf(g));
     s.update();
     const std::vector<ParamPoint> points = framePoints(s);
@@ -227,6 +239,7 @@ void lookAt(const BSplineSurface& s, OffscreenGL& gl) {
 }
 
 void BM_Draw(benchmark::State& state, Grid g) {
+    const EmptyTable empty;
     OffscreenGL gl(800, 600);
     if (!gl.ok()) {
         state.SkipWithError("no offscreen OpenGL context");
@@ -240,10 +253,10 @@ void BM_Draw(benchmark::State& state, Grid g) {
         drawDisplayObjects(GL_RENDER);
         glFinish();
     }
-    freeAllDisplayObjects();
 }
 
 void BM_Pick(benchmark::State& state, Grid g) {
+    const EmptyTable empty;
     OffscreenGL gl(800, 600);
     if (!gl.ok()) {
         state.SkipWithError("no offscreen OpenGL context");
@@ -259,7 +272,6 @@ void BM_Pick(benchmark::State& state, Grid g) {
             benchmark::DoNotOptimize(id);
         }
     }
-    freeAllDisplayObjects();
 }
 
 std::string datPath(int n) {
@@ -386,6 +398,7 @@ Handle(Geom_BSplineSurface) occtSurface(const BSplineSurface& s) {
 }
 
 void BM_OcctD0(benchmark::State& state, Grid g) {
+    const EmptyTable empty;
     BSplineSurface s(dataOf(g));
     s.update();
     const std::vector<ParamPoint> params = drawnParams(s);
@@ -398,7 +411,6 @@ void BM_OcctD0(benchmark::State& state, Grid g) {
         }
     }
     perPoint(state, params.size());
-    freeAllDisplayObjects();
 }
 
 void BM_OcctSLProps(benchmark::State& state, Grid g) {
@@ -427,8 +439,9 @@ void BM_OcctSLProps(benchmark::State& state, Grid g) {
 #endif
 
 // Keeps every run's time per iteration and per point, for the tables of ratios at the end. With
-// repetitions the tables take the median of them: the machine is noisy, and one slow run would
-// otherwise decide a ratio.
+// repetitions the tables take the fastest of them: on a shared machine other work only ever adds
+// time, so the fastest run is the closest to the code's own cost, for ours and the references
+// alike.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -520,21 +533,18 @@ private:
         bool hasMedian = false;
     };
 
-    // The median of the runs' values, the mean of the middle two for an even count.
-    static double medianOf(const Result& r, double Sample::*field) {
-        if (r.hasMedian) {
+    // The fastest run's value; the median when only the aggregates were reported.
+    static double fastestOf(const Result& r, double Sample::*field) {
+        double fastest = NAN;
+        for (const Sample& s : r.runs) {
+            if (!(s.*field >= fastest)) {
+                fastest = s.*field;
+            }
+        }
+        if (std::isnan(fastest) && r.hasMedian) {
             return r.median.*field;
         }
-        std::vector<double> values;
-        for (const Sample& s : r.runs) {
-            values.push_back(s.*field);
-        }
-        if (values.empty()) {
-            return NAN;
-        }
-        std::sort(values.begin(), values.end());
-        const std::size_t mid = values.size() / 2;
-        return values.size() % 2 != 0 ? values[mid] : 0.5 * (values[mid - 1] + values[mid]);
+        return fastest;
     }
 
     static double unitSeconds(benchmark::TimeUnit unit) {
@@ -552,11 +562,11 @@ private:
     }
     double seconds(const std::string& name) const {
         const auto r = results.find(name);
-        return r == results.end() ? NAN : medianOf(r->second, &Sample::seconds);
+        return r == results.end() ? NAN : fastestOf(r->second, &Sample::seconds);
     }
     double perPoint(const std::string& name) const {
         const auto r = results.find(name);
-        return r == results.end() ? NAN : medianOf(r->second, &Sample::perPoint);
+        return r == results.end() ? NAN : fastestOf(r->second, &Sample::perPoint);
     }
     // "t (ratio x)": the reference's time and ours as a multiple of it; "-" when not measured.
     static std::string against(double theirs, double ours, double scale, const char* unit) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks in Release and runs them; the table of ratios
 # to the step-by-step reference (and to Open CASCADE, when installed) is printed at the end.
-# Each benchmark runs three times and the tables take the median, the machine being noisy.
-# Arguments are passed to the benchmark program after that default, so they can override it
-# (for instance --benchmark_filter=Update or --benchmark_repetitions=5).
+# Each benchmark runs five times, the repetitions of all benchmarks interleaved in random order,
+# and the tables take the fastest run of each: on a shared machine other work only adds time,
+# and interleaving spreads it over ours and the references alike. Arguments are passed to the
+# benchmark program after those defaults, so they can override them (for instance
+# --benchmark_filter=Update or --benchmark_repetitions=3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,4 +15,4 @@ build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
 cmake --build "$build" --target velorin-bench -j "$(nproc)"
-"$build/bench/velorin-bench" --benchmark_repetitions=3 "$@"
+"$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
