@@ -8,6 +8,7 @@
 #include "render/draw.h"
 #include "render/picking.h"
 #include "surface/bspline_surface.h"
+#include "surface/frame_geometry.h"
 #include "surface/surface_evaluator.h"
 #include "tests/support/offscreen_gl.h"
 
@@ -196,9 +197,17 @@ void BM_FrameGeometry(benchmark::State& state, Grid g) {
     std::size_t k = 0;
     for (auto _ : state) {
         const ParamPoint p = points[k++ % points.size()];
+        // The point and derivatives, then the normal, curvatures and directions, as the frame
+        // update computes them before it makes its display objects.
         SurfaceEvaluator::Frame f;
-        benchmark::DoNotOptimize(evaluator.frame(p.u, p.v, f));
+        Point3 normal;
+        FrameCurvature curvature;
+        if (evaluator.frame(p.u, p.v, f) && tangentPlane(f.su, f.sv, normal)) {
+            curvature = curvatureAt(f.su, f.sv, f.suu, f.svv, f.suv, normal);
+        }
         benchmark::DoNotOptimize(f);
+        benchmark::DoNotOptimize(normal);
+        benchmark::DoNotOptimize(curvature);
     }
 }
 

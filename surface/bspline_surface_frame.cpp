@@ -2,6 +2,7 @@
 #include "surface/bspline_surface.h"
 
 #include "surface/arcs.h"
+#include "surface/frame_geometry.h"
 #include "surface/surface_evaluator.h"
 
 #include <cmath>
@@ -18,21 +19,75 @@ DisplayId createSegment(const Point3& from, const Point3& to) {
     return createPolylineObject(points, 2, DisplayPolyline);
 }
 
-bool isZeroLength(const Point3& v) {
-    return withinTolerance(length(v), 0.0, kTolerance);
+} // namespace
+
+bool spanPlane(const Point3& su, const Point3& sv) {
+    Point3 normal;
+    return tangentPlane(su, sv, normal);
 }
 
-// The tangents span a tangent plane: neither is (nearly) zero and they are not parallel, the
-// sine of their angle being at least kTolerance.
-bool spanPlane(const Point3& su, const Point3& sv) {
-    if (isZeroLength(su) || isZeroLength(sv)) {
+bool tangentPlane(const Point3& su, const Point3& sv, Point3& normal) {
+    const double lu = length(su);
+    const double lv = length(sv);
+    if (withinTolerance(lu, 0.0, kTolerance) || withinTolerance(lv, 0.0, kTolerance)) {
         return false;
     }
-    const double c = length(cross(su, sv));
-    return c >= kTolerance * length(su) * length(sv) && std::isfinite(c);
+    const Point3 n = cross(su, sv);
+    const double c = length(n);
+    if (!(c >= kTolerance * lu * lv && std::isfinite(c))) {
+        return false;
+    }
+    // normalized(n), its length being c.
+    normal = n / c;
+    return true;
 }
 
-} // namespace
+Point3 principalDirectionAt(const Point3& su, const Point3& sv, double E, double F, double L,
+                            double M, double k) {
+    if (std::fabs(k) < kTolerance) {
+        return Point3();
+    }
+    const double g = L - k * E;
+    const double h = M - k * F;
+    const double l = std::sqrt(h * h + g * g);
+    double du = 0.0;
+    double dv = 0.0;
+    if (l != 0.0) {
+        du = h / l;
+        dv = -g / l;
+    }
+    const double w = std::sqrt(du * du + dv * dv);
+    // Written so that a value that is not a number gives no direction either.
+    if (!(w >= kTolerance)) {
+        return Point3();
+    }
+    return su * (du / w) + sv * (dv / w);
+}
+
+FrameCurvature curvatureAt(const Point3& su, const Point3& sv, const Point3& suu, const Point3& svv,
+                           const Point3& suv, const Point3& n) {
+    const double E = dot(su, su);
+    const double F = dot(su, sv);
+    const double G = dot(sv, sv);
+    const double L = dot(suu, n);
+    const double M = dot(suv, n);
+    const double N = dot(svv, n);
+    const double a = E * G - F * F;
+    const double b = -(E * N + G * L - 2 * F * M);
+    const double c = L * N - M * M;
+    // With E G - F^2 > 0 the discriminant is never negative; a negative value is rounding
+    // (at an umbilic, where it is zero).
+    double discriminant = b * b - 4 * a * c;
+    if (discriminant < 0.0) {
+        discriminant = 0.0;
+    }
+    const double s = std::sqrt(discriminant);
+    const double k1 = (-b - s) / (2 * a);
+    const double k2 = (-b + s) / (2 * a);
+    const Point3 d1 = principalDirectionAt(su, sv, E, F, L, M, k1);
+    const Point3 d2 = principalDirectionAt(su, sv, E, F, L, M, k2);
+    return {true, suu, svv, suv, k1, k2, d1, d2};
+}
 
 void BSplineSurface::updateFrame(double u, double v) {
     // evaluatesFast implies isUsable, and each walks the knots: one of them is enough here.
@@ -103,10 +158,11 @@ void BSplineSurface::buildNormalSegment() {
     freeDisplayObject(normalId);
     normalId = 0;
     // Parallel tangents have no normal; unitNormal keeps its last value.
-    if (!spanPlane(derivU, derivV)) {
+    Point3 normal;
+    if (!tangentPlane(derivU, derivV, normal)) {
         return;
     }
-    unitNormal = normalized(cross(derivU, derivV));
+    unitNormal = normal;
     normalId = createSegment(surfacePoint, surfacePoint + unitNormal);
     setDisplayObjectColor(normalId, 255, 128, 0);
 }
@@ -129,30 +185,12 @@ void BSplineSurface::buildCurvatureCircles(double u, double v) {
 
 void BSplineSurface::placeCurvatureCircles(const Point3& Suu, const Point3& Svv,
                                            const Point3& Suv) {
-    const Point3 Su = derivU;
-    const Point3 Sv = derivV;
-    const double E = dot(Su, Su);
-    const double F = dot(Su, Sv);
-    const double G = dot(Sv, Sv);
     const Point3 n = unitNormal;
-    const double L = dot(Suu, n);
-    const double M = dot(Suv, n);
-    const double N = dot(Svv, n);
-    const double a = E * G - F * F;
-    const double b = -(E * N + G * L - 2 * F * M);
-    const double c = L * N - M * M;
-    // With E G - F^2 > 0 the discriminant is never negative; a negative value is rounding
-    // (at an umbilic, where it is zero).
-    double discriminant = b * b - 4 * a * c;
-    if (discriminant < 0.0) {
-        discriminant = 0.0;
-    }
-    const double s = std::sqrt(discriminant);
-    const double k1 = (-b - s) / (2 * a);
-    const double k2 = (-b + s) / (2 * a);
-    const Point3 d1 = principalDirection(E, F, L, M, k1);
-    const Point3 d2 = principalDirection(E, F, L, M, k2);
-    curvature = {true, Suu, Svv, Suv, k1, k2, d1, d2};
+    curvature = curvatureAt(derivU, derivV, Suu, Svv, Suv, n);
+    const double k1 = curvature.k1;
+    const double k2 = curvature.k2;
+    const Point3 d1 = curvature.d1;
+    const Point3 d2 = curvature.d2;
 
     const Point3 P = surfacePoint;
     if (!withinTolerance(length(d1), 0.0, kTolerance)) {
@@ -171,22 +209,5 @@ void BSplineSurface::placeCurvatureCircles(const Point3& Suu, const Point3& Svv,
 }
 
 Point3 BSplineSurface::principalDirection(double E, double F, double L, double M, double k) const {
-    if (std::fabs(k) < kTolerance) {
-        return Point3();
-    }
-    const double g = L - k * E;
-    const double h = M - k * F;
-    const double l = std::sqrt(h * h + g * g);
-    double du = 0.0;
-    double dv = 0.0;
-    if (l != 0.0) {
-        du = h / l;
-        dv = -g / l;
-    }
-    const double w = std::sqrt(du * du + dv * dv);
-    // Written so that a value that is not a number gives no direction either.
-    if (!(w >= kTolerance)) {
-        return Point3();
-    }
-    return derivU * (du / w) + derivV * (dv / w);
+    return principalDirectionAt(derivU, derivV, E, F, L, M, k);
 }
