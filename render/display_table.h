@@ -121,7 +121,7 @@ private:
         ++revision_;
         blockRevisions_[id / kBlockSlots] = revision_;
     }
-    // Changes are recorded per block of slots: a few thousand words cover the largest tables.
+    // Changes are recorded per block of slots, one word for every 64.
     static constexpr DisplayId kBlockSlots = 64;
     // resetToPoint for a live slot.
     void resetLiveToPoint(DisplayId id, const Point3& p, std::uint8_t r, std::uint8_t g,
