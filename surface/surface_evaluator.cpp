@@ -240,9 +240,13 @@ void frameOnSpans(const ControlGrid& grid, const FrameBasis& bu, const FrameBasi
     const int pU = PU >= 0 ? PU : degreeU;
     const int pV = PV >= 0 ? PV : degreeV;
 
+    // Arrays as long as fixed degrees need, since every element is set to zero first.
+    constexpr int kColumnsU = PU >= 0 ? PU + 1 : FrameBasis::kColumns;
+    constexpr int kColumnsV = PV >= 0 ? PV + 1 : FrameBasis::kColumns;
+
     // The columns at v, accumulated row by row: each column's sum still runs over the rows in
     // order, so it is the curve's sum.
-    Vec3 column[FrameBasis::kColumns];
+    Vec3 column[kColumnsU];
     for (int o = 0; o <= pV; ++o) {
         const Point3* row = grid[bv.base + o].data() + bu.base;
         const double value = bv.N[o];
@@ -264,8 +268,8 @@ void frameOnSpans(const ControlGrid& grid, const FrameBasis& bu, const FrameBasi
 
     // The rows at u, and their first derivatives in u: the point and the two derivative sums
     // of a row in one pass, each still running over the row in order from +0.
-    Vec3 rowPoints[FrameBasis::kColumns];
-    Vec3 rowDerivatives[FrameBasis::kColumns];
+    Vec3 rowPoints[kColumnsV];
+    Vec3 rowDerivatives[kColumnsV];
     const double* d0 = bu.ders;
     const double* d1 = bu.ders + (pU + 1);
     for (int o = 0; o <= pV; ++o) {
