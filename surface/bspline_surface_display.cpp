@@ -50,7 +50,7 @@ void BSplineSurface::rebuildDisplay() {
         }
         buildControlPointObjects();
     }
-    controlPointsRevision = displayObjectTable().revision();
+    controlPointsRevision = table.revision();
     buildIsocurves(ParamDirection::U);
     buildIsocurves(ParamDirection::V);
     // Buffers no new curve took are released, not held until the next rebuild.
@@ -73,17 +73,16 @@ bool BSplineSurface::resetControlPointObjects() {
     // meanwhile), so when the first and last are as far apart as their count they are a run.
     const DisplayId first = controlPointOrder.front();
     const bool run = controlPointOrder.back() - first + 1 == controlPointOrder.size();
-    const DisplayId* ids = controlPointOrder.data();
+    std::size_t k = 0;
     for (const std::vector<Point3>& row : grid) {
         if (run) {
-            table.resetChangedPointRange(
-                static_cast<DisplayId>(first + (ids - controlPointOrder.data())), row.data(),
-                row.size(), 255, 20, 20, controlPointsRevision);
+            table.resetChangedPointRange(static_cast<DisplayId>(first + k), row.data(), row.size(),
+                                         255, 20, 20, controlPointsRevision);
         } else {
-            table.resetChangedPoints(ids, row.data(), row.size(), 255, 20, 20,
+            table.resetChangedPoints(&controlPointOrder[k], row.data(), row.size(), 255, 20, 20,
                                      controlPointsRevision);
         }
-        ids += row.size();
+        k += row.size();
     }
     return true;
 }
