@@ -42,11 +42,13 @@ constexpr int kMaxStackColumns = 16;
 
 // The derivative table on caller's storage: ndu holds columns x columns, left and right columns,
 // a two rows of columns, a zero on entry, with the row length Stride (p + 1 when 0); ders
-// holds (top + 1) rows of p + 1. A degree P >= 0 fixes p, so that the loops unroll.
-template <int P, int Stride>
-void fillDerivativeRows(int span, double u, int degree, int top, const KnotVector& U, double* ndu,
+// holds (top + 1) rows of p + 1. A degree P >= 0 fixes p, and Top >= 0 fixes top, so that the
+// loops unroll.
+template <int P, int Stride, int Top = -1>
+void fillDerivativeRows(int span, double u, int degree, int rows, const KnotVector& U, double* ndu,
                         double* left, double* right, double* a, double* ders) {
     const int p = P >= 0 ? P : degree;
+    const int top = Top >= 0 ? Top : rows;
     const std::size_t columns = static_cast<std::size_t>(p) + 1;
     const std::size_t stride = Stride > 0 ? static_cast<std::size_t>(Stride) : columns;
     // Row-major tables: ndu[j][r] at j * stride + r, a[s][j] at s * stride + j.
@@ -134,29 +136,47 @@ void fillDerivativeRows(int span, double u, int degree, int top, const KnotVecto
     }
 }
 
+// fillDerivativeRows for a fixed degree; the frame's rows (up to the second derivative) also
+// get a fixed top, which lets the whole table unroll.
+template <int P, int Stride>
+void fixedDerivativeRows(int span, double u, int top, const KnotVector& U, double* ndu,
+                         double* left, double* right, double* a, double* ders) {
+    constexpr int kFrameTop = P < 2 ? P : 2;
+    if (top == kFrameTop) {
+        fillDerivativeRows<P, Stride, kFrameTop>(span, u, P, top, U, ndu, left, right, a, ders);
+    } else {
+        fillDerivativeRows<P, Stride>(span, u, P, top, U, ndu, left, right, a, ders);
+    }
+}
+
 } // namespace
 
 void basisDerivativeRows(int span, double u, int p, int m, const KnotVector& U, double* ders) {
     constexpr std::size_t kColumns = kStackBasisDegree + 1;
     // Every entry of ndu, left and right is written before it is read; a is read across the
-    // rows of the recursion, so it starts at zero as the workspace does.
+    // rows of the recursion, so its two rows start at zero as the workspace's do. Only their
+    // first p + 1 entries are ever used: zeroing the whole array took a string store.
     double ndu[kColumns * kColumns];
     double left[kColumns];
     double right[kColumns];
-    double a[2 * kColumns] = {};
+    double a[2 * kColumns];
     constexpr int S = static_cast<int>(kColumns);
+    for (int j = 0; j <= p; ++j) {
+        a[j] = 0.0;
+        a[S + j] = 0.0;
+    }
     switch (p) {
     case 1:
-        fillDerivativeRows<1, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        fixedDerivativeRows<1, S>(span, u, m, U, ndu, left, right, a, ders);
         break;
     case 2:
-        fillDerivativeRows<2, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        fixedDerivativeRows<2, S>(span, u, m, U, ndu, left, right, a, ders);
         break;
     case 3:
-        fillDerivativeRows<3, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        fixedDerivativeRows<3, S>(span, u, m, U, ndu, left, right, a, ders);
         break;
     case 5:
-        fillDerivativeRows<5, S>(span, u, p, m, U, ndu, left, right, a, ders);
+        fixedDerivativeRows<5, S>(span, u, m, U, ndu, left, right, a, ders);
         break;
     default:
         fillDerivativeRows<-1, S>(span, u, p, m, U, ndu, left, right, a, ders);
