@@ -181,11 +181,13 @@ FrameStep frameBasis(const Direction& d, double t, FrameBasis& b) {
 }
 
 // Three coordinates without Point3's reserved fields, so that the frame's many partial sums
-// stay in registers; each operation is the Point3 one, coordinate by coordinate.
+// stay in registers; each operation is the Point3 one, coordinate by coordinate. Left
+// uninitialised by default: arrays that are written before they are read are not zeroed
+// first (that zeroing cost a tenth of the frame), and every sum starts from an explicit {}.
 struct Vec3 {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
+    double x;
+    double y;
+    double z;
 };
 
 // a + p * s, as Point3's a + (p * s).
@@ -203,7 +205,9 @@ Point3 toPoint(const Vec3& a) {
 
 // rationalDerivativesAt's recovery of derivatives 0 .. D from the sums A and w; inverse is
 // 1 / w[0], which a division by a Point3 multiplies by.
-template <int D> void recoverDerivatives(const Vec3* A, const double* w, double inverse, Vec3* CK) {
+template <int D>
+[[gnu::always_inline]] inline void recoverDerivatives(const Vec3* A, const double* w,
+                                                      double inverse, Vec3* CK) {
     constexpr int kBinomial[3][3] = {{1, 0, 0}, {1, 1, 0}, {1, 2, 1}};
     for (int k = 0; k <= D; ++k) {
         Vec3 v = A[k];
@@ -218,13 +222,14 @@ template <int D> void recoverDerivatives(const Vec3* A, const double* w, double 
 // Derivatives 0 .. D of the curve over the span's p + 1 points with the table of b; a degree
 // P >= 0 fixes p.
 template <int D, int P>
-void spanDerivatives(const FrameBasis& b, int degree, const Vec3* points, Vec3* CK) {
+[[gnu::always_inline]] inline void spanDerivatives(const FrameBasis& b, int degree,
+                                                   const Vec3* points, Vec3* CK) {
     const int p = P >= 0 ? P : degree;
-    Vec3 A[D + 1];
+    Vec3 A[D + 1] = {};
     const int du = std::min(D, p);
     for (int k = 0; k <= du; ++k) {
         const double* row = b.ders + k * (p + 1);
-        Vec3 sum;
+        Vec3 sum{};
         for (int j = 0; j <= p; ++j) {
             sum = plusScaled(sum, points[j], row[j]);
         }
@@ -246,7 +251,7 @@ void frameOnSpans(const ControlGrid& grid, const FrameBasis& bu, const FrameBasi
 
     // The columns at v, accumulated row by row: each column's sum still runs over the rows in
     // order, so it is the curve's sum.
-    Vec3 column[kColumnsU];
+    Vec3 column[kColumnsU] = {};
     for (int o = 0; o <= pV; ++o) {
         const Point3* row = grid[bv.base + o].data() + bu.base;
         const double value = bv.N[o];
@@ -254,7 +259,7 @@ void frameOnSpans(const ControlGrid& grid, const FrameBasis& bu, const FrameBasi
             column[i] = plusScaled(column[i], row[i], value);
         }
     }
-    Vec3 point;
+    Vec3 point{};
     for (int i = 0; i <= pU; ++i) {
         column[i] = scaled(column[i], bv.inverseDenominator);
         point = plusScaled(point, column[i], bu.N[i]);
@@ -274,8 +279,8 @@ void frameOnSpans(const ControlGrid& grid, const FrameBasis& bu, const FrameBasi
     const double* d1 = bu.ders + (pU + 1);
     for (int o = 0; o <= pV; ++o) {
         const Point3* row = grid[bv.base + o].data() + bu.base;
-        Vec3 A[2];
-        Vec3 numerator;
+        Vec3 A[2] = {};
+        Vec3 numerator{};
         for (int i = 0; i <= pU; ++i) {
             numerator = plusScaled(numerator, row[i], bu.N[i]);
             A[0] = plusScaled(A[0], row[i], d0[i]);
