@@ -245,7 +245,7 @@ void frameOnSpans(const ControlGrid& grid, const FrameBasis& bu, const FrameBasi
     const int pU = PU >= 0 ? PU : degreeU;
     const int pV = PV >= 0 ? PV : degreeV;
 
-    // Arrays as long as fixed degrees need, since every element is set to zero first.
+    // Arrays as long as fixed degrees need: the sums that accumulate in them start at zero.
     constexpr int kColumnsU = PU >= 0 ? PU + 1 : FrameBasis::kColumns;
     constexpr int kColumnsV = PV >= 0 ? PV + 1 : FrameBasis::kColumns;
 
