@@ -249,7 +249,11 @@ void nonZeroBasisOf(int s, double u, int degree, const KnotVector& U, double* N)
         N[o] = 0.0;
     }
     N[p] = (U[s] <= u && u < U[s + 1]) ? 1.0 : 0.0;
+    // Unrolled whole for a fixed degree, so that N stays in registers; at degree 5 the compiler
+    // keeps the loops otherwise.
+#pragma GCC unroll 8
     for (int d = 1; d <= p; ++d) {
+#pragma GCC unroll 8
         for (int o = p - d; o <= p; ++o) {
             const long long i = static_cast<long long>(s) - p + o;
             // Outside the knot vector the recursion gives 0, and so does every function that
