@@ -1,10 +1,11 @@
 // Tests of the display object table's data operations; no OpenGL involved.
 #include "render/display_table.h"
 
+#include "tests/support/display_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -280,35 +281,6 @@ TEST(DisplayTable, ReusedSlotsHoldOnlyTheirOwnPoints) {
         }
     }
 }
-
-namespace {
-
-// Same kinds, flags, colours and points bit for bit in every slot, and the same live count.
-void expectSameTables(const DisplayObjectTable& a, const DisplayObjectTable& b) {
-    ASSERT_EQ(a.slotCount(), b.slotCount());
-    EXPECT_EQ(a.liveCount(), b.liveCount());
-    for (DisplayId id = 0; id < a.slotCount(); ++id) {
-        const DisplayObject* x = a.find(id);
-        const DisplayObject* y = b.find(id);
-        ASSERT_EQ(x == nullptr, y == nullptr) << id;
-        if (x == nullptr) {
-            continue;
-        }
-        EXPECT_EQ(x->type, y->type) << id;
-        EXPECT_EQ(x->visible, y->visible) << id;
-        EXPECT_EQ(x->pointCount, y->pointCount) << id;
-        EXPECT_EQ(x->label, y->label) << id;
-        EXPECT_EQ(std::vector<int>(x->color, x->color + 3),
-                  std::vector<int>(y->color, y->color + 3))
-            << id;
-        ASSERT_EQ(x->points.size(), y->points.size()) << id;
-        for (std::size_t k = 0; k < x->points.size(); ++k) {
-            EXPECT_EQ(std::memcmp(&x->points[k].x, &y->points[k].x, 3 * sizeof(double)), 0) << id;
-        }
-    }
-}
-
-} // namespace
 
 // Resetting in place must leave exactly what freeing and creating the point again leaves,
 // whatever the slot held: points of any colour and visibility, a point at -0.0 over 0.0, and

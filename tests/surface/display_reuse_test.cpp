@@ -2,42 +2,16 @@
 // exactly as freeing every object and building them again does.
 #include "surface/bspline_surface.h"
 
+#include "tests/support/display_tables.h"
 #include "tests/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
-
-bool sameBits(const Point3& a, const Point3& b) {
-    return std::memcmp(&a.x, &b.x, 3 * sizeof(double)) == 0;
-}
-
-void expectSameTables(const DisplayObjectTable& a, const DisplayObjectTable& b) {
-    ASSERT_EQ(a.slotCount(), b.slotCount());
-    EXPECT_EQ(a.liveCount(), b.liveCount());
-    for (DisplayId id = 0; id < a.slotCount(); ++id) {
-        const DisplayObject* x = a.find(id);
-        const DisplayObject* y = b.find(id);
-        ASSERT_EQ(x == nullptr, y == nullptr) << "id " << id;
-        if (x == nullptr) {
-            continue;
-        }
-        EXPECT_EQ(x->type, y->type) << "id " << id;
-        EXPECT_EQ(x->visible, y->visible) << "id " << id;
-        EXPECT_EQ(x->pointCount, y->pointCount) << "id " << id;
-        EXPECT_EQ(x->label, y->label) << "id " << id;
-        EXPECT_EQ(std::memcmp(x->color, y->color, 3), 0) << "id " << id;
-        ASSERT_EQ(x->points.size(), y->points.size()) << "id " << id;
-        for (std::size_t k = 0; k < x->points.size(); ++k) {
-            EXPECT_TRUE(sameBits(x->points[k], y->points[k])) << "id " << id << " vertex " << k;
-        }
-    }
-}
 
 void expectSameSurfaces(const BSplineSurface& a, const BSplineSurface& b) {
     EXPECT_EQ(a.getControlPointIds(), b.getControlPointIds());
