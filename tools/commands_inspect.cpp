@@ -1,0 +1,171 @@
+// velorin-tool's commands that read a surface and report on it: check, info, eval, curves.
+#include "tools/tool_support.h"
+
+#include "render/display_table.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+
+namespace tool {
+namespace {
+
+int check(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError();
+    }
+    SurfaceFileReader reader;
+    if (!readSurfaceFile(args[0], reader)) {
+        return kFailed;
+    }
+    std::cout << "ok\n";
+    return kOk;
+}
+
+int info(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError();
+    }
+    SurfaceFileReader reader;
+    if (!readSurfaceFile(args[0], reader)) {
+        return kFailed;
+    }
+    const BSplineSurface surface(reader.data);
+    const ControlGrid grid = surface.getGrid();
+    const std::vector<double> ranges = surface.getParamRanges();
+    json out;
+    out["orderU"] = surface.getOrders().first;
+    out["orderV"] = surface.getOrders().second;
+    out["knotsU"] = surface.getKnotsU();
+    out["knotsV"] = surface.getKnotsV();
+    out["rows"] = grid.size();
+    out["columns"] = grid.empty() ? 0 : grid[0].size();
+    out["uRange"] = json::array({ranges[0], ranges[1]});
+    out["vRange"] = json::array({ranges[2], ranges[3]});
+    out["usable"] = surface.isUsable();
+    print(out);
+    return kOk;
+}
+
+int evalError(const std::string& message) {
+    print(json{{"error", message}});
+    return kFailed;
+}
+
+int eval(const std::vector<std::string>& args) {
+    double u = 0.0;
+    double v = 0.0;
+    if (args.size() != 3 || !parseNumber(args[1], u) || !parseNumber(args[2], v)) {
+        return usageError();
+    }
+    SurfaceFileReader reader;
+    if (!readSurfaceFile(args[0], reader)) {
+        return kFailed;
+    }
+    // Owned through a pointer so that its display objects are freed before the table is gone.
+    auto surface = std::make_unique<BSplineSurface>();
+    openSurface(*surface, reader.data);
+    if (!surface->isUsable()) {
+        return evalError("the surface is not usable");
+    }
+    surface->setEvalPoint({u, v});
+    const ParamPoint at = surface->getEvalPoint();
+    try {
+        surface->pointAt(at.u, at.v);
+        surface->refreshFrame();
+    } catch (const std::exception&) {
+        return evalError("the surface cannot be evaluated at (" + json(at.u).dump() + ", " +
+                         json(at.v).dump() + ")");
+    }
+    const FrameCurvature c = surface->getFrameCurvature();
+    json out;
+    out["u"] = at.u;
+    out["v"] = at.v;
+    out["point"] = point(surface->getSurfacePoint());
+    out["Su"] = point(surface->getDerivU());
+    out["Sv"] = point(surface->getDerivV());
+    if (c.computed) {
+        out["Suu"] = point(c.suu);
+        out["Svv"] = point(c.svv);
+        out["Suv"] = point(c.suv);
+    } else {
+        out["Suu"] = point(surface->partialDerivative(DerivativeKind::Duu, at.u, at.v));
+        out["Svv"] = point(surface->partialDerivative(DerivativeKind::Dvv, at.u, at.v));
+        out["Suv"] = point(surface->partialDerivative(DerivativeKind::Duv, at.u, at.v));
+    }
+    // Without a tangent plane there is no normal and no curvature.
+    out["normal"] = surface->getNormalId() != 0 ? point(surface->getUnitNormal()) : json();
+    out["k1"] = c.computed ? json(c.k1) : json();
+    out["k2"] = c.computed ? json(c.k2) : json();
+    out["d1"] = c.computed ? point(c.d1) : json();
+    out["d2"] = c.computed ? point(c.d2) : json();
+    out["circles"] =
+        (surface->getCircle1Id() != 0 ? 1 : 0) + (surface->getCircle2Id() != 0 ? 1 : 0);
+    print(out);
+    return kOk;
+}
+
+int curves(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError();
+    }
+    SurfaceFileReader reader;
+    if (!readSurfaceFile(args[0], reader)) {
+        return kFailed;
+    }
+    auto surface = std::make_unique<BSplineSurface>();
+    openSurface(*surface, reader.data);
+    json constantU = json::array();
+    json constantV = json::array();
+    for (DisplayId id : surface->getIsocurveIds()) {
+        const std::vector<ParamPoint>& params = surface->getSampleParamsByCurve().at(id);
+        std::vector<Point3> vertices(displayObjectPointCount(id));
+        copyDisplayObjectPoints(id, vertices.data());
+        const DisplayObject* object = displayObjectTable().find(id);
+        // The curves at constant u are the yellow ones.
+        const bool atU = object != nullptr && object->color[2] == 0;
+        json curve;
+        curve["t"] = atU ? params.front().u : params.front().v;
+        curve["points"] = points(vertices);
+        (atU ? constantU : constantV).push_back(curve);
+    }
+    json out;
+    out["controlPoints"] = surface->getControlPointIds().size();
+    out["constantU"] = constantU;
+    out["constantV"] = constantV;
+    print(out);
+    return kOk;
+}
+
+} // namespace
+
+std::vector<Command> inspectCommands() {
+    return {
+        {"check", "check FILE",
+         "      Prints \"ok\" when FILE is a valid surface file; otherwise prints FILE:LINE: "
+         "reason\n"
+         "      on standard error and exits 1.\n",
+         check},
+        {"info", "info FILE",
+         "      One JSON object: orderU, orderV, knotsU, knotsV (as the surface holds them, "
+         "default\n"
+         "      knots included), rows, columns, uRange, vRange and usable.\n",
+         info},
+        {"eval", "eval FILE U V",
+         "      Sets the evaluation point to (U, V), clamped into the ranges, runs the frame "
+         "update\n"
+         "      and prints one JSON object: u, v, point, Su, Sv, Suu, Svv, Suv, normal, k1, k2, "
+         "d1,\n"
+         "      d2 and circles (how many curvature circles are drawn). When the surface cannot be\n"
+         "      evaluated there, prints a JSON object with \"error\" and exits 1.\n",
+         eval},
+        {"curves", "curves FILE",
+         "      The picture of the full update as JSON: controlPoints (their count), constantU "
+         "and\n"
+         "      constantV, each a list of {\"t\": parameter, \"points\": [[x, y, z], ...]} in\n"
+         "      creation order.\n",
+         curves},
+    };
+}
+
+} // namespace tool
