@@ -85,6 +85,10 @@ public:
     ControlGrid getGrid() const { return grid; }
     // Knots, ranges and display objects are not touched.
     void setGrid(const ControlGrid& g);
+    // Moves one control point (row along V, column along U) and its display object, in time
+    // independent of the grid's size; the curves follow at the next update. False, changing
+    // nothing, for indices outside the grid.
+    bool setControlPoint(int row, int column, const Point3& p);
     ParamPoint getEvalPoint() const { return evalPoint; }
     // Clamps p into the ranges; recomputes nothing.
     void setEvalPoint(ParamPoint p);
@@ -191,6 +195,8 @@ private:
     // Resets the control-point objects in place when a rebuild would recreate them with the
     // same ids; false, touching nothing, when it would not.
     bool resetControlPointObjects();
+    // Stores p in the grid and moves display object id (0 for none) to it.
+    bool placeControlPoint(int row, int column, const Point3& p, DisplayId id);
     // The frame's steps from values already evaluated.
     void placeTangentSegments(const Point3& P, const Point3& Su, const Point3& Sv);
     void placeCurvatureCircles(const Point3& Suu, const Point3& Svv, const Point3& Suv);

@@ -65,21 +65,40 @@ void BSplineSurface::dragSelectedPoint(const Point3& delta) {
         return;
     }
     const auto [row, column] = entry->second;
+    const Point3 p = selectedPosition + delta;
+    if (placeControlPoint(row, column, p, selectedId)) {
+        setDisplayObjectColor(selectedId, 0, 255, 0);
+        selectedPosition = p;
+    }
+}
+
+bool BSplineSurface::setControlPoint(int row, int column, const Point3& p) {
+    DisplayId id = 0;
+    const std::size_t columns = grid.empty() ? 0 : grid[0].size();
+    if (row >= 0 && column >= 0 && grid.size() == controlPointRows &&
+        columns == controlPointColumns && static_cast<std::size_t>(column) < columns) {
+        const std::size_t k = static_cast<std::size_t>(row) * columns + column;
+        if (k < controlPointOrder.size()) {
+            id = controlPointOrder[k];
+        }
+    }
+    return placeControlPoint(row, column, p, id);
+}
+
+bool BSplineSurface::placeControlPoint(int row, int column, const Point3& p, DisplayId id) {
     if (row < 0 || static_cast<std::size_t>(row) >= grid.size() || column < 0 ||
         static_cast<std::size_t>(column) >= grid[row].size()) {
-        return;
+        return false;
     }
-    const Point3 p = selectedPosition + delta;
-    if (!movePointObject(selectedId, p)) {
+    if (id == 0 || !movePointObject(id, p)) {
         // Nothing records the change of this grid point in the display.
         controlPointsRevision = 0;
     }
-    setDisplayObjectColor(selectedId, 0, 255, 0);
-    selectedPosition = p;
     grid[row][column] = p;
     if (gridFinite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
         gridMagnitude = std::max({gridMagnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     } else {
         summarizeGrid();
     }
+    return true;
 }

@@ -67,6 +67,23 @@ const std::vector<Case>& cases() {
              s.dragSelectedPoint({0.5, -0.25, 1});
          },
          true},
+        {"points set by index, one of them outside the grid", [] {},
+         [](BSplineSurface& s) {
+             const ControlGrid before = s.getGrid();
+             ASSERT_TRUE(s.setControlPoint(1, 2, {0.5, 7, -1}));
+             ASSERT_TRUE(s.setControlPoint(0, 0, {-0.0, 1e300, 3}));
+             EXPECT_FALSE(s.setControlPoint(static_cast<int>(before.size()), 0, {1, 1, 1}));
+             EXPECT_FALSE(s.setControlPoint(0, -1, {1, 1, 1}));
+             ControlGrid expected = before;
+             expected[1][2] = {0.5, 7, -1};
+             expected[0][0] = {-0.0, 1e300, 3};
+             const ControlGrid after = s.getGrid();
+             for (std::size_t i = 0; i < after.size(); ++i) {
+                 for (std::size_t j = 0; j < after[i].size(); ++j) {
+                     EXPECT_TRUE(sameBits(after[i][j], expected[i][j])) << i << ", " << j;
+                 }
+             }
+         }},
         {"after freeAllDisplayObjects", [] {}, [](BSplineSurface&) { freeAllDisplayObjects(); }},
         {"after freeAllDisplayObjects, others holding the old ids", [] {},
          [](BSplineSurface&) {
