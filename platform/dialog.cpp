@@ -2,6 +2,7 @@
 #include "platform/dialog.h"
 
 #include "platform/message_box.h"
+#include "platform/modal_focus.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -272,6 +273,8 @@ int Dialog::runModal() {
     if (widgets) {
         return kIdCancel; // already open: a dialog cannot be shown twice at once
     }
+    // Declared first, so it gives the keyboard back once the dialog is gone.
+    const FocusKeeper keeper;
     QDialog window(QApplication::activeWindow(), Qt::Dialog | Qt::WindowTitleHint |
                                                      Qt::WindowSystemMenuHint |
                                                      Qt::WindowCloseButtonHint);
