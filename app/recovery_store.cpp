@@ -172,6 +172,10 @@ RecoveryStore::RecoveryStore(std::string folder) : m_folder(std::move(folder)), 
 
 RecoveryStore::~RecoveryStore() {
     if (m_lockFd >= 0) {
+        // Without a copy the lock guards nothing; with one it marks the copy as left behind.
+        if (!m_written) {
+            removeFile(file(".lock"));
+        }
         ::close(m_lockFd);
     }
 }

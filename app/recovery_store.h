@@ -56,7 +56,8 @@ public:
     static std::string defaultFolder();
 
     explicit RecoveryStore(std::string folder);
-    // Lets this editor's lock go; the copy stays (a normal close removes it first).
+    // Lets this editor's lock go; a copy stays (a normal close removes it first), and so does
+    // the lock file beside it.
     ~RecoveryStore();
     RecoveryStore(const RecoveryStore&) = delete;
     RecoveryStore& operator=(const RecoveryStore&) = delete;

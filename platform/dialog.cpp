@@ -275,9 +275,8 @@ int Dialog::runModal() {
     }
     // Declared first, so it gives the keyboard back once the dialog is gone.
     const FocusKeeper keeper;
-    QDialog window(QApplication::activeWindow(), Qt::Dialog | Qt::WindowTitleHint |
-                                                     Qt::WindowSystemMenuHint |
-                                                     Qt::WindowCloseButtonHint);
+    QDialog window(dialogOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                      Qt::WindowCloseButtonHint);
     window.setWindowTitle(QString::fromStdString(templ.caption));
     const QFont font = dialogFont(templ.fontName, templ.fontPointSize);
     window.setFont(font);

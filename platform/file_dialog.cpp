@@ -93,7 +93,7 @@ bool FileDialog::run() {
     }
 
     const FocusKeeper keeper;
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(dialogOwner());
     dialog.setAcceptMode(dialogMode == FileDialogMode::Save ? QFileDialog::AcceptSave
                                                             : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);

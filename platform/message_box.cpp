@@ -35,7 +35,7 @@ void showMessage(const std::string& text) {
         return;
     }
     const FocusKeeper keeper;
-    QWidget* owner = QApplication::activeWindow();
+    QWidget* owner = dialogOwner();
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
                     QString::fromStdString(text), QMessageBox::Ok, owner);
     box.setDefaultButton(QMessageBox::Ok);
@@ -53,8 +53,7 @@ int ask(const Question& question) {
     }
     const FocusKeeper keeper;
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
-                    QString::fromStdString(question.text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    QString::fromStdString(question.text), QMessageBox::NoButton, dialogOwner());
     std::vector<QPushButton*> buttons;
     for (const std::string& text : question.buttons) {
         // Every button accepts; which one was clicked is all that matters.

@@ -4,16 +4,31 @@
 #pragma once
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QPointer>
 #include <QWidget>
 
 namespace platform {
 
-// Remembers the active window and its focused widget; on destruction, activates them again
-// when they still exist and are shown.
+// The window a modal box or dialog belongs to: the active one, or else the main window, so that
+// a box shown before the main window was ever activated still sits over it.
+inline QWidget* dialogOwner() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top) != nullptr) {
+            return top;
+        }
+    }
+    return nullptr;
+}
+
+// Remembers the owner of the modal window about to open and its focused widget; on destruction,
+// activates them again when they still exist and are shown.
 class FocusKeeper {
 public:
-    FocusKeeper() : m_window(QApplication::activeWindow()), m_widget(QApplication::focusWidget()) {}
+    FocusKeeper() : m_window(dialogOwner()), m_widget(QApplication::focusWidget()) {}
     ~FocusKeeper() {
         if (m_window && m_window->isVisible()) {
             m_window->activateWindow();
