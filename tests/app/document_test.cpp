@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 enum Answer { kSave = 0, kDiscard = 1, kCancel = 2 };
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 std::string sourcePath(const std::string& relative) {
     return std::string(VELORIN_SOURCE_DIR) + "/" + relative;
@@ -26,6 +28,13 @@ std::string scratchFolder() {
          (info ? std::string(info->name()) : std::string("x")));
     std::filesystem::create_directories(folder);
     return folder.string();
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 int Picture::count(int r, int g, int b, int tolerance) const {

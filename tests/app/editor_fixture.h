@@ -27,6 +27,8 @@ platform::Application& testApplication();
 std::string sourcePath(const std::string& relative);
 // A fresh folder for this test's files.
 std::string scratchFolder();
+// A file's whole contents (empty when it cannot be read).
+std::string readFile(const std::string& path);
 
 // An RGB picture read back from the view; (x, y) in mouse convention.
 struct Picture {

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The files of the recovery folder with this extension (".dat", ".info", ".unreadable").
 std::vector<std::string> recoveryFiles(const std::string& extension) {
     std::vector<std::string> found;
