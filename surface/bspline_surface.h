@@ -123,7 +123,8 @@ public:
     DisplayId getCircle1Id() const { return circle1Id; }
     DisplayId getCircle2Id() const { return circle2Id; }
 
-    // Evaluation. Failures (a parameter outside its range or at the closing end of a clamped
+    // Evaluation. On the closing edges (u = uMax, v = vMax), where every basis value of a
+    // clamped range is 0, the last span gives the point. Failures (a parameter outside its
     // range, an order below 1, knots a curve refuses) throw std::exception from the curve.
 
     // U: the curve at u = t, running along V; V: the curve at v = t, running along U.
@@ -166,9 +167,11 @@ public:
     // Needs non-zero, non-parallel tangents.
     void buildNormalSegment();
     void buildCurvatureCircles(double u, double v);
-    // The direction of curvature k in space (derivU, derivV combined), or the zero point when
-    // |k| < kTolerance or the equation gives no direction.
-    Point3 principalDirection(double E, double F, double L, double M, double k) const;
+    // The direction of curvature k in space (derivU, derivV combined) from the better-
+    // conditioned of (L - kE) du + (M - kF) dv = 0 and (M - kF) du + (N - kG) dv = 0; the zero
+    // point when |k| < kTolerance, at an umbilic (both vanish) or without a direction.
+    Point3 principalDirection(double E, double F, double G, double L, double M, double N,
+                              double k) const;
 
     // Picking and dragging (need the view's OpenGL context current)
 

@@ -33,7 +33,7 @@ Point3 BSplineSurface::pointAt(double u, double v) const {
         return SurfaceEvaluator(orderU, orderV, knotsU, knotsV, grid).point(u, v);
     }
     const BSpline c = isocurve(ParamDirection::V, v);
-    return c.evaluate(u);
+    return pointToClosingEnd(c, u);
 }
 
 Point3 BSplineSurface::firstDerivative(ParamDirection direction, double u, double v) const {

@@ -42,20 +42,33 @@ bool tangentPlane(const Point3& su, const Point3& sv, Point3& normal) {
     return true;
 }
 
-Point3 principalDirectionAt(const Point3& su, const Point3& sv, double E, double F, double L,
-                            double M, double k) {
+Point3 principalDirectionAt(const Point3& su, const Point3& sv, double E, double F, double G,
+                            double L, double M, double N, double k, bool& umbilic) {
+    umbilic = false;
     if (std::fabs(k) < kTolerance) {
         return Point3();
     }
-    const double g = L - k * E;
-    const double h = M - k * F;
-    const double l = std::sqrt(h * h + g * g);
-    double du = 0.0;
-    double dv = 0.0;
-    if (l != 0.0) {
-        du = h / l;
-        dv = -g / l;
+    // The two rows of (L - kE) du + (M - kF) dv = 0 and (M - kF) du + (N - kG) dv = 0, which
+    // give the same direction; one of them vanishes where the parameter lines are principal, so
+    // the longer one is taken.
+    const double g1 = L - k * E;
+    const double h1 = M - k * F;
+    const double g2 = M - k * F;
+    const double h2 = N - k * G;
+    const double l1 = std::sqrt(h1 * h1 + g1 * g1);
+    const double l2 = std::sqrt(h2 * h2 + g2 * g2);
+    const bool second = l2 > l1;
+    const double g = second ? g2 : g1;
+    const double h = second ? h2 : h1;
+    const double l = second ? l2 : l1;
+    // Both rows vanish, against the size of k times the metric, only at an umbilic, where every
+    // direction is principal.
+    if (!(l >= kTolerance * std::fabs(k) * (E + G))) {
+        umbilic = l >= 0.0;
+        return Point3();
     }
+    const double du = h / l;
+    const double dv = -g / l;
     const double w = std::sqrt(du * du + dv * dv);
     // Written so that a value that is not a number gives no direction either.
     if (!(w >= kTolerance)) {
@@ -84,8 +97,19 @@ FrameCurvature curvatureAt(const Point3& su, const Point3& sv, const Point3& suu
     const double s = std::sqrt(discriminant);
     const double k1 = (-b - s) / (2 * a);
     const double k2 = (-b + s) / (2 * a);
-    const Point3 d1 = principalDirectionAt(su, sv, E, F, L, M, k1);
-    const Point3 d2 = principalDirectionAt(su, sv, E, F, L, M, k2);
+    bool umbilic1 = false;
+    bool umbilic2 = false;
+    Point3 d1 = principalDirectionAt(su, sv, E, F, G, L, M, N, k1, umbilic1);
+    Point3 d2 = principalDirectionAt(su, sv, E, F, G, L, M, N, k2, umbilic2);
+    // At an umbilic any two perpendicular directions are principal: d1 along Su, d2 = n x d1.
+    if (umbilic1 && umbilic2) {
+        d1 = su;
+    } else if (umbilic1) {
+        d1 = cross(d2, n);
+    }
+    if (umbilic2) {
+        d2 = cross(n, d1);
+    }
     return {true, suu, svv, suv, k1, k2, d1, d2};
 }
 
@@ -208,6 +232,8 @@ void BSplineSurface::placeCurvatureCircles(const Point3& Suu, const Point3& Svv,
     }
 }
 
-Point3 BSplineSurface::principalDirection(double E, double F, double L, double M, double k) const {
-    return principalDirectionAt(derivU, derivV, E, F, L, M, k);
+Point3 BSplineSurface::principalDirection(double E, double F, double G, double L, double M,
+                                          double N, double k) const {
+    bool umbilic = false;
+    return principalDirectionAt(derivU, derivV, E, F, G, L, M, N, k, umbilic);
 }

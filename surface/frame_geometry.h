@@ -11,11 +11,13 @@ bool spanPlane(const Point3& su, const Point3& sv);
 bool tangentPlane(const Point3& su, const Point3& sv, Point3& normal);
 
 // The direction in the tangent plane of su and sv of the principal curvature k, from the first
-// and second fundamental forms' E, F, L and M; the zero vector when there is none.
-Point3 principalDirectionAt(const Point3& su, const Point3& sv, double E, double F, double L,
-                            double M, double k);
+// and second fundamental forms, taken from the better-conditioned of the two equations it
+// solves; the zero vector when |k| < kTolerance or there is none. At an umbilic, where both
+// equations vanish, the zero vector with umbilic set.
+Point3 principalDirectionAt(const Point3& su, const Point3& sv, double E, double F, double G,
+                            double L, double M, double N, double k, bool& umbilic);
 
 // The curvatures at a point with these derivatives and unit normal n, which spanPlane(su, sv)
-// must allow.
+// must allow. At an umbilic d1 lies along su and d2 is n x d1.
 FrameCurvature curvatureAt(const Point3& su, const Point3& sv, const Point3& suu, const Point3& svv,
                            const Point3& suv, const Point3& n);

@@ -57,22 +57,6 @@ Span basisSums(const Direction& d, double t, double* N) {
     return span;
 }
 
-// As basisSums, throwing where the curve's evaluate throws.
-Span evaluationBasis(const Direction& d, double t, double* N) {
-    const KnotVector& U = d.knots;
-    if (!holdsDomain(U.size(), d.p)) {
-        throw std::exception();
-    }
-    if (!(t >= U[d.p] && t <= U[U.size() - d.p - 1])) {
-        throw std::exception();
-    }
-    const Span span = basisSums(d, t, N);
-    if (withinTolerance(span.denominator, 0.0, kTolerance)) {
-        throw std::exception();
-    }
-    return span;
-}
-
 template <typename PointAt> Point3 evaluateWith(const Span& span, const double* N, PointAt point) {
     Point3 numerator;
     for (int i = span.first; i <= span.last; ++i) {
@@ -81,14 +65,62 @@ template <typename PointAt> Point3 evaluateWith(const Span& span, const double* 
     return numerator / span.denominator;
 }
 
+constexpr auto unitWeight = [](int) { return 1.0; };
+
+// The basis a surface point at t sums in one direction: the curve's evaluation basis, or at the
+// closing end of the range, where every basis value is 0 and the curve's evaluate refuses, the
+// last span's polynomial (the curve's derivative(t, 0)).
+struct PointBasis {
+    Span span;
+    DerivativeBasis end;
+    const BasisWorkspace* ws = nullptr;
+    bool closing = false;
+
+    int first() const { return closing ? end.span - end.p : span.first; }
+    int last() const { return closing ? end.span : span.last; }
+};
+
+// The basis of a point, throwing where the curve's evaluate throws except at the closing end,
+// whose basis goes into ws.
+PointBasis pointBasis(const Direction& d, double t, double* N, BasisWorkspace& ws) {
+    const KnotVector& U = d.knots;
+    if (!holdsDomain(U.size(), d.p)) {
+        throw std::exception();
+    }
+    const double end = U[U.size() - d.p - 1];
+    if (!(t >= U[d.p] && t <= end)) {
+        throw std::exception();
+    }
+    PointBasis b;
+    b.span = basisSums(d, t, N);
+    if (!withinTolerance(b.span.denominator, 0.0, kTolerance)) {
+        return b;
+    }
+    if (t != end || !differentiable(d)) {
+        throw std::exception();
+    }
+    b.end = derivativeBasis(U, d.p, d.count, t, 0, ws);
+    b.ws = &ws;
+    b.closing = true;
+    return b;
+}
+
+template <typename PointAt>
+Point3 evaluateWith(const PointBasis& b, const double* N, PointAt point) {
+    if (!b.closing) {
+        return evaluateWith(b.span, N, point);
+    }
+    Point3 out;
+    rationalDerivativesAt(b.end, *b.ws, 0, point, unitWeight, &out);
+    return out;
+}
+
 void requireInDomain(const KnotVector& knots, int order, double t) {
     if (!(order >= 1 && knots.size() >= static_cast<std::size_t>(order)) ||
         !(t >= knots[order - 1] && t <= knots[knots.size() - order])) {
         throw std::exception();
     }
 }
-
-constexpr auto unitWeight = [](int) { return 1.0; };
 
 // Reused storage, so that an evaluation allocates nothing once it has grown to the degrees.
 struct Scratch {
@@ -99,6 +131,9 @@ struct Scratch {
     std::vector<const Point3*> rows;
     BasisWorkspace wsU;
     BasisWorkspace wsV;
+    // The last spans' bases at the closing ends, beside the derivative tables above.
+    BasisWorkspace endU;
+    BasisWorkspace endV;
 };
 
 Scratch& scratch() {
@@ -136,7 +171,7 @@ enum class FrameStep { Ready, Fails, General };
 
 // The direction's part of the frame when its span is an ordinary one: inside the control
 // points and away from the closing-end tolerance, so that the span searches agree and every
-// sum runs over exactly the p + 1 values of the span. Fails where evaluationBasis throws;
+// sum runs over exactly the p + 1 values of the span. Fails where the curve's evaluate throws;
 // General where the general path has to decide.
 FrameStep frameBasis(const Direction& d, double t, FrameBasis& b) {
     const KnotVector& U = d.knots;
@@ -308,8 +343,8 @@ Point3 SurfaceEvaluator::point(double u, double v) const {
     const Direction V = directionV(*this);
     w.nU.resize(static_cast<std::size_t>(U.p) + 1);
     w.nV.resize(static_cast<std::size_t>(V.p) + 1);
-    const Span sv = evaluationBasis(V, v, w.nV.data());
-    const Span su = evaluationBasis(U, u, w.nU.data());
+    const PointBasis sv = pointBasis(V, v, w.nV.data(), w.endV);
+    const PointBasis su = pointBasis(U, u, w.nU.data(), w.endU);
     const double* nV = w.nV.data();
     return evaluateWith(su, w.nU.data(), [&](int i) {
         return evaluateWith(sv, nV, [&](int j) { return grid[j][i]; });
@@ -321,7 +356,7 @@ void SurfaceEvaluator::alongU(double u, double v, int k, Point3* out) const {
     const Direction U = directionU(*this);
     const Direction V = directionV(*this);
     w.nV.resize(static_cast<std::size_t>(V.p) + 1);
-    const Span sv = evaluationBasis(V, v, w.nV.data());
+    const PointBasis sv = pointBasis(V, v, w.nV.data(), w.endV);
     if (!differentiable(U)) {
         std::fill(out, out + k + 1, Point3());
         return;
@@ -345,7 +380,7 @@ void SurfaceEvaluator::alongV(double u, double v, int k, Point3* out) const {
     const Direction U = directionU(*this);
     const Direction V = directionV(*this);
     w.nU.resize(static_cast<std::size_t>(U.p) + 1);
-    const Span su = evaluationBasis(U, u, w.nU.data());
+    const PointBasis su = pointBasis(U, u, w.nU.data(), w.endU);
     if (!differentiable(V)) {
         std::fill(out, out + k + 1, Point3());
         return;
@@ -427,11 +462,11 @@ bool SurfaceEvaluator::generalFrame(double u, double v, Frame& f) const {
     const Direction V = directionV(*this);
     w.nU.resize(static_cast<std::size_t>(U.p) + 1);
     w.nV.resize(static_cast<std::size_t>(V.p) + 1);
-    Span su;
-    Span sv;
+    PointBasis su;
+    PointBasis sv;
     try {
-        sv = evaluationBasis(V, v, w.nV.data());
-        su = evaluationBasis(U, u, w.nU.data());
+        sv = pointBasis(V, v, w.nV.data(), w.endV);
+        su = pointBasis(U, u, w.nU.data(), w.endU);
     } catch (const std::exception&) {
         return false;
     }
@@ -446,8 +481,8 @@ bool SurfaceEvaluator::generalFrame(double u, double v, Frame& f) const {
         alongU ? derivativeBasis(U.knots, U.p, U.count, u, 2, w.wsU) : DerivativeBasis();
     const DerivativeBasis bv =
         alongV ? derivativeBasis(V.knots, V.p, V.count, v, 2, w.wsV) : DerivativeBasis();
-    int low = su.first;
-    int high = su.last;
+    int low = su.first();
+    int high = su.last();
     if (bu.span >= 0) {
         low = std::min(low, bu.span - U.p);
         high = std::max(high, bu.span);
@@ -640,14 +675,22 @@ DisplayId IsocurveFamily::draw(double t) {
     const Direction inner = atU ? directionU(s) : directionV(s);
     std::vector<double>& nInner = atU ? w.nU : w.nV;
     nInner.resize(static_cast<std::size_t>(inner.p) + 1);
-    const Span span = evaluationBasis(inner, t, nInner.data());
+    const PointBasis basis = pointBasis(inner, t, nInner.data(), atU ? w.endU : w.endV);
     if (!valid || sampleParams.empty()) {
         return 0;
     }
-    const double r = 1.0 / span.denominator;
     const ControlGrid& grid = s.grid;
     linePoints.resize(static_cast<std::size_t>(lineCount));
     Point3* lines = linePoints.data();
+    if (basis.closing) {
+        // A curve on the closing edge itself: each line's point from the last span.
+        for (int line = 0; line < lineCount; ++line) {
+            lines[line] = evaluateWith(basis, nullptr,
+                                       [&](int i) { return atU ? grid[line][i] : grid[i][line]; });
+        }
+    }
+    const Span& span = basis.span;
+    const double r = 1.0 / span.denominator;
     const int terms = span.last - span.first + 1;
     const double* N = nInner.data() + (span.first - span.base);
     // The terms of line l: atU, row l from column span.first on; otherwise column l of the
@@ -669,9 +712,9 @@ DisplayId IsocurveFamily::draw(double t) {
             lineSumsOf<-1>(term, N, terms, lineCount, r, lines);
         }
     };
-    if (atU) {
+    if (!basis.closing && atU) {
         lineSums([&](int line, int o) { return grid[line].data()[span.first + o]; });
-    } else {
+    } else if (!basis.closing) {
         lineSums([&](int line, int o) { return rows[o][line]; });
     }
     // The coordinates of the lines are at most the grid's largest times the sum of the weights'
@@ -680,7 +723,8 @@ DisplayId IsocurveFamily::draw(double t) {
     for (int o = 0; o < terms; ++o) {
         gain += std::fabs(N[o]);
     }
-    const double lineBound = s.magnitude * (gain * std::fabs(r));
+    const double lineBound = basis.closing ? std::numeric_limits<double>::infinity()
+                                           : s.magnitude * (gain * std::fabs(r));
     double largest = lineBound;
     const bool finite = lineBound <= 0.25 * std::numeric_limits<double>::max() ||
                         allFinite(lines, linePoints.size(), largest);

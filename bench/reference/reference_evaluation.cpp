@@ -256,6 +256,19 @@ Point3 BSpline::evaluate(double u) const {
     return numerator / denominator;
 }
 
+Point3 BSpline::pointToClosingEnd(double u) const {
+    try {
+        return evaluate(u);
+    } catch (const std::exception&) {
+        const std::size_t p = degree;
+        if (knots.size() < 2 * p + 1 || u != knots[knots.size() - p - 1] || !isValid() ||
+            controlPoints.size() < p + 1) {
+            throw;
+        }
+        return derivative(u, 0);
+    }
+}
+
 void BSpline::sample() {
     samples.clear();
     sampleParams.clear();
@@ -342,7 +355,7 @@ void loadIsocurvePoints(BSpline& inner, BSpline& outer, const ControlGrid& lines
     points.reserve(lines.size());
     for (const std::vector<Point3>& line : lines) {
         inner.setControlPoints(line);
-        points.push_back(inner.evaluate(t));
+        points.push_back(inner.pointToClosingEnd(t));
     }
     outer.setControlPoints(points);
 }
@@ -463,7 +476,7 @@ BSpline Surface::isocurve(Direction direction, double t) const {
 
 Point3 Surface::pointAt(double u, double v) const {
     const BSpline c = isocurve(Direction::V, v);
-    return c.evaluate(u);
+    return c.pointToClosingEnd(u);
 }
 
 Point3 Surface::firstDerivative(Direction direction, double u, double v) const {
@@ -654,8 +667,18 @@ void Surface::buildCurvatureCircles(double u, double v) {
     const double s = std::sqrt(discriminant);
     const double k1 = (-b - s) / (2 * a);
     const double k2 = (-b + s) / (2 * a);
-    const Point3 d1 = principalDirection(E, F, L, M, k1);
-    const Point3 d2 = principalDirection(E, F, L, M, k2);
+    bool umbilic1 = false;
+    bool umbilic2 = false;
+    Point3 d1 = principalDirection(E, F, G, L, M, N, k1, umbilic1);
+    Point3 d2 = principalDirection(E, F, G, L, M, N, k2, umbilic2);
+    if (umbilic1 && umbilic2) {
+        d1 = Su;
+    } else if (umbilic1) {
+        d1 = cross(d2, n);
+    }
+    if (umbilic2) {
+        d2 = cross(n, d1);
+    }
     frame.computed = true;
     frame.suu = Suu;
     frame.svv = Svv;
@@ -666,19 +689,28 @@ void Surface::buildCurvatureCircles(double u, double v) {
     frame.d2 = d2;
 }
 
-Point3 Surface::principalDirection(double E, double F, double L, double M, double k) const {
+Point3 Surface::principalDirection(double E, double F, double G, double L, double M, double N,
+                                   double k, bool& umbilic) const {
+    umbilic = false;
     if (std::fabs(k) < kTolerance) {
         return Point3();
     }
-    const double g = L - k * E;
-    const double h = M - k * F;
-    const double l = std::sqrt(h * h + g * g);
-    double du = 0.0;
-    double dv = 0.0;
-    if (l != 0.0) {
-        du = h / l;
-        dv = -g / l;
+    const double g1 = L - k * E;
+    const double h1 = M - k * F;
+    const double g2 = M - k * F;
+    const double h2 = N - k * G;
+    const double l1 = std::sqrt(h1 * h1 + g1 * g1);
+    const double l2 = std::sqrt(h2 * h2 + g2 * g2);
+    const bool second = l2 > l1;
+    const double g = second ? g2 : g1;
+    const double h = second ? h2 : h1;
+    const double l = second ? l2 : l1;
+    if (!(l >= kTolerance * std::fabs(k) * (E + G))) {
+        umbilic = l >= 0.0;
+        return Point3();
     }
+    const double du = h / l;
+    const double dv = -g / l;
     const double w = std::sqrt(du * du + dv * dv);
     if (!(w >= kTolerance)) {
         return Point3();

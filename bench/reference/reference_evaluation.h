@@ -34,6 +34,8 @@ public:
     bool isValid() const;
     double basisFunction(double u, int i, int p) const;
     Point3 evaluate(double u) const;
+    // evaluate, or at the closing end of the domain, where it refuses, derivative(u, 0).
+    Point3 pointToClosingEnd(double u) const;
     Point3 derivative(double u, int k) const;
     void sample();
 
@@ -115,7 +117,9 @@ private:
     void buildTangentSegments(double u, double v);
     void buildNormalSegment();
     void buildCurvatureCircles(double u, double v);
-    Point3 principalDirection(double E, double F, double L, double M, double k) const;
+    // The direction of curvature k; the zero vector for a flat k, or at an umbilic (umbilic set).
+    Point3 principalDirection(double E, double F, double G, double L, double M, double N, double k,
+                              bool& umbilic) const;
 
     SurfaceModel m;
     double uMin = 0.0;

@@ -57,8 +57,11 @@ TEST(SurfaceEvaluation, DomainEnds) {
                                     {{{0, 0, 0}, {3, 0, 0}}, {{0, 3, 0}, {3, 3, 6}}}));
     expectNear(s.pointAt(2, 0), {0, 0, 0}, 0);
     expectNear(s.pointAt(3.5, 1.5), {1.5, 1.5, 1.5}, 1e-12);
-    EXPECT_THROW(s.pointAt(5, 1), std::exception);
-    EXPECT_THROW(s.pointAt(3, 3), std::exception);
+    // The closing edges, from the last span: S = (3s, 3t, 6st) with s = (u - 2) / 3, t = v / 3.
+    expectNear(s.pointAt(5, 1), {3, 1, 2}, 1e-12);
+    expectNear(s.pointAt(3, 3), {1, 3, 2}, 1e-12);
+    expectNear(s.pointAt(5, 3), {3, 3, 6}, 1e-12);
+    EXPECT_THROW(s.pointAt(5.001, 1), std::exception);
     EXPECT_THROW(s.pointAt(1.9, 1), std::exception);
     EXPECT_THROW(s.pointAt(NAN, 1), std::exception);
     expectNear(s.pointAt(5 - 0.001, 3 - 0.001), {3, 3, 6}, 0.01);

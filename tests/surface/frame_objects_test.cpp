@@ -84,7 +84,8 @@ bool sameBits(const std::vector<Point3>& a, const std::vector<Point3>& b) {
 }
 
 // Ids and point digests of the frame objects as the first implementation made them, on
-// surfaces moved through a walk of evaluation points.
+// surfaces moved through a walk of evaluation points; the circles where the second equation of
+// the principal direction is the better-conditioned one as they have been made since.
 TEST_F(FrameObjects, IdsAndPointsMatchTheRecordedOnes) {
     const ParamPoint walk[] = {{0.5, 0.5}, {0.13, 0.71}, {0.9, 0.2}, {0.5, 0.5}, {0.31, 0.07}};
     const SurfaceFileData surfaces[] = {saddleData(), bentAlongVData(), bumpyData(12, 12, 4),
@@ -106,9 +107,9 @@ TEST_F(FrameObjects, IdsAndPointsMatchTheRecordedOnes) {
                            "89:2:263cd483e2d33d18 90:2:a26ece0788142e38 91:2:a1ad455a1dbf83d8 "
                            "92:361:af58bf62293dde64 93:361:4eb67896539a4064 \n"
                            "89:2:ac1e89befd89e25d 90:2:d870f9f816f7c868 91:2:8e2b1ad795c915da "
-                           "92:361:f9ea3bb7d0e3c597 93:361:7af20e3f13e3bcb5 \n"
+                           "92:361:f993217048f18a55 93:361:b53d5958f6269647 \n"
                            "89:2:5f7da674b0fb3ae1 90:2:a3e6b1dd56952637 91:2:bf7febec11fa2330 "
-                           "92:361:eb58ba7ccc2e4c96 93:361:ff855765e568fda9 \n"
+                           "92:361:3a478fd02cc96cc4 93:361:e6a4fb9fd7aaee6e \n"
                            "89:2:263cd483e2d33d18 90:2:a26ece0788142e38 91:2:a1ad455a1dbf83d8 "
                            "92:361:af58bf62293dde64 93:361:4eb67896539a4064 \n"
                            "89:2:a47b25aa6ebc4aa6 90:2:12ff0a13f485eecb 91:2:2d504a038657ab89 "
@@ -126,29 +127,29 @@ TEST_F(FrameObjects, IdsAndPointsMatchTheRecordedOnes) {
                            "91:2:ed48780162773bde 92:2:97aa84891f0d305b 93:2:f8ccac4364f98489 "
                            "94:361:24e735b470f6a0b2 0:0:cbf29ce484222325 \n"
                            "229:2:706e5593c7eccb6f 230:2:31c8a9110633d6f7 231:2:72400eb15142302b "
-                           "232:361:5f99279785a041c1 233:361:5cf86ceee5c10e49 \n"
+                           "232:361:107283bd9f699bfe 233:361:5cf86ceee5c10e49 \n"
                            "229:2:706e5593c7eccb6f 230:2:31c8a9110633d6f7 231:2:72400eb15142302b "
-                           "232:361:5f99279785a041c1 233:361:5cf86ceee5c10e49 \n"
+                           "232:361:107283bd9f699bfe 233:361:5cf86ceee5c10e49 \n"
                            "229:2:6cd0a676e89996b6 230:2:b9b6fd2094d477ae 231:2:684617f7359591e1 "
-                           "232:361:33fdf792f3e66f0c 233:361:02a1110a132595cf \n"
+                           "232:361:8ff6488f06f9a044 233:361:02a1110a132595cf \n"
                            "229:2:e1a13daecbb57bd1 230:2:4eae109a446ef598 231:2:2f07e5b798f5ca9c "
-                           "232:361:360031fca92873e4 233:361:e27a4d9ebe0daf44 \n"
+                           "232:361:2899624b8d2bbfbe 233:361:e27a4d9ebe0daf44 \n"
                            "229:2:706e5593c7eccb6f 230:2:31c8a9110633d6f7 231:2:72400eb15142302b "
-                           "232:361:5f99279785a041c1 233:361:5cf86ceee5c10e49 \n"
+                           "232:361:107283bd9f699bfe 233:361:5cf86ceee5c10e49 \n"
                            "229:2:fcea5843d3f5f668 230:2:0096fd2145082200 231:2:3de0956920740104 "
-                           "232:361:376e12bcd30b73c7 233:361:1ce794c4fcef11d3 \n"
+                           "232:361:cf01b2dee93db185 233:361:aad2460d8159d555 \n"
                            "148:2:1abf924283381b3b 149:2:a986f7d41222a4e1 150:2:0ad05385eb84f361 "
                            "151:361:1602fbd70e597e41 152:361:e251797f8b0cd892 \n"
                            "148:2:1abf924283381b3b 149:2:a986f7d41222a4e1 150:2:0ad05385eb84f361 "
                            "151:361:1602fbd70e597e41 152:361:e251797f8b0cd892 \n"
                            "148:2:b25abb0efeea896f 149:2:8bba00b822635867 150:2:a812158dc3ba72ce "
-                           "151:361:86f876141a616213 152:361:c54de17c9484e336 \n"
+                           "151:361:86f876141a616213 152:361:9d0f54b0c4eb3655 \n"
                            "148:2:920dcb3ed99f6bb0 149:2:2060ed5fecbdd385 150:2:86f3fc0f47c3758e "
-                           "151:361:4eb7291aa319cc01 152:361:0cb164ebc0a0f849 \n"
+                           "151:361:4eb7291aa319cc01 152:361:42af256cc09456b0 \n"
                            "148:2:1abf924283381b3b 149:2:a986f7d41222a4e1 150:2:0ad05385eb84f361 "
                            "151:361:1602fbd70e597e41 152:361:e251797f8b0cd892 \n"
                            "148:2:088207de65e6620c 149:2:648fd4e91ac6933b 150:2:d6a27ed3ce93da4e "
-                           "151:361:46b93cbb15f1ac44 152:361:dbdb578a14f294c9 \n";
+                           "151:361:f509a8327bc028cc 152:361:78df2c6cacc0dde5 \n";
     EXPECT_EQ(actual, expected);
 }
 

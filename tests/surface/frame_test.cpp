@@ -108,16 +108,58 @@ TEST_F(SurfaceFrame, UmbilicGivesEqualCurvaturesAndFinitePoints) {
     }
 }
 
-TEST_F(SurfaceFrame, ClosingEndShowsNothing) {
+TEST_F(SurfaceFrame, ClosingEdgesAndCornerAreEvaluatedFromTheLastSpan) {
+    // S(u, v) = (10u - 5, 10v - 5, 4v (1 - v)): dS/du = (10, 0, 0), dS/dv = (0, 10, 4 - 8v) and
+    // d2S/dv2 = (0, 0, -8). With L = M = F = 0 the curvatures are 0 and N / G.
     BSplineSurface s(bentAlongVData());
     s.update();
-    s.setEvalPoint({1, 0.5});
-    s.refreshFrame();
-    EXPECT_EQ(s.getTangentUId(), 0u);
-    EXPECT_EQ(s.getNormalId(), 0u);
-    EXPECT_EQ(s.getCircle1Id(), 0u);
-    expectNear(s.getDerivU(), {0, 0, 0}, 0);
-    expectNear(s.getDerivV(), {0, 0, 0}, 0);
+    struct Case {
+        double u, v;
+        Point3 point, sv;
+        double k1;
+    };
+    // At v = 1: Sv = (0, 10, -4), G = 116, n = (0, 40, 100) / sqrt(11600), N = -800 / sqrt(11600).
+    const double kEnd = -800.0 / (116.0 * std::sqrt(11600.0));
+    const Case cases[] = {
+        {1, 0.5, {5, 0, 1}, {0, 10, 0}, -0.08},
+        {0.5, 1, {0, 5, 0}, {0, 10, -4}, kEnd},
+        {1, 1, {5, 5, 0}, {0, 10, -4}, kEnd},
+    };
+    for (const Case& c : cases) {
+        s.setEvalPoint({c.u, c.v});
+        s.refreshFrame();
+        expectNear(s.pointAt(c.u, c.v), c.point, 1e-12);
+        expectNear(s.getSurfacePoint(), c.point, 1e-12);
+        expectNear(s.getDerivU(), {10, 0, 0}, 1e-12);
+        expectNear(s.getDerivV(), c.sv, 1e-12);
+        EXPECT_NE(s.getTangentUId(), 0u);
+        EXPECT_NE(s.getNormalId(), 0u);
+        ASSERT_TRUE(s.getFrameCurvature().computed);
+        EXPECT_NEAR(s.getFrameCurvature().k1, c.k1, 1e-12);
+        EXPECT_NE(s.getCircle1Id(), 0u);
+    }
+}
+
+TEST_F(SurfaceFrame, UmbilicHasDirectionsAlongSuAndNormalCrossSu) {
+    // z = x^2 + y^2 over [-1, 1]^2, biquadratic: at its centre Su = (1, 0, 0), Sv = (0, 1, 0)
+    // and every direction is principal with k = 2.
+    const double b[3] = {1, -1, 1};
+    SurfaceFileData data =
+        makeData(3, 3, {}, {}, makeGrid(3, 3, [&b](int i, int j) { return b[i] + b[j]; }));
+    for (auto& row : data.grid) {
+        for (Point3& p : row) {
+            p.x -= 1;
+            p.y -= 1;
+        }
+    }
+    BSplineSurface s(data);
+    s.update();
+    const FrameCurvature c = s.getFrameCurvature();
+    const Point3 su = s.getDerivU();
+    expectNear(c.d1, su, 0);
+    expectNear(c.d2, cross(s.getUnitNormal(), su), 0);
+    EXPECT_NE(s.getCircle1Id(), 0u);
+    EXPECT_NE(s.getCircle2Id(), 0u);
 }
 
 TEST_F(SurfaceFrame, ParallelTangentsGiveNoNormal) {
@@ -151,12 +193,32 @@ TEST_F(SurfaceFrame, MovingTheEvalPointReplacesTheFrameObjects) {
     }
 }
 
-TEST(PrincipalDirection, ZeroForSmallCurvatureOrNoDirection) {
+TEST(PrincipalDirection, TakesTheBetterConditionedRow) {
+    // Su = (2, 0, 0), Sv = (0, 2, 0): E = G = 4, F = 0.
     BSplineSurface s(saddleData());
-    EXPECT_EQ(length(s.principalDirection(4, 0, 0, 4, 0.00005)), 0);
-    // L - kE and M - kF both vanish: no direction.
-    EXPECT_EQ(length(s.principalDirection(4, 0, 8, 0, 2)), 0);
-    EXPECT_EQ(length(s.principalDirection(4, 0, 0, 4, NAN)), 0);
+    s.update();
+    struct Case {
+        const char* what;
+        double L, M, N, k;
+        Point3 expected;
+    };
+    const Case cases[] = {
+        // L - kE = M - kF = 0: only the second row, (N - kG) dv = 0 with N - kG = -8, gives du.
+        {"bent along u, k = L / E", 8, 0, 0, 2, {-2, 0, 0}},
+        // The first row alone gives it: (L - kE) du = 0 with L - kE = -8.
+        {"bent along v, k = N / G", 0, 0, 8, 2, {0, 2, 0}},
+        // Rows (-2, 2) and (2, -2): equally long, the first decides, du = dv.
+        {"diagonal", 2, 2, 2, 1, {std::sqrt(2.0), std::sqrt(2.0), 0}},
+        {"flat: |k| below the tolerance", 0, 4, 0, 0.00005, {0, 0, 0}},
+        {"umbilic: both rows vanish", 8, 0, 8, 2, {0, 0, 0}},
+        {"k not a number", 0, 4, 0, NAN, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Point3 d = s.principalDirection(4, 0, 4, c.L, c.M, c.N, c.k);
+        EXPECT_NEAR(d.x, c.expected.x, 1e-12) << c.what;
+        EXPECT_NEAR(d.y, c.expected.y, 1e-12) << c.what;
+        EXPECT_NEAR(d.z, c.expected.z, 1e-12) << c.what;
+    }
 }
 
 } // namespace

@@ -91,9 +91,12 @@ TEST(VelorinTool, EvalOfTheBentSheet) {
     EXPECT_NEAR(e["k2"].get<double>(), 0, 1e-12);
     EXPECT_EQ(e["circles"], 1);
 
+    // The closing edge u = 1 is evaluated from the last span.
     const Result end = runTool("eval " + example("bent_sheet.dat") + " 1 0.5");
-    EXPECT_EQ(end.status, 1);
-    EXPECT_TRUE(json::parse(end.out).contains("error"));
+    ASSERT_EQ(end.status, 0);
+    const json edge = json::parse(end.out);
+    EXPECT_NEAR(edge["point"][0].get<double>(), 5, 1e-12);
+    EXPECT_NEAR(edge["k1"].get<double>(), -0.12, 1e-12);
 }
 
 TEST(VelorinTool, CurvesCarryTheirParameters) {
