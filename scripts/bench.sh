@@ -14,6 +14,7 @@ bash scripts/install-deps.sh
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
-cmake --build "$build" --target velorin-bench velorin-bench-undo -j "$(nproc)"
+cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-view -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 "$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
+"$build/bench/velorin-bench-view" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"

@@ -85,6 +85,8 @@ public:
     void setKnotsU(const KnotVector& knots);
     void setKnotsV(const KnotVector& knots);
     ControlGrid getGrid() const { return grid; }
+    // The grid itself, for passes over every point that a copy would slow down.
+    const ControlGrid& controlGrid() const { return grid; }
     // Knots, ranges and display objects are not touched.
     void setGrid(const ControlGrid& g);
     // Moves one control point (row along V, column along U) and its display object, in time

@@ -85,18 +85,9 @@ FrameCurvature curvatureAt(const Point3& su, const Point3& sv, const Point3& suu
     const double L = dot(suu, n);
     const double M = dot(suv, n);
     const double N = dot(svv, n);
-    const double a = E * G - F * F;
-    const double b = -(E * N + G * L - 2 * F * M);
-    const double c = L * N - M * M;
-    // With E G - F^2 > 0 the discriminant is never negative; a negative value is rounding
-    // (at an umbilic, where it is zero).
-    double discriminant = b * b - 4 * a * c;
-    if (discriminant < 0.0) {
-        discriminant = 0.0;
-    }
-    const double s = std::sqrt(discriminant);
-    const double k1 = (-b - s) / (2 * a);
-    const double k2 = (-b + s) / (2 * a);
+    double k1 = 0.0;
+    double k2 = 0.0;
+    principalCurvatures(E, F, G, L, M, N, k1, k2);
     bool umbilic1 = false;
     bool umbilic2 = false;
     Point3 d1 = principalDirectionAt(su, sv, E, F, G, L, M, N, k1, umbilic1);

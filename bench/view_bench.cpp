@@ -1,0 +1,201 @@
+// Benchmarks of what the view adds to a full update: the analysis values over the shading
+// samples and their colour map, each against a full update, and Fit against one pass over the
+// control points; the ratios are printed after the run.
+#include "render/colour_map.h"
+#include "render/view_fit.h"
+#include "surface/bspline_surface.h"
+#include "surface/surface_samples.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 200;
+
+// 200 x 200 bicubic control points over a bumpy height field, default knots.
+SurfaceFileData bumpyData() {
+    SurfaceFileData data;
+    data.orderU = 4;
+    data.orderV = 4;
+    data.grid.assign(kSide, std::vector<Point3>(kSide));
+    for (int j = 0; j < kSide; ++j) {
+        for (int i = 0; i < kSide; ++i) {
+            data.grid[j][i] = Point3(i, j, std::sin(0.7 * i + 0.3) * std::cos(1.3 * j - 0.2));
+        }
+    }
+    return data;
+}
+
+// Starts and ends on an empty display table, so that the update sees only its own surface.
+struct EmptyTable {
+    EmptyTable() { freeAllDisplayObjects(); }
+    ~EmptyTable() { freeAllDisplayObjects(); }
+    EmptyTable(const EmptyTable&) = delete;
+    EmptyTable& operator=(const EmptyTable&) = delete;
+};
+
+void BM_FullUpdate(benchmark::State& state) {
+    const EmptyTable empty;
+    BSplineSurface s(bumpyData());
+    s.update();
+    for (auto _ : state) {
+        s.update();
+    }
+}
+
+void BM_Analysis(benchmark::State& state) {
+    const BSplineSurface s(bumpyData());
+    std::size_t samples = 0;
+    for (auto _ : state) {
+        const SurfaceSamples analysed = shadingSamples(s);
+        samples = analysed.points.size();
+        benchmark::DoNotOptimize(analysed.gaussian.data());
+    }
+    state.counters["samples"] = static_cast<double>(samples);
+}
+
+void BM_ColourMap(benchmark::State& state) {
+    const SurfaceSamples analysed = shadingSamples(BSplineSurface(bumpyData()));
+    for (auto _ : state) {
+        const ValueColours coloured = colourByValue(analysed.gaussian, "Gaussian Curvature");
+        benchmark::DoNotOptimize(coloured.colours.data());
+    }
+}
+
+void BM_Zebra(benchmark::State& state) {
+    const SurfaceSamples analysed = shadingSamples(BSplineSurface(bumpyData()));
+    for (auto _ : state) {
+        const std::vector<float> stripes = zebraCoordinates(analysed.normals, 16);
+        benchmark::DoNotOptimize(stripes.data());
+    }
+}
+
+// A camera turned about both axes, as a user leaves it.
+Matrix4 turnedCamera() {
+    const double a = 0.4, b = -1.1, ca = std::cos(a), sa = std::sin(a), cb = std::cos(b),
+                 sb = std::sin(b);
+    return {cb, sa * sb, -ca * sb, 0, 0, ca, sa, 0, sb, -sa * cb, ca * cb, 0, 3, -2, 0, 1};
+}
+
+void BM_Fit(benchmark::State& state) {
+    const BSplineSurface s(bumpyData());
+    const Matrix4 camera = turnedCamera();
+    for (auto _ : state) {
+        EyeExtent extent(camera);
+        for (const std::vector<Point3>& row : s.controlGrid()) {
+            extent.add(row.data(), row.size());
+        }
+        benchmark::DoNotOptimize(extent.fit(200, 100, 6000, 0.05));
+    }
+}
+
+// The least a fit must do: one pass over the control points that bounds them.
+void BM_ControlPointPass(benchmark::State& state) {
+    const BSplineSurface s(bumpyData());
+    for (auto _ : state) {
+        double low[3] = {std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::infinity()};
+        double high[3] = {-low[0], -low[1], -low[2]};
+        for (const std::vector<Point3>& row : s.controlGrid()) {
+            for (const Point3& p : row) {
+                low[0] = std::min(low[0], p.x);
+                high[0] = std::max(high[0], p.x);
+                low[1] = std::min(low[1], p.y);
+                high[1] = std::max(high[1], p.y);
+                low[2] = std::min(low[2], p.z);
+                high[2] = std::max(high[2], p.z);
+            }
+        }
+        benchmark::DoNotOptimize(low);
+        benchmark::DoNotOptimize(high);
+    }
+}
+
+// Keeps the fastest run of each benchmark (other work on a shared machine only adds time) and
+// prints the ratios.
+class FastestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+                continue;
+            }
+            const double seconds = run.GetAdjustedRealTime() * secondsPer(run.time_unit);
+            const std::string name = run.run_name.str();
+            const auto found = fastest.find(name);
+            if (found == fastest.end() || seconds < found->second) {
+                fastest[name] = seconds;
+            }
+        }
+    }
+
+    void printRatios() const {
+        const double update = time("FullUpdate");
+        std::printf("\nAt %d x %d bicubic control points, against a full update of %.1f us:\n",
+                    kSide, kSide, update * 1e6);
+        std::printf("  analysis values over the shading samples %8.1f us  %.2fx\n",
+                    time("Analysis") * 1e6, time("Analysis") / update);
+        std::printf("  colour map of one analysis value         %8.1f us  %.2fx\n",
+                    time("ColourMap") * 1e6, time("ColourMap") / update);
+        std::printf("  zebra stripe coordinates                 %8.1f us  %.2fx\n",
+                    time("Zebra") * 1e6, time("Zebra") / update);
+        const double pass = time("ControlPointPass");
+        std::printf("Fit %.1f us against one pass over the control points %.1f us: %.2fx\n",
+                    time("Fit") * 1e6, pass * 1e6, time("Fit") / pass);
+    }
+
+private:
+    static double secondsPer(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond:
+            return 1e-9;
+        case benchmark::kMicrosecond:
+            return 1e-6;
+        case benchmark::kMillisecond:
+            return 1e-3;
+        case benchmark::kSecond:
+            return 1.0;
+        }
+        return 1.0;
+    }
+    double time(const std::string& name) const {
+        const auto found = fastest.find(name);
+        return found == fastest.end() ? NAN : found->second;
+    }
+
+    std::map<std::string, double> fastest;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    struct Entry {
+        const char* name;
+        void (*function)(benchmark::State&);
+    };
+    const Entry entries[] = {{"FullUpdate", BM_FullUpdate},
+                             {"Analysis", BM_Analysis},
+                             {"ColourMap", BM_ColourMap},
+                             {"Zebra", BM_Zebra},
+                             {"Fit", BM_Fit},
+                             {"ControlPointPass", BM_ControlPointPass}};
+    for (const Entry& e : entries) {
+        benchmark::RegisterBenchmark(e.name, e.function)->Unit(benchmark::kMicrosecond);
+    }
+    FastestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

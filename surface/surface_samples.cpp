@@ -1,0 +1,267 @@
+// The surface on a lattice of parameters: the basis of every lattice parameter is computed once
+// per direction, each lattice row reduces the control grid to one curve per column, and each
+// sample sums the few columns its span reads.
+#include "surface/surface_samples.h"
+
+#include "kernel/basis.h"
+#include "surface/frame_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Three coordinates without Point3's reserved fields, for the sums of a lattice row.
+struct Vec3 {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// The basis of one direction at each lattice parameter, as the surface evaluates it: the window
+// of p + 1 control points it reads (inside the control points), and the values and first two
+// derivatives of its rational basis functions R = N / w, w being the sum of the N that have a
+// control point. At the closing end of the range the last span gives them.
+struct LatticeBasis {
+    int p = 0;
+    std::vector<int> start;
+    // 3 (p + 1) per parameter: R, then R', then R''.
+    std::vector<double> values;
+    std::vector<char> valid;
+
+    const double* at(std::size_t k) const { return values.data() + 3 * (p + 1) * k; }
+};
+
+// The span whose polynomials give the surface at t: the knot span of t, or the last non-empty
+// span of the range at its closing end.
+int latticeSpan(const KnotVector& U, int p, double t) {
+    const int last = static_cast<int>(U.size()) - p - 2;
+    int s = basisSpan(U, t);
+    if (s < 0 || s > last) {
+        s = last;
+        while (s > p && !(U[s] < U[s + 1])) {
+            --s;
+        }
+    }
+    return s;
+}
+
+LatticeBasis latticeBasis(const KnotVector& U, int order, int count,
+                          const std::vector<double>& ts) {
+    LatticeBasis b;
+    const int p = order - 1;
+    b.p = p;
+    const std::size_t columns = static_cast<std::size_t>(p) + 1;
+    b.start.resize(ts.size());
+    b.values.assign(3 * columns * ts.size(), 0.0);
+    b.valid.assign(ts.size(), 0);
+    BasisWorkspace ws;
+    const int top = std::min(2, p);
+    // The basis functions with a control point, and their derivatives, in window order.
+    std::vector<double> windowed(3 * columns);
+    double* n[3] = {windowed.data(), windowed.data() + columns, windowed.data() + 2 * columns};
+    for (std::size_t k = 0; k < ts.size(); ++k) {
+        const double t = ts[k];
+        const int s = latticeSpan(U, p, t);
+        basisDerivativesInto(s, t, p, top, U, ws);
+        const int base = s - p;
+        const int start = std::clamp(base, 0, count - 1 - p);
+        b.start[k] = start;
+        double w[3] = {0.0, 0.0, 0.0};
+        for (int o = 0; o <= p; ++o) {
+            const int i = start + o;
+            const bool inside = i >= base && i <= s;
+            for (int d = 0; d < 3; ++d) {
+                const double value = inside && d <= top ? ws.ders[d * columns + (i - base)] : 0.0;
+                n[d][o] = value;
+                w[d] += value;
+            }
+        }
+        if (!(std::fabs(w[0]) >= kTolerance) || !std::isfinite(w[0])) {
+            continue;
+        }
+        b.valid[k] = 1;
+        double* R = b.values.data() + 3 * columns * k;
+        double* R1 = R + columns;
+        double* R2 = R1 + columns;
+        const double inverse = 1.0 / w[0];
+        for (int o = 0; o <= p; ++o) {
+            R[o] = n[0][o] * inverse;
+            R1[o] = (n[1][o] - R[o] * w[1]) * inverse;
+            R2[o] = (n[2][o] - 2.0 * R1[o] * w[1] - R[o] * w[2]) * inverse;
+        }
+    }
+    return b;
+}
+
+inline Vec3 plusScaled(const Vec3& a, const Vec3& p, double s) {
+    return {a.x + p.x * s, a.y + p.y * s, a.z + p.z * s};
+}
+
+Point3 toPoint(const Vec3& a) {
+    return {a.x, a.y, a.z};
+}
+
+// Normal and curvatures from the derivatives at a sample.
+void analyse(const Vec3& su, const Vec3& sv, const Vec3& suu, const Vec3& svv, const Vec3& suv,
+             SampleValues& out) {
+    const Point3 Su = toPoint(su);
+    const Point3 Sv = toPoint(sv);
+    Point3 n;
+    if (!tangentPlane(Su, Sv, n)) {
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        out.normal = Point3();
+        out.gaussian = out.mean = out.k1 = out.k2 = nan;
+        out.regular = false;
+        return;
+    }
+    double k1 = 0.0;
+    double k2 = 0.0;
+    principalCurvatures(dot(Su, Su), dot(Su, Sv), dot(Sv, Sv), dot(toPoint(suu), n),
+                        dot(toPoint(suv), n), dot(toPoint(svv), n), k1, k2);
+    out.normal = n;
+    out.k1 = k1;
+    out.k2 = k2;
+    out.gaussian = k1 * k2;
+    out.mean = 0.5 * (k1 + k2);
+    out.regular = true;
+}
+
+} // namespace
+
+std::vector<double> latticeParams(double low, double high, int count) {
+    std::vector<double> params(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        params[i] = low + (high - low) * (static_cast<double>(i) / (count - 1));
+    }
+    if (count >= 2) {
+        params.front() = low;
+        params.back() = high;
+    }
+    return params;
+}
+
+bool sampleLattice(const BSplineSurface& surface, const std::vector<double>& us,
+                   const std::vector<double>& vs,
+                   const std::function<void(int j, const SampleValues* values)>& row) {
+    if (!surface.isUsable() || us.empty() || vs.empty()) {
+        return false;
+    }
+    const ControlGrid& grid = surface.controlGrid();
+    const auto [orderU, orderV] = surface.getOrders();
+    const int columns = static_cast<int>(grid[0].size());
+    const LatticeBasis bu = latticeBasis(surface.getKnotsU(), orderU, columns, us);
+    const LatticeBasis bv =
+        latticeBasis(surface.getKnotsV(), orderV, static_cast<int>(grid.size()), vs);
+    const int pU = bu.p;
+    const int pV = bv.p;
+    const std::size_t nU = static_cast<std::size_t>(pU) + 1;
+    const std::size_t nV = static_cast<std::size_t>(pV) + 1;
+
+    // The curve of each control column at the row's v: its point and first two derivatives.
+    std::vector<Vec3> c0(columns);
+    std::vector<Vec3> c1(columns);
+    std::vector<Vec3> c2(columns);
+    std::vector<SampleValues> values(us.size());
+    std::vector<const Point3*> lines(nV);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    SampleValues singular;
+    singular.gaussian = singular.mean = singular.k1 = singular.k2 = nan;
+    for (std::size_t j = 0; j < vs.size(); ++j) {
+        if (!bv.valid[j]) {
+            std::fill(values.begin(), values.end(), singular);
+            row(static_cast<int>(j), values.data());
+            continue;
+        }
+        const double* R = bv.at(j);
+        const double* R1 = R + nV;
+        const double* R2 = R1 + nV;
+        for (int o = 0; o <= pV; ++o) {
+            lines[o] = grid[static_cast<std::size_t>(bv.start[j] + o)].data();
+        }
+        // Column by column, the sums kept in registers over the p + 1 rows.
+        for (int i = 0; i < columns; ++i) {
+            Vec3 a, b, c;
+            for (int o = 0; o <= pV; ++o) {
+                const Point3& q = lines[o][i];
+                const Vec3 p{q.x, q.y, q.z};
+                a = plusScaled(a, p, R[o]);
+                b = plusScaled(b, p, R1[o]);
+                c = plusScaled(c, p, R2[o]);
+            }
+            c0[i] = a;
+            c1[i] = b;
+            c2[i] = c;
+        }
+        for (std::size_t k = 0; k < us.size(); ++k) {
+            SampleValues& out = values[k];
+            if (!bu.valid[k]) {
+                out = singular;
+                continue;
+            }
+            const double* S = bu.at(k);
+            const double* S1 = S + nU;
+            const double* S2 = S1 + nU;
+            const int start = bu.start[k];
+            Vec3 point, su, suu, sv, suv, svv;
+            for (int o = 0; o <= pU; ++o) {
+                const Vec3& a = c0[start + o];
+                const Vec3& b = c1[start + o];
+                point = plusScaled(point, a, S[o]);
+                su = plusScaled(su, a, S1[o]);
+                suu = plusScaled(suu, a, S2[o]);
+                sv = plusScaled(sv, b, S[o]);
+                suv = plusScaled(suv, b, S1[o]);
+                svv = plusScaled(svv, c2[start + o], S[o]);
+            }
+            out.point = toPoint(point);
+            analyse(su, sv, suu, svv, suv, out);
+        }
+        row(static_cast<int>(j), values.data());
+    }
+    return true;
+}
+
+int shadingLines(int curves) {
+    constexpr int kFewest = 33;
+    constexpr int kMost = 1025;
+    // The curves at a + i (b - a) / (c + 1) for i = 0 .. c + 1 (the last just inside b).
+    const long long intervals = std::max(curves, 0) + 1LL;
+    const long long perInterval = (kFewest - 1 + intervals - 1) / intervals;
+    return static_cast<int>(std::min<long long>(intervals * perInterval + 1, kMost));
+}
+
+SurfaceSamples shadingSamples(const BSplineSurface& surface) {
+    SurfaceSamples samples;
+    if (!surface.isUsable()) {
+        return samples;
+    }
+    const std::vector<double> r = surface.getParamRanges();
+    const auto [curvesU, curvesV] = surface.getIsocurveCounts();
+    const std::vector<double> us = latticeParams(r[0], r[1], shadingLines(curvesU));
+    const std::vector<double> vs = latticeParams(r[2], r[3], shadingLines(curvesV));
+    const std::size_t count = us.size() * vs.size();
+    samples.points.resize(count);
+    samples.normals.resize(count);
+    samples.gaussian.resize(count);
+    samples.mean.resize(count);
+    samples.k1.resize(count);
+    samples.k2.resize(count);
+    sampleLattice(surface, us, vs, [&](int j, const SampleValues* values) {
+        const std::size_t offset = static_cast<std::size_t>(j) * us.size();
+        for (std::size_t i = 0; i < us.size(); ++i) {
+            const SampleValues& v = values[i];
+            samples.points[offset + i] = v.point;
+            samples.normals[offset + i] = v.normal;
+            samples.gaussian[offset + i] = v.gaussian;
+            samples.mean[offset + i] = v.mean;
+            samples.k1[offset + i] = v.k1;
+            samples.k2[offset + i] = v.k2;
+            samples.singular += v.regular ? 0 : 1;
+        }
+    });
+    samples.columns = static_cast<int>(us.size());
+    samples.rows = static_cast<int>(vs.size());
+    return samples;
+}
