@@ -155,6 +155,16 @@ void processEvents(int milliseconds) {
     }
 }
 
+bool storedFlag(const std::string& name, bool fallback) {
+    QSettings settings;
+    return settings.value(QString::fromStdString(name), fallback).toBool();
+}
+
+void storeFlag(const std::string& name, bool value) {
+    QSettings settings;
+    settings.setValue(QString::fromStdString(name), value);
+}
+
 RecentFileList::RecentFileList(int capacity) : m_capacity(std::max(capacity, 1)) {}
 
 std::vector<std::string> RecentFileList::paths() const {

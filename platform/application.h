@@ -44,6 +44,11 @@ void processEvents(int milliseconds = 0);
 // neither name nor suppress the driver's own allocations.
 void keepLoadedLibrariesMapped();
 
+// A yes-or-no setting kept per user under the settings key (see Application::setSettingsKey),
+// by name ("View/FitOnOpen"); the fallback when it was never stored.
+bool storedFlag(const std::string& name, bool fallback);
+void storeFlag(const std::string& name, bool value);
+
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {
 public:

@@ -6,14 +6,19 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
 #include <QWheelEvent>
 #include <QWidget>
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -403,6 +408,93 @@ void GLWindow::setStatusWidth(unsigned paneId, int width) {
     if (m_impl->window->link.setPaneWidth) {
         m_impl->window->link.setPaneWidth(paneId, width);
     }
+}
+
+void GLWindow::setSidePanelText(const std::string& text) {
+    if (m_impl->window->link.setPanelText) {
+        m_impl->window->link.setPanelText(text);
+    }
+}
+
+void GLWindow::setSidePanelVisible(bool visible) {
+    if (m_impl->window->link.setPanelVisible) {
+        m_impl->window->link.setPanelVisible(visible);
+    }
+}
+
+bool GLWindow::sidePanelVisible() const {
+    return m_impl->window->link.panelVisible && m_impl->window->link.panelVisible();
+}
+
+int overlayLineHeight(double pixelRatio) {
+    return static_cast<int>(std::ceil(QFontMetrics(QGuiApplication::font()).height() * pixelRatio));
+}
+
+void GLWindow::drawTexts(const std::vector<OverlayText>& texts) {
+    ViewWindow& w = *m_impl->window;
+    const int viewWidth = w.glWidth();
+    const int viewHeight = w.glHeight();
+    if (!w.context() || texts.empty() || viewWidth <= 0 || viewHeight <= 0) {
+        return;
+    }
+    const double ratio = w.ratio();
+    const QFont font = QGuiApplication::font();
+    const QFontMetrics metrics(font);
+    // Each line is painted into an image and copied into the picture with its coverage as
+    // alpha; the fixed-function state around it is saved and restored.
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_PIXEL_MODE_BIT | GL_CURRENT_BIT |
+                 GL_TRANSFORM_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, viewWidth, 0, viewHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelZoom(1.0f, 1.0f);
+    for (const OverlayText& t : texts) {
+        const QString text = QString::fromStdString(t.text);
+        const QSize logical(metrics.horizontalAdvance(text) + 2, metrics.height());
+        QImage image(logical * ratio, QImage::Format_RGBA8888_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(QColor(t.red, t.green, t.blue));
+            painter.drawText(QRect(QPoint(0, 0), logical), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        const int width = image.width();
+        const int height = image.height();
+        int left = t.x;
+        if (t.align == OverlayText::Align::Right) {
+            left = t.x - width;
+        } else if (t.align == OverlayText::Align::Centre) {
+            left = t.x - width / 2;
+        }
+        // A raster position outside the viewport would draw nothing: the line is kept inside.
+        left = std::clamp(left, 0, std::max(0, viewWidth - width));
+        const int bottom =
+            std::clamp(viewHeight - t.y - height, 0, std::max(0, viewHeight - height));
+        const QImage rows = image.mirrored(false, true);
+        glRasterPos2i(left, bottom);
+        glDrawPixels(width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.constBits());
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -44,6 +45,22 @@ public:
     // A timer set with GLWindow::setTimer fired.
     virtual void onTimer(int /*id*/) {}
 };
+
+// A line of text over the picture: anchored at (x, y) in GL pixels (origin top left, y
+// downward) by its left, right or centre and by its top, in a colour.
+struct OverlayText {
+    enum class Align { Left, Right, Centre };
+    std::string text;
+    int x = 0;
+    int y = 0;
+    Align align = Align::Left;
+    unsigned char red = 0;
+    unsigned char green = 0;
+    unsigned char blue = 0;
+};
+
+// The height in GL pixels of one line of overlay text on this window's screen.
+int overlayLineHeight(double pixelRatio);
 
 // The view's window. Created by MainFrame::createView; the services below are what the view
 // calls. Its OpenGL context stays current for the window's whole life.
@@ -88,6 +105,15 @@ public:
     void setStatusText(unsigned paneId, const std::string& text);
     // Sets the width in pixels of the frame's status pane id.
     void setStatusWidth(unsigned paneId, int width);
+
+    // The frame's panel beside the view (see MainFrame::setSidePanelText).
+    void setSidePanelText(const std::string& text);
+    void setSidePanelVisible(bool visible);
+    bool sidePanelVisible() const;
+
+    // Draws lines of text over what the view drew, before swapBuffers, in the toolkit's font
+    // scaled to the screen; every OpenGL state it changes is restored.
+    void drawTexts(const std::vector<OverlayText>& texts);
 
     // Input as the window system would deliver it, for tests; positions in GL pixels.
     // Modifier keys are read through keyHeld (see setKeyStateSource), not from these events.

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -102,6 +105,8 @@ struct MainFrame::Impl {
     std::vector<std::string> recentPaths;
     QAction* toolbarToggle = nullptr;
     QAction* statusToggle = nullptr;
+    QDockWidget* panel = nullptr;
+    QPlainTextEdit* panelText = nullptr;
 
     std::string text(unsigned id) const {
         const auto it = strings.find(id);
@@ -292,12 +297,17 @@ MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>
     }
 
     // Accelerators always consume their keys; they run the command only when it is handled and
-    // enabled.
+    // enabled. A key without Ctrl, Alt or Meta is one a person types into a box, so it counts
+    // only while the main window itself is active, not a dialog over it.
     for (const Accelerator& accelerator : resources.accelerators) {
         auto* action = new QAction(&d.window);
-        action->setShortcut(QKeySequence::fromString(QString::fromStdString(accelerator.keys),
-                                                     QKeySequence::PortableText));
-        action->setShortcutContext(Qt::ApplicationShortcut);
+        const QKeySequence keys = QKeySequence::fromString(QString::fromStdString(accelerator.keys),
+                                                           QKeySequence::PortableText);
+        action->setShortcut(keys);
+        const bool typed =
+            keys.isEmpty() || !(keys[0].keyboardModifiers() &
+                                (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        action->setShortcutContext(typed ? Qt::WindowShortcut : Qt::ApplicationShortcut);
         const CommandId id = accelerator.command;
         QObject::connect(action, &QAction::triggered, action, [&d, id] { d.run(id); });
         d.window.addAction(action);
@@ -316,6 +326,20 @@ MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>
             (*slot)->setCheckable(true);
         }
     }
+
+    // The side panel: not closable, movable or floating, so that its command alone shows it.
+    d.panel = new QDockWidget(&d.window);
+    d.panel->setObjectName(QStringLiteral("sidePanel"));
+    d.panel->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    d.panelText = new QPlainTextEdit(d.panel);
+    d.panelText->setReadOnly(true);
+    d.panelText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    d.panelText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    d.panelText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    d.panelText->setMinimumWidth(QFontMetrics(d.panelText->font()).horizontalAdvance('0') * 34);
+    d.panel->setWidget(d.panelText);
+    d.window.addDockWidget(Qt::RightDockWidgetArea, d.panel);
+    d.panel->hide();
 
     setStatusPanes({kMessagePane});
     d.refreshRecentEntries();
@@ -375,6 +399,9 @@ GLWindow& MainFrame::createView(ViewHandler& handler) {
     link.run = [&d](CommandId id) { d.run(id); };
     link.setPaneText = [this](unsigned id, const std::string& text) { setPaneText(id, text); };
     link.setPaneWidth = [this](unsigned id, int width) { setPaneWidth(id, width); };
+    link.setPanelText = [this](const std::string& text) { setSidePanelText(text); };
+    link.setPanelVisible = [this](bool visible) { setSidePanelVisible(visible); };
+    link.panelVisible = [this] { return sidePanelVisible(); };
     d.view = GLWindowAccess::create(handler, std::move(link), &d.window);
     QWidget* container = GLWindowAccess::container(*d.view);
     d.window.setCentralWidget(container);
@@ -443,6 +470,30 @@ void MainFrame::setPaneWidth(unsigned id, int width) {
     if (it != m_impl->panes.end() && width > 0 && id != kMessagePane) {
         it->second->setFixedWidth(width);
     }
+}
+
+void MainFrame::setSidePanelTitle(const std::string& title) {
+    m_impl->panel->setWindowTitle(QString::fromStdString(title));
+}
+
+void MainFrame::setSidePanelText(const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    // Setting the same text again would drop the user's selection.
+    if (m_impl->panelText->toPlainText() != shown) {
+        m_impl->panelText->setPlainText(shown);
+    }
+}
+
+void MainFrame::setSidePanelVisible(bool visible) {
+    m_impl->panel->setVisible(visible);
+}
+
+bool MainFrame::sidePanelVisible() const {
+    return !m_impl->panel->isHidden();
+}
+
+std::string MainFrame::sidePanelText() const {
+    return m_impl->panelText->toPlainText().toStdString();
 }
 
 void MainFrame::setCommandTargets(const CommandTargets& targets) {

@@ -52,6 +52,14 @@ public:
     std::string paneText(unsigned id) const;
     void setPaneWidth(unsigned id, int width);
 
+    // The panel beside the view, hidden at first: a title over read-only text that the user can
+    // select and copy. Only these calls show or hide it.
+    void setSidePanelTitle(const std::string& title);
+    void setSidePanelText(const std::string& text);
+    void setSidePanelVisible(bool visible);
+    bool sidePanelVisible() const;
+    std::string sidePanelText() const;
+
     // Routing: a command is offered to view, document, frame, application, in that order; then
     // the frame's own commands (Exit, toolbar and status-bar toggles, recent files).
     void setCommandTargets(const CommandTargets& targets);

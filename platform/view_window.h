@@ -22,6 +22,9 @@ struct FrameLink {
     std::function<void(CommandId)> run;
     std::function<void(unsigned, const std::string&)> setPaneText;
     std::function<void(unsigned, int)> setPaneWidth;
+    std::function<void(const std::string&)> setPanelText;
+    std::function<void(bool)> setPanelVisible;
+    std::function<bool()> panelVisible;
 };
 
 // The OpenGL surface: owns the context and turns Qt events into ViewHandler calls.
