@@ -23,6 +23,7 @@ constexpr CommandId kFileSaveAs = 57604;
 constexpr CommandId kRecentFile = 57616; // first of the four recent-file entries
 constexpr CommandId kAppExit = 57665;
 constexpr CommandId kFilePrint = 57607;
+constexpr CommandId kExportImage = 32860;
 
 // Edit commands. Undo and redo are the view's; the clipboard commands are shown on the toolbar
 // and the accelerators, handled by nothing.
@@ -37,6 +38,27 @@ constexpr CommandId kPrevPane = 57681;
 // View menu.
 constexpr CommandId kViewToolbar = 59392;
 constexpr CommandId kViewStatusBar = 59393;
+constexpr CommandId kViewFit = 32840;
+constexpr CommandId kViewFront = 32841;
+constexpr CommandId kViewBack = 32842;
+constexpr CommandId kViewRight = 32843;
+constexpr CommandId kViewLeft = 32844;
+constexpr CommandId kViewTop = 32845;
+constexpr CommandId kViewBottom = 32846;
+constexpr CommandId kViewDefault = 32847;
+constexpr CommandId kViewFitOnOpen = 32848;
+constexpr CommandId kViewShaded = 32849;
+constexpr CommandId kViewControlNet = 32850;
+constexpr CommandId kViewGeometryPanel = 32851;
+// View, Analysis: the maps (in this order), then the zebra's stripe count.
+constexpr CommandId kMapNone = 32852;
+constexpr CommandId kMapGaussian = 32853;
+constexpr CommandId kMapMean = 32854;
+constexpr CommandId kMapMaximum = 32855;
+constexpr CommandId kMapMinimum = 32856;
+constexpr CommandId kMapZebra = 32857;
+constexpr CommandId kMoreStripes = 32858;
+constexpr CommandId kFewerStripes = 32859;
 
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;

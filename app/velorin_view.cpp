@@ -3,6 +3,7 @@
 
 #include "app/resource_ids.h"
 #include "app/velorin_doc.h"
+#include "platform/application.h"
 #include "platform/message_box.h"
 #include "render/display_table.h"
 #include "render/draw.h"
@@ -10,8 +11,9 @@
 
 #include <GL/gl.h>
 
-CVelorinView::CVelorinView() {
+CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSetting, true)) {
     registerCommands();
+    registerViewCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -59,6 +61,7 @@ void CVelorinView::registerCommands() {
 void CVelorinView::invalidate() {
     if (m_window) {
         m_window->repaint();
+        updateGeometryPanel();
     }
 }
 
@@ -123,13 +126,20 @@ void CVelorinView::onResize(int width, int height) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void CVelorinView::setProjection() {
+std::array<double, 3> CVelorinView::viewHalfExtents() const {
+    // The shorter side spans 200 units; the depth range is symmetric about the eye plane for
+    // every shape, 3000 times the longer side over the shorter both ways, so that a square or
+    // tall window does not cut away what lies in front of z = 0.
     const double a = m_aspect;
     if (a > 1.0) {
-        glOrtho(-100.0 * a, 100.0 * a, -100.0, 100.0, -3000.0 * a, 3000.0 * a);
-    } else {
-        glOrtho(-100.0, 100.0, -100.0 / a, 100.0 / a, 0.0, 600.0 / a);
+        return {100.0 * a, 100.0, 3000.0 * a};
     }
+    return {100.0, 100.0 / a, 3000.0 / a};
+}
+
+void CVelorinView::setProjection() {
+    const auto [w, h, d] = viewHalfExtents();
+    glOrtho(-w, w, -h, h, -d, d);
 }
 
 void CVelorinView::onPaint() {
@@ -141,8 +151,11 @@ void CVelorinView::onPaint() {
 
 void CVelorinView::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawShading();
     drawDisplayObjects(GL_RENDER);
+    drawControlNet();
     drawTangentPatch();
+    drawLegend();
     glFlush();
 }
 

@@ -2,16 +2,20 @@
 #pragma once
 
 #include "app/undo_history.h"
+#include "app/view_shading.h"
 #include "dialogs/globals_dlg.h"
 #include "dialogs/insert_knot_dlg.h"
 #include "io/surface_file_reader.h"
 #include "platform/command_target.h"
 #include "platform/gl_window.h"
+#include "render/view_fit.h"
 #include "surface/bspline_surface.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CVelorinDoc;
 
@@ -19,6 +23,9 @@ class CVelorinDoc;
 // on the window's context being current, which it is from onCreate(Ready) to onDestroy.
 class CVelorinView : public platform::ViewHandler, public platform::CommandMap {
 public:
+    // The setting that keeps View, Fit on Open.
+    static constexpr const char* kFitOnOpenSetting = "View/FitOnOpen";
+
     CVelorinView();
     ~CVelorinView() override;
     CVelorinView(const CVelorinView&) = delete;
@@ -50,6 +57,16 @@ public:
     void drawTangentPatch();
     // Hides the surface and frees every display object; camera and settings stay.
     void resetView();
+
+    // Moves and scales the camera, turning nothing, so that the control points and the frame at
+    // the evaluation point fill the view with a small margin; nothing without a usable surface.
+    void fitView();
+    // Turns the camera to a standard view and fits it.
+    void showStandardView(StandardView view);
+    // The first look: no turn, no zoom, no pan.
+    void showDefaultView();
+    // The half extents of the view's orthographic box in eye units: width, height and depth.
+    std::array<double, 3> viewHalfExtents() const;
 
     // Camera: each increment is applied in eye space, after everything accumulated so far.
     void rotateCamera(double ax, double ay);
@@ -101,6 +118,11 @@ public:
     void OnTranslationLess() { m_translationSensitivity *= 0.95; }
     void OnScalingMore() { m_scalingSensitivity *= 1.05; }
     void OnScalingLess() { m_scalingSensitivity *= 0.95; }
+    // File, Export Image: the view as a PNG picture of its size, through a save dialog.
+    void OnExportImage();
+    // The picture the view shows now, drawn again into the back buffer and read: rows of red,
+    // green and blue from the bottom up, width() x height() of the window.
+    std::vector<std::uint8_t> readPicture();
 
     // The animation timer's period for the current speed, in milliseconds.
     int animationPeriod() const;
@@ -116,9 +138,27 @@ public:
     int pathStep() const { return m_pathStep; }
     double aspect() const { return m_aspect; }
     const std::string& filePath() const { return m_filePath; }
+    bool shaded() const { return m_shaded; }
+    bool controlNetShown() const { return m_controlNet; }
+    AnalysisMap analysisMap() const { return m_map; }
+    int stripeCount() const { return m_stripes; }
+    bool fitOnOpen() const { return m_fitOnOpen; }
+    const ShadingCache& shading() const { return m_shading; }
 
 private:
     void registerCommands();
+    // The View menu's commands and their check marks.
+    void registerViewCommands();
+    // The shaded surface or map, the control net and the legend, around the display table.
+    void drawShading();
+    void drawControlNet();
+    void drawLegend();
+    // Shows the geometry at the evaluation point in the panel, when the panel is shown.
+    void updateGeometryPanel();
+    // Chooses the map; any map but None shows the surface shaded.
+    void chooseMap(AnalysisMap map);
+    // After Open, a recent file and New Surface, when Fit on Open is on.
+    void fitAfterOpen();
     // Invalidates the whole view; the next paint redraws everything.
     void invalidate();
     void stepAnimation();
@@ -167,4 +207,15 @@ private:
     int m_animationSpeed = 50;
     CGlobalsDlg m_globalsDlg;
     CInsertKnotDlg m_insertKnotDlg;
+
+    // How the surface is shown; view state only, never part of the document or its history.
+    bool m_shaded = false;
+    bool m_controlNet = false;
+    AnalysisMap m_map = AnalysisMap::None;
+    int m_stripes = 16;
+    // Kept in the settings.
+    bool m_fitOnOpen = true;
+    ShadingCache m_shading;
+    // The control grid as one array, for the net's vertex array.
+    std::vector<Point3> m_netPoints;
 };

@@ -44,6 +44,7 @@ void CVelorinView::OnNewSurface() {
     }
 
     showSurface(data);
+    fitAfterOpen();
     // No file holds the new surface yet, so it counts as changed until it is saved.
     if (m_document) {
         m_document->openUnsaved();
@@ -160,6 +161,14 @@ int CVelorinView::animationPeriod() const {
 void CVelorinView::OnStartAnimation() {
     if (m_window) {
         m_window->setTimer(ids::kAnimationTimer, animationPeriod());
+        // The walk still runs, but it would not move the point: say why nothing moves.
+        const ParamPoint start = m_surface.getPathStart();
+        const ParamPoint end = m_surface.getPathEnd();
+        if (start.u == end.u && start.v == end.v) {
+            m_window->setStatusText(ids::kMessagePane,
+                                    "The animation path starts and ends at the same point: click "
+                                    "two places on the curves to set its ends.");
+        }
     }
     m_animating = true;
 }

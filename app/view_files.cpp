@@ -36,6 +36,7 @@ bool CVelorinView::openSurfaceFile(const std::string& path) {
     m_reader = std::move(reader);
 
     showSurface(m_reader.data);
+    fitAfterOpen();
     const std::string absolute = absolutePath(path);
     if (m_document) {
         m_document->open(absolute);

@@ -83,6 +83,7 @@ BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
     normalId = other.normalId;
     circle1Id = other.circle1Id;
     circle2Id = other.circle2Id;
+    displayStamp = nextDisplayStamp();
     return *this;
 }
 

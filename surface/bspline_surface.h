@@ -38,6 +38,9 @@ struct FrameCurvature {
     Point3 d2;
 };
 
+// A display revision no surface of this process has had yet.
+std::uint64_t nextDisplayStamp();
+
 // Returns g with rows and columns exchanged: result[i][j] = g[j][i]. A grid without rows is
 // returned unchanged; the first row's length gives the number of result rows.
 ControlGrid transposeGrid(const ControlGrid& g);
@@ -103,6 +106,9 @@ public:
     Point3 getDerivV() const { return derivV; }
     Point3 getUnitNormal() const { return unitNormal; }
     FrameCurvature getFrameCurvature() const { return curvature; }
+    // True when the tangents the last frame update stored span a plane, so that the unit normal
+    // belongs to them.
+    bool frameHasNormal() const;
 
     ParamPoint getPathStart() const { return pathStart; }
     ParamPoint getPathEnd() const { return pathEnd; }
@@ -151,6 +157,10 @@ public:
     // The full update after a change of the model: clears the selection, rebuilds the display
     // and the frame. A failing evaluation stops it silently, keeping what was built.
     void update();
+    // Changes whenever the display is rebuilt (and when a surface is assigned), never to a value
+    // it had before in this process: what is derived from the displayed surface is current
+    // while it stays the same.
+    std::uint64_t displayRevision() const { return displayStamp; }
     // The frame update at the evaluation point alone; failures reach the caller.
     void refreshFrame();
     // The end of a drag: a full update when a control point was selected.
@@ -230,6 +240,7 @@ private:
     // Entries of curves no longer shown, kept with their storage for the next build.
     std::map<DisplayId, std::vector<ParamPoint>> spareSampleParams;
     std::vector<DisplayId> isocurveIds;
+    std::uint64_t displayStamp = 0;
     // During a rebuild, the point buffers of the curves it replaced, in reverse order of
     // creation: a buffer of the same size takes the new samples without a copy or allocation.
     std::vector<std::vector<Point3>> curveBuffers;

@@ -21,7 +21,13 @@ void BSplineSurface::releaseDisplayObjects() {
     }
 }
 
+std::uint64_t nextDisplayStamp() {
+    static std::uint64_t stamp = 0;
+    return ++stamp;
+}
+
 void BSplineSurface::rebuildDisplay() {
+    displayStamp = nextDisplayStamp();
     DisplayObjectTable& table = displayObjectTable();
     curveBuffers.clear();
     for (auto id = isocurveIds.rbegin(); id != isocurveIds.rend(); ++id) {

@@ -223,6 +223,10 @@ void BSplineSurface::placeCurvatureCircles(const Point3& Suu, const Point3& Svv,
     }
 }
 
+bool BSplineSurface::frameHasNormal() const {
+    return spanPlane(derivU, derivV);
+}
+
 Point3 BSplineSurface::principalDirection(double E, double F, double G, double L, double M,
                                           double N, double k) const {
     bool umbilic = false;

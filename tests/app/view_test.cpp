@@ -49,6 +49,8 @@ protected:
     // Presses on a control point, drags it and releases, checking each stage under the cursor.
     void dragControlPointUnderCursor() {
         start({sourcePath(kSaddle)});
+        // From the first look, not the fitted view that Open gives.
+        run(ids::kViewDefault);
         view().scaleCamera(4);
         const DisplayId id = controlPointId(view().surface(), 0, 0);
         ASSERT_NE(id, 0u);
@@ -109,8 +111,8 @@ TEST_F(EditorTest, StartsGreyWithReadyPanesAndTitle) {
 }
 
 TEST_F(EditorTest, LoadedExampleShowsPointsCurvesAndTangentPatch) {
+    // Fit on Open makes the small surface fill the view.
     start({sourcePath(kSaddle)});
-    view().scaleCamera(8);
     const Picture p = picture();
     EXPECT_GT(p.count(255, 20, 20), 0) << "red control points";
     EXPECT_GT(p.count(255, 255, 0), 0) << "yellow curves at constant u";
@@ -141,6 +143,7 @@ TEST_F(MouseTest, ClickOnEmptyBackgroundSelectsNothingAndChangesNothing) {
 
 TEST_F(MouseTest, CtrlDragRotatesWithoutSelecting) {
     start({sourcePath(kSaddle)});
+    run(ids::kViewDefault);
     int x = 0, y = 0;
     windowPosition(view().surface().getGrid()[0][0], x, y);
     held = {platform::Key::Control};
@@ -202,12 +205,13 @@ TEST_F(MouseTest, WheelZoomsByBoundedFactor) {
 
 TEST_F(MouseTest, CtrlAndShiftWheelMoveTheEvaluationPointAndPanes) {
     start({sourcePath(kSaddle)});
+    const double scale = view().modelMatrix()[0];
     held = {platform::Key::Control};
     window().sendWheel(120, 100, 100);
     EXPECT_NEAR(view().surface().getEvalPoint().u, 0.524, 1e-12);
     EXPECT_EQ(frame().paneText(ids::kPaneU), "U: 0.524000");
     EXPECT_EQ(frame().paneText(ids::kPaneV), "V: 0.500000");
-    EXPECT_EQ(view().modelMatrix()[0], 1.0) << "Ctrl+wheel does not zoom";
+    EXPECT_EQ(view().modelMatrix()[0], scale) << "Ctrl+wheel does not zoom";
 
     // The point stops a thousandth of the range short of its end.
     for (int notch = 0; notch < 30; ++notch) {
@@ -231,6 +235,7 @@ TEST_F(MouseTest, CtrlAndShiftWheelMoveTheEvaluationPointAndPanes) {
 
 TEST_F(MouseTest, CrowdedPickWindowStillSelectsAControlPoint) {
     start({sourcePath(kSaddle)});
+    run(ids::kViewDefault);
     run(ids::kFuzzinessMore); // a 32-pixel window over the whole small surface
     int x = 0, y = 0;
     windowPosition(view().surface().getGrid()[2][2], x, y);
@@ -274,8 +279,8 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
         }
     }
     EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Save",
-                                              "Save &As...\tCtrl+Shift+S", "", "Recent File", "",
-                                              "E&xit\tCtrl+Q"}));
+                                              "Save &As...\tCtrl+Shift+S", "&Export Image...", "",
+                                              "Recent File", "", "E&xit\tCtrl+Q"}));
     // Nothing to take back or make again yet.
     EXPECT_EQ(frame().menuTexts({"&Edit"}),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}));
@@ -283,11 +288,15 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
     EXPECT_EQ(frame().menuItemEnabled(ids::kEditRedo), std::optional<bool>(false));
     using namespace ids;
     for (platform::CommandId id :
-         {kFileNew,        kFileOpen,      kSaveSurface,       kAppExit,         kFileSaveAs,
-          kViewToolbar,    kViewStatusBar, kFuzzinessMore,     kFuzzinessLess,   kReset,
-          kRotationMore,   kRotationLess,  kTranslationMore,   kTranslationLess, kScalingMore,
-          kScalingLess,    kAppAbout,      kSurfaceAttributes, kInsertKnotU,     kInsertKnotV,
-          kStartAnimation, kStopAnimation}) {
+         {kFileNew,          kFileOpen,      kSaveSurface,       kAppExit,         kFileSaveAs,
+          kViewToolbar,      kViewStatusBar, kFuzzinessMore,     kFuzzinessLess,   kReset,
+          kRotationMore,     kRotationLess,  kTranslationMore,   kTranslationLess, kScalingMore,
+          kScalingLess,      kAppAbout,      kSurfaceAttributes, kInsertKnotU,     kInsertKnotV,
+          kStartAnimation,   kStopAnimation, kExportImage,       kViewFit,         kViewFront,
+          kViewBack,         kViewRight,     kViewLeft,          kViewTop,         kViewBottom,
+          kViewDefault,      kViewFitOnOpen, kViewShaded,        kViewControlNet,  kMapNone,
+          kMapGaussian,      kMapMean,       kMapMaximum,        kMapMinimum,      kMapZebra,
+          kViewGeometryPanel}) {
         EXPECT_EQ(frame().menuItemEnabled(id), std::optional<bool>(true)) << id;
     }
     EXPECT_EQ(frame().menuItemEnabled(kSplineProperties), std::optional<bool>(false));
@@ -307,8 +316,9 @@ TEST_F(EditorTest, ProjectionFollowsTheWindowShape) {
     };
     const Case cases[] = {
         {800, 400, -200, 200, -100, 100, -6000, 6000},
-        {400, 800, -100, 100, -200, 200, 0, 1200},
-        {500, 500, -100, 100, -100, 100, 0, 600},
+        // The depth range is symmetric about the eye plane for every shape.
+        {400, 800, -100, 100, -200, 200, -6000, 6000},
+        {500, 500, -100, 100, -100, 100, -3000, 3000},
     };
     for (const Case& c : cases) {
         view().onResize(c.width, c.height);

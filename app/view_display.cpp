@@ -1,0 +1,233 @@
+// The view's View menu: fit and standard views, shading, control net, analysis maps and their
+// legend, the geometry panel; and Export Image. None of it changes the document.
+#include "app/velorin_view.h"
+
+#include "app/geometry_panel.h"
+#include "app/resource_ids.h"
+#include "app/velorin_doc.h"
+#include "io/atomic_write.h"
+#include "platform/application.h"
+#include "platform/file_dialog.h"
+#include "platform/image_file.h"
+#include "platform/message_box.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// The colour of the lines of the control net.
+constexpr Rgb kControlNetColour{90, 90, 90};
+// The fraction of each half of the view that Fit leaves free.
+constexpr double kFitMargin = 0.05;
+constexpr int kFewestStripes = 2;
+constexpr int kMostStripes = 64;
+
+} // namespace
+
+void CVelorinView::registerViewCommands() {
+    using namespace ids;
+    const auto checked = [](bool on) {
+        platform::CommandState state;
+        state.checked = on;
+        return state;
+    };
+    on(kViewFit, [this] { fitView(); });
+    const std::pair<platform::CommandId, StandardView> views[] = {
+        {kViewFront, StandardView::Front}, {kViewBack, StandardView::Back},
+        {kViewRight, StandardView::Right}, {kViewLeft, StandardView::Left},
+        {kViewTop, StandardView::Top},     {kViewBottom, StandardView::Bottom},
+    };
+    for (const auto& [id, view] : views) {
+        on(id, [this, view = view] { showStandardView(view); });
+    }
+    on(kViewDefault, [this] { showDefaultView(); });
+    on(kViewFitOnOpen, [this] {
+        m_fitOnOpen = !m_fitOnOpen;
+        platform::storeFlag(kFitOnOpenSetting, m_fitOnOpen);
+    });
+    onUpdate(kViewFitOnOpen, [this, checked] { return checked(m_fitOnOpen); });
+    on(kViewShaded, [this] {
+        m_shaded = !m_shaded;
+        invalidate();
+    });
+    onUpdate(kViewShaded, [this, checked] { return checked(m_shaded); });
+    on(kViewControlNet, [this] {
+        m_controlNet = !m_controlNet;
+        invalidate();
+    });
+    onUpdate(kViewControlNet, [this, checked] { return checked(m_controlNet); });
+    const std::pair<platform::CommandId, AnalysisMap> maps[] = {
+        {kMapNone, AnalysisMap::None},       {kMapGaussian, AnalysisMap::Gaussian},
+        {kMapMean, AnalysisMap::Mean},       {kMapMaximum, AnalysisMap::Maximum},
+        {kMapMinimum, AnalysisMap::Minimum}, {kMapZebra, AnalysisMap::Zebra},
+    };
+    for (const auto& [id, map] : maps) {
+        on(id, [this, map = map] { chooseMap(map); });
+        onUpdate(id, [this, checked, map = map] { return checked(m_map == map); });
+    }
+    const auto stripes = [this](int change) {
+        m_stripes = std::clamp(m_stripes + change, kFewestStripes, kMostStripes);
+        invalidate();
+    };
+    on(kMoreStripes, [stripes] { stripes(2); });
+    on(kFewerStripes, [stripes] { stripes(-2); });
+    // The stripe count means something only for the zebra map.
+    const auto forZebra = [this](int change) {
+        platform::CommandState state;
+        const int next = std::clamp(m_stripes + change, kFewestStripes, kMostStripes);
+        state.enabled = m_map == AnalysisMap::Zebra && next != m_stripes;
+        return state;
+    };
+    onUpdate(kMoreStripes, [forZebra] { return forZebra(2); });
+    onUpdate(kFewerStripes, [forZebra] { return forZebra(-2); });
+    on(kViewGeometryPanel, [this] {
+        if (m_window) {
+            m_window->setSidePanelVisible(!m_window->sidePanelVisible());
+            updateGeometryPanel();
+        }
+    });
+    onUpdate(kViewGeometryPanel,
+             [this, checked] { return checked(m_window && m_window->sidePanelVisible()); });
+    on(kExportImage, [this] { OnExportImage(); });
+}
+
+void CVelorinView::chooseMap(AnalysisMap map) {
+    m_map = map;
+    invalidate();
+}
+
+void CVelorinView::fitView() {
+    if (!m_surface.isUsable()) {
+        return;
+    }
+    // The surface and its curves lie in the convex hull of the control points, so the points
+    // bound them; the frame's unit segments and the tangent patch are added.
+    EyeExtent extent(m_modelMatrix);
+    for (const std::vector<Point3>& row : m_surface.controlGrid()) {
+        extent.add(row.data(), row.size());
+    }
+    const Point3 su = m_surface.getDerivU();
+    const Point3 sv = m_surface.getDerivV();
+    if (!withinTolerance(length(su), 0.0, kTolerance) &&
+        !withinTolerance(length(sv), 0.0, kTolerance)) {
+        const Point3 p = m_surface.getSurfacePoint();
+        const Point3 u = normalized(su);
+        const Point3 v = normalized(sv);
+        std::vector<Point3> frame = {p,
+                                     p + u,
+                                     p + v,
+                                     p + 0.25 * u + 0.25 * v,
+                                     p + 0.25 * u - 0.25 * v,
+                                     p - 0.25 * u + 0.25 * v,
+                                     p - 0.25 * u - 0.25 * v};
+        if (m_surface.frameHasNormal()) {
+            frame.push_back(p + m_surface.getUnitNormal());
+        }
+        extent.add(frame.data(), frame.size());
+    }
+    const auto [w, h, d] = viewHalfExtents();
+    m_modelMatrix = extent.fit(w, h, d, kFitMargin);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(m_modelMatrix.data());
+    invalidate();
+}
+
+void CVelorinView::showStandardView(StandardView view) {
+    m_modelMatrix = standardRotation(view);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(m_modelMatrix.data());
+    fitView();
+    invalidate();
+}
+
+void CVelorinView::showDefaultView() {
+    m_modelMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(m_modelMatrix.data());
+    invalidate();
+}
+
+void CVelorinView::fitAfterOpen() {
+    if (m_fitOnOpen) {
+        fitView();
+    }
+}
+
+void CVelorinView::drawShading() {
+    if (!m_shaded && m_map == AnalysisMap::None) {
+        return;
+    }
+    drawShadedSurface(m_shading.shaded(m_surface, m_map, m_stripes));
+}
+
+void CVelorinView::drawControlNet() {
+    if (!m_controlNet || !m_surface.isUsable()) {
+        return;
+    }
+    const ControlGrid& grid = m_surface.controlGrid();
+    m_netPoints.clear();
+    for (const std::vector<Point3>& row : grid) {
+        m_netPoints.insert(m_netPoints.end(), row.begin(), row.end());
+    }
+    drawLatticeLines(m_netPoints.data(), static_cast<int>(grid[0].size()),
+                     static_cast<int>(grid.size()), kControlNetColour);
+}
+
+void CVelorinView::drawLegend() {
+    const Legend* legend = m_map == AnalysisMap::None ? nullptr : m_shading.legend();
+    if (legend == nullptr || !m_window || !m_surface.isUsable()) {
+        return;
+    }
+    const double ratio = m_window->pixelRatio();
+    const LegendPicture picture = legendPicture(*legend, m_clientWidth, m_clientHeight, ratio,
+                                                platform::overlayLineHeight(ratio));
+    if (picture.texts.empty()) {
+        return;
+    }
+    drawLegendPanel(legend->bar, picture.layout, m_clientWidth, m_clientHeight);
+    m_window->drawTexts(picture.texts);
+}
+
+void CVelorinView::updateGeometryPanel() {
+    if (m_window && m_window->sidePanelVisible()) {
+        m_window->setSidePanelText(geometryPanelText(m_surface));
+    }
+}
+
+std::vector<std::uint8_t> CVelorinView::readPicture() {
+    std::vector<std::uint8_t> rgb;
+    if (!m_window || m_clientWidth <= 0 || m_clientHeight <= 0) {
+        return rgb;
+    }
+    rgb.resize(static_cast<std::size_t>(m_clientWidth) * m_clientHeight * 3);
+    drawScene();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, m_clientWidth, m_clientHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+void CVelorinView::OnExportImage() {
+    platform::FileDialog dialog(platform::FileDialogMode::Save, "png", "PNG Images (*.png)|*.png||",
+                                true);
+    // Beside the document, under its name, when it has a file.
+    if (m_document && !m_document->path().empty()) {
+        dialog.setInitialPath(
+            std::filesystem::path(m_document->path()).replace_extension(".png").string());
+    }
+    if (!dialog.run()) {
+        invalidate();
+        return;
+    }
+    const std::vector<std::uint8_t> rgb = readPicture();
+    std::string png;
+    std::string reason;
+    if (!platform::encodePng(m_clientWidth, m_clientHeight, rgb, png, reason) ||
+        !writeFileReplacing(dialog.path(), png, reason)) {
+        platform::showMessage("Could not export \"" + dialog.path() + "\".\n\n" + reason);
+    }
+    invalidate();
+}
