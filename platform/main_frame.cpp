@@ -336,7 +336,7 @@ MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>
     d.panelText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     d.panelText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     d.panelText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    d.panelText->setMinimumWidth(QFontMetrics(d.panelText->font()).horizontalAdvance('0') * 34);
+    d.panelText->setMinimumWidth(QFontMetrics(d.panelText->font()).horizontalAdvance('0') * 44);
     d.panel->setWidget(d.panelText);
     d.window.addDockWidget(Qt::RightDockWidgetArea, d.panel);
     d.panel->hide();

@@ -9,7 +9,10 @@
 
 #include <GL/gl.h>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QOpenGLContext>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +31,7 @@ constexpr CommandId kNew = 1001;
 constexpr CommandId kOpen = 1002;
 constexpr CommandId kDeep = 1003;
 constexpr CommandId kContextNew = 1004;
+constexpr CommandId kFit = 1005;
 constexpr unsigned kUPane = 61204;
 
 Resources tinyResources() {
@@ -43,7 +47,7 @@ Resources tinyResources() {
         MenuItem::submenu("&Options",
                           {MenuItem::submenu("Deeper", {MenuItem::item("&Deep", kDeep)})}),
     };
-    r.accelerators = {{"Ctrl+N", kNew}};
+    r.accelerators = {{"Ctrl+N", kNew}, {"F", kFit}, {"S", kFit}, {"1", kFit}, {"Home", kFit}};
     r.toolbar = {{kNew, "document-new"}, {}, {kOpen, "document-open"}};
     r.strings = {
         {kIdleMessageString, "Ready"}, {kNew, "Create a new document\nNew"}, {kUPane, "0.0"}};
@@ -127,6 +131,7 @@ protected:
         viewHandler.window = &frame.createView(viewHandler);
         frame.setStatusPanes({kMessagePane, kUPane});
         app.on(kNew, [this] { log.push_back("app new"); });
+        app.on(kFit, [this] { log.push_back("app fit"); });
         frame.setCommandTargets({nullptr, nullptr, nullptr, &app});
         frame.show(400, 300);
         EXPECT_TRUE(waitUntil([this] { return viewHandler.paints > 0; }));
@@ -205,6 +210,49 @@ TEST_F(FrameTest, AcceleratorRunsItsCommandFromTheView) {
     EXPECT_TRUE(viewHandler.typed.empty()) << "the accelerator's key must not also be typed";
     QTest::keyClick(&qtWindow(), Qt::Key_Equal);
     EXPECT_EQ(viewHandler.typed, U"=");
+}
+
+TEST_F(FrameTest, KeyWithoutModifierRunsOnlyFromTheMainWindow) {
+    qtWindow().requestActivate();
+    (void)QTest::qWaitForWindowActive(&qtWindow(), 1000);
+    QTest::keyClick(&qtWindow(), Qt::Key_F);
+    EXPECT_EQ(log, std::vector<std::string>{"app fit"});
+
+    // In a box of a dialog over the main window the keys are text and editing.
+    for (const bool modal : {true, false}) {
+        QDialog dialog(QApplication::activeWindow());
+        dialog.setModal(modal);
+        auto* box = new QLineEdit(&dialog);
+        auto* button = new QPushButton("OK", &dialog);
+        button->move(0, 40);
+        dialog.show();
+        dialog.activateWindow();
+        box->setFocus();
+        (void)QTest::qWaitForWindowActive(dialog.windowHandle(), 1000);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_F);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_1);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_Home);
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_S);
+        EXPECT_EQ(box->text().toStdString(), "sf1") << modal;
+        // Not even where the key types nothing: the dialog's button has the focus.
+        button->setFocus();
+        QTest::keyClick(dialog.windowHandle(), Qt::Key_F);
+        EXPECT_EQ(log, std::vector<std::string>{"app fit"}) << modal;
+    }
+}
+
+TEST_F(FrameTest, SidePanelShowsSelectableTextOnlyWhenAsked) {
+    EXPECT_FALSE(frame.sidePanelVisible());
+    frame.setSidePanelTitle("Geometry");
+    frame.setSidePanelText("u       0.5\n");
+    frame.setSidePanelVisible(true);
+    EXPECT_TRUE(frame.sidePanelVisible());
+    EXPECT_TRUE(view().sidePanelVisible());
+    EXPECT_EQ(frame.sidePanelText(), "u       0.5\n");
+    view().setSidePanelText("v       0.25\n");
+    EXPECT_EQ(frame.sidePanelText(), "v       0.25\n");
+    view().setSidePanelVisible(false);
+    EXPECT_FALSE(frame.sidePanelVisible());
 }
 
 TEST_F(FrameTest, StatusPanesStartFromTheStringTableAndTakeNewText) {
