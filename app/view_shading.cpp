@@ -46,6 +46,7 @@ ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap ma
     }
     if (!m_haveSamples || m_revision != surface.displayRevision()) {
         m_samples = shadingSamples(surface);
+        ++m_samplings;
         m_revision = surface.displayRevision();
         m_haveSamples = true;
         m_haveColours = false;
@@ -57,6 +58,7 @@ ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap ma
         if (m_stripes.empty() || m_stripeCount != stripes) {
             m_stripes = zebraCoordinates(m_samples.normals, stripes);
             m_stripeCount = stripes;
+            ++m_colourings;
         }
         shaded.stripes = m_stripes.data();
     } else if (const char* name = analysisName(map)) {
@@ -64,6 +66,7 @@ ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap ma
             m_colours = colourByValue(valuesOf(m_samples, map), name);
             m_coloured = map;
             m_haveColours = true;
+            ++m_colourings;
         }
         shaded.colours = m_colours.colours.data();
         m_legendShown = true;

@@ -25,6 +25,10 @@ public:
     // The legend of the curvature map of the last call; null after None, Zebra or nothing shaded.
     const Legend* legend() const;
     const SurfaceSamples& samples() const { return m_samples; }
+    // How often samples and colours have been computed: once per displayed surface, and the
+    // colours once more per map or stripe count, however many paints show them.
+    std::size_t samplings() const { return m_samplings; }
+    std::size_t colourings() const { return m_colourings; }
 
 private:
     bool m_haveSamples = false;
@@ -36,6 +40,8 @@ private:
     int m_stripeCount = 0;
     std::vector<float> m_stripes;
     bool m_legendShown = false;
+    std::size_t m_samplings = 0;
+    std::size_t m_colourings = 0;
 };
 
 // The legend in the lower right corner of a view of width x height GL pixels: its panel and
