@@ -11,7 +11,7 @@ namespace {
 
 std::vector<tool::Command> allCommands() {
     std::vector<tool::Command> commands;
-    for (auto group : {tool::inspectCommands, tool::editCommands}) {
+    for (auto group : {tool::inspectCommands, tool::editCommands, tool::shapeCommands}) {
         for (const tool::Command& command : group()) {
             commands.push_back(command);
         }

@@ -1,44 +1,17 @@
 // Runs velorin-tool on the bundled examples and checks what it prints and how it exits.
+#include "tests/tools/run_tool.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 using nlohmann::json;
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// Runs the tool with the given arguments (already quoted for the shell).
-Result runTool(const std::string& arguments) {
-    const std::string command = std::string("'") + VELORIN_TOOL_PATH + "' " + arguments;
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string example(const std::string& name) {
-    return std::string("'") + VELORIN_SOURCE_DIR + "/examples/" + name + "'";
-}
 
 const char* const kExamples[] = {"saddle.dat", "wave.dat", "bent_sheet.dat", "shifted_domain.dat"};
 
