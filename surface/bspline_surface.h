@@ -42,6 +42,11 @@ struct FrameCurvature {
 // returned unchanged; the first row's length gives the number of result rows.
 ControlGrid transposeGrid(const ControlGrid& g);
 
+// Why value cannot be removed from these knots of one direction: it is not a knot (naming the
+// interior knots near it), or not an interior one. Empty when it is an interior knot.
+std::string interiorKnotRefusal(ParamDirection direction, int order, const KnotVector& knots,
+                                double value);
+
 class BSplineSurface {
 public:
     // Construction, assignment, destruction

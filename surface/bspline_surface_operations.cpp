@@ -49,10 +49,13 @@ template <class Plan> ControlGrid mapLines(const ControlGrid& lines, const Plan&
     return result;
 }
 
-// Why `value` cannot be removed from knots of the given order, naming the interior knots
-// near it; empty when it is an interior knot.
-std::string notAnInteriorKnot(ParamDirection direction, int order, const KnotVector& knots,
-                              double value) {
+} // namespace
+
+std::string interiorKnotRefusal(ParamDirection direction, int order, const KnotVector& knots,
+                                double value) {
+    if (order < 1 || knots.size() < 2 * static_cast<std::size_t>(order)) {
+        return std::string("The knots of ") + nameOf(direction) + " have no domain.";
+    }
     const std::string name = nameOf(direction);
     const double low = knots[order - 1];
     const double high = knots[knots.size() - order];
@@ -86,8 +89,6 @@ std::string notAnInteriorKnot(ParamDirection direction, int order, const KnotVec
                 : "; the interior knots near it are " + exact(near[0]) + " and " + exact(near[1])) +
            ".";
 }
-
-} // namespace
 
 std::string BSplineSurface::shapeProblem(ParamDirection direction) const {
     if (direction != ParamDirection::U && direction != ParamDirection::V) {
@@ -183,7 +184,7 @@ bool BSplineSurface::removeKnot(ParamDirection direction, double value, int time
     const int order = inU ? orderU : orderV;
     const KnotVector& knots = inU ? knotsU : knotsV;
     const std::string name = nameOf(direction);
-    reason = notAnInteriorKnot(direction, order, knots, value);
+    reason = interiorKnotRefusal(direction, order, knots, value);
     if (!reason.empty()) {
         return false;
     }
