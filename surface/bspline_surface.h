@@ -225,7 +225,7 @@ private:
     std::string shapeProblem(ParamDirection direction) const;
     // Replaces one direction's order, knots and lines (rows for U, columns for V).
     void replaceDirection(ParamDirection direction, int order, const KnotVector& knots,
-                          const ControlGrid& lines);
+                          ControlGrid&& lines);
     void updateParamRange(ParamDirection direction);
     void makeDefaultKnots(ParamDirection direction);
     // Records whether the grid is rectangular with finite points, and the largest coordinate.

@@ -35,9 +35,15 @@ std::string timesText(int n) {
     return n == 1 ? "once" : n == 2 ? "twice" : std::to_string(n) + " times";
 }
 
-// The lines a direction's knots run along: the rows for U, the columns for V.
-ControlGrid linesOf(const ControlGrid& grid, ParamDirection direction) {
-    return direction == ParamDirection::U ? grid : transposeGrid(grid);
+// The lines a direction's knots run along: the grid's rows for U; for V its columns, as the
+// rows of its transpose, kept in storage.
+const ControlGrid& linesOf(const ControlGrid& grid, ParamDirection direction,
+                           ControlGrid& storage) {
+    if (direction == ParamDirection::U) {
+        return grid;
+    }
+    storage = transposeGrid(grid);
+    return storage;
 }
 
 // Applies a planned row operation (a DegreeElevation or a KnotRefinement) to every line.
@@ -59,7 +65,12 @@ std::string interiorKnotRefusal(ParamDirection direction, int order, const KnotV
     const std::string name = nameOf(direction);
     const double low = knots[order - 1];
     const double high = knots[knots.size() - order];
-    const std::string domain = "[" + exact(low) + ", " + exact(high) + "]";
+    // Appended piece by piece: GCC 12 warns, wrongly, about "[" + a string at -O2.
+    std::string domain = "[";
+    domain += exact(low);
+    domain += ", ";
+    domain += exact(high);
+    domain += "]";
     const std::vector<double> interior = interiorKnots(order - 1, knots);
     if (value > low && value < high && knotMultiplicity(knots, value) > 0) {
         return {};
@@ -137,16 +148,17 @@ std::string BSplineSurface::shapeProblem(ParamDirection direction) const {
 }
 
 void BSplineSurface::replaceDirection(ParamDirection direction, int order, const KnotVector& knots,
-                                      const ControlGrid& lines) {
+                                      ControlGrid&& lines) {
     if (direction == ParamDirection::U) {
         orderU = order;
-        setGrid(lines);
+        grid = std::move(lines);
         setKnotsU(knots);
     } else {
         orderV = order;
-        setGrid(transposeGrid(lines));
+        grid = transposeGrid(lines);
         setKnotsV(knots);
     }
+    summarizeGrid();
 }
 
 bool BSplineSurface::elevateDegree(ParamDirection direction, int by, std::string& reason) {
@@ -167,7 +179,8 @@ bool BSplineSurface::elevateDegree(ParamDirection direction, int by, std::string
                  std::to_string(kMaxOrder) + ".";
         return false;
     }
-    const ControlGrid lines = linesOf(grid, direction);
+    ControlGrid storage;
+    const ControlGrid& lines = linesOf(grid, direction, storage);
     DegreeElevation elevation;
     elevation.plan(order - 1, inU ? knotsU : knotsV, lines[0].size(), by);
     replaceDirection(direction, order + by, elevation.newKnots(), mapLines(lines, elevation));
@@ -201,7 +214,8 @@ bool BSplineSurface::removeKnot(ParamDirection direction, double value, int time
     }
     // Every line moves by at most its bound, and the surface, a convex combination of its
     // lines' curves, by at most the largest of them.
-    const ControlGrid lines = linesOf(grid, direction);
+    ControlGrid storage;
+    const ControlGrid& lines = linesOf(grid, direction, storage);
     ControlGrid removed(lines.size());
     KnotVector newKnots;
     double moved = 0.0;
@@ -227,7 +241,7 @@ bool BSplineSurface::removeKnot(ParamDirection direction, double value, int time
                  toleranceText + ".";
         return false;
     }
-    replaceDirection(direction, order, newKnots, removed);
+    replaceDirection(direction, order, newKnots, std::move(removed));
     return true;
 }
 
@@ -293,7 +307,8 @@ bool BSplineSurface::refine(ParamDirection direction, int parts, std::string& re
                  brief(kTolerance) + ", which evaluation takes for one knot.";
         return false;
     }
-    const ControlGrid lines = linesOf(grid, direction);
+    ControlGrid storage;
+    const ControlGrid& lines = linesOf(grid, direction, storage);
     KnotRefinement refinement;
     refinement.plan(order - 1, knots, count, values);
     replaceDirection(direction, order, refinement.newKnots(), mapLines(lines, refinement));
@@ -310,11 +325,12 @@ bool BSplineSurface::reverse(ParamDirection direction, std::string& reason) {
     const double low = inU ? uMin : vMin;
     const double high = inU ? uMax : vMax;
     const KnotVector mirrored = mirroredKnots(order - 1, inU ? knotsU : knotsV);
-    ControlGrid lines = linesOf(grid, direction);
+    ControlGrid storage;
+    ControlGrid lines = linesOf(grid, direction, storage);
     for (std::vector<Point3>& line : lines) {
         std::reverse(line.begin(), line.end());
     }
-    replaceDirection(direction, order, mirrored, lines);
+    replaceDirection(direction, order, mirrored, std::move(lines));
     // The parameters of the evaluation point and the path ends, mirrored alike.
     auto mirror = [&](double t) { return clampToRange(low + high - t, low, high); };
     for (ParamPoint* p : {&evalPoint, &pathStart, &pathEnd}) {
