@@ -1,6 +1,7 @@
 // Benchmarks of the shape operations on n x n surfaces of order 4: degree elevation and
 // refinement per output control point against today's single knot insertion per point, their
 // growth from 50 x 50 to 400 x 400, and the removal of one knot against one insertion.
+#include "bench/bench_units.h"
 #include "surface/bspline_surface.h"
 
 #include <benchmark/benchmark.h>
@@ -150,19 +151,6 @@ private:
         double perPoint = NAN;
     };
 
-    static double unitSeconds(benchmark::TimeUnit unit) {
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e-9;
-        case benchmark::kMicrosecond:
-            return 1e-6;
-        case benchmark::kMillisecond:
-            return 1e-3;
-        case benchmark::kSecond:
-            return 1.0;
-        }
-        return 1.0;
-    }
     double seconds(const std::string& name) const {
         const auto b = best.find(name);
         return b == best.end() ? NAN : b->second.seconds;

@@ -10,14 +10,9 @@ class ElevateDegreeDialog : public DirectionDialog {
 public:
     ElevateDegreeDialog();
 
-    int orderU = 0;
-    int orderV = 0;
     int by = 1;
 
 protected:
     void exchangeData(platform::DataExchange& exchange) override;
     void directionChanged() override;
-
-private:
-    int order() const { return chosen() == ParamDirection::U ? orderU : orderV; }
 };

@@ -11,10 +11,6 @@ class RefineDialog : public DirectionDialog {
 public:
     RefineDialog();
 
-    int orderU = 0;
-    int orderV = 0;
-    KnotVector knotsU;
-    KnotVector knotsV;
     int parts = 2;
 
 protected:
@@ -22,8 +18,6 @@ protected:
     void directionChanged() override;
 
 private:
-    int order() const { return chosen() == ParamDirection::U ? orderU : orderV; }
-    const KnotVector& knots() const { return chosen() == ParamDirection::U ? knotsU : knotsV; }
     // Non-empty spans of the direction's domain.
     std::size_t spans() const;
 };

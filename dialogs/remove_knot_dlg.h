@@ -14,10 +14,6 @@ class RemoveKnotDialog : public DirectionDialog {
 public:
     RemoveKnotDialog();
 
-    int orderU = 0;
-    int orderV = 0;
-    KnotVector knotsU;
-    KnotVector knotsV;
     // Shown when it is an interior knot of the direction; otherwise the box starts at the
     // first interior knot.
     double value = 0.0;
@@ -29,8 +25,6 @@ protected:
     void directionChanged() override;
 
 private:
-    int order() const { return chosen() == ParamDirection::U ? orderU : orderV; }
-    const KnotVector& knots() const { return chosen() == ParamDirection::U ? knotsU : knotsV; }
     // The interior knots of the direction, each as often as it occurs.
     KnotVector interior() const;
     // Puts the interior knot before (step -1) or after (step 1) the one in the box into it.
