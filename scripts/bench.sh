@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the benchmarks in Release and runs them; the table of ratios
 # to the step-by-step reference (and to Open CASCADE, when installed) is printed at the end,
-# then the shape operations' table against today's knot insertion.
+# then the undo history's figures and the shape operations' table against one knot insertion.
 # Each benchmark runs five times, the repetitions of all benchmarks interleaved in random order,
 # and the tables take the fastest run of each: on a shared machine other work only adds time,
 # and interleaving spreads it over ours and the references alike. Arguments are passed to the
@@ -15,7 +15,8 @@ bash scripts/install-deps.sh
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
-cmake --build "$build" --target velorin-bench velorin-bench-shape -j "$(nproc)"
+cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+"$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
 "$build/bench/velorin-bench-shape" --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true "$@"
