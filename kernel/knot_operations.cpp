@@ -143,8 +143,9 @@ public:
                 }
                 std::copy(w, w + k, x.begin());
                 std::copy(w + k + 1, w + width, x.begin() + static_cast<std::ptrdiff_t>(k));
+                // Degree 0 has blossoms of no argument: the piece's constant.
                 const bool outer = w[k] < a || w[k] > b;
-                const bool hole = outer && x.front() < w[k] && w[k] < x.back();
+                const bool hole = x.empty() || (outer && x.front() < w[k] && w[k] < x.back());
                 const std::vector<double> row = hole ? pieceBlossom(mu, x) : refinedBlossom(mu, x);
                 for (std::size_t l = 0; l < width; ++l) {
                     sum[l] += static_cast<double>(copies) * row[l];

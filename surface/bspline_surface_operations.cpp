@@ -286,20 +286,29 @@ bool BSplineSurface::refine(ParamDirection direction, int parts, std::string& re
                  " parts would give more control points than a surface can hold.";
         return false;
     }
-    const std::vector<double> values = spanDivisions(order - 1, knots, parts);
-    // The narrowest part, measured between the knots as they will be stored.
+    // The narrowest part: first as the narrowest span's share, before any knot is made, then
+    // between the knots as they will be stored, where rounding may bring two together.
     double narrowest = INFINITY;
-    std::size_t v = 0;
     for (std::size_t k = static_cast<std::size_t>(order) - 1; k < count; ++k) {
-        if (!(knots[k] < knots[k + 1])) {
-            continue;
+        if (knots[k] < knots[k + 1]) {
+            narrowest = std::min(narrowest, (knots[k + 1] - knots[k]) / parts);
         }
-        double previous = knots[k];
-        for (int j = 1; j < parts; ++j, ++v) {
-            narrowest = std::min(narrowest, values[v] - previous);
-            previous = values[v];
+    }
+    std::vector<double> values;
+    if (narrowest > kTolerance) {
+        values = spanDivisions(order - 1, knots, parts);
+        std::size_t v = 0;
+        for (std::size_t k = static_cast<std::size_t>(order) - 1; k < count; ++k) {
+            if (!(knots[k] < knots[k + 1])) {
+                continue;
+            }
+            double previous = knots[k];
+            for (int j = 1; j < parts; ++j, ++v) {
+                narrowest = std::min(narrowest, values[v] - previous);
+                previous = values[v];
+            }
+            narrowest = std::min(narrowest, knots[k + 1] - previous);
         }
-        narrowest = std::min(narrowest, knots[k + 1] - previous);
     }
     if (!(narrowest > kTolerance)) {
         reason = "Refining " + name + " into " + std::to_string(parts) +

@@ -18,9 +18,10 @@ struct CurveCase {
     KnotVector knots;
 };
 
-// Degrees 1 to 5; clamped, unclamped and half-clamped ends; repeated knots up to a break.
+// Degrees 0 to 5; clamped, unclamped and half-clamped ends; repeated knots up to a break.
 const std::vector<CurveCase>& curveCases() {
     static const std::vector<CurveCase> cases = {
+        {"constant pieces", 0, {0, 0.3, 0.6, 1}},
         {"linear", 1, {0, 0, 0.3, 0.5, 1, 1}},
         {"quadratic uniform", 2, {0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1}},
         {"cubic with a double knot", 3, {0, 0, 0, 0, 0.2, 0.45, 0.45, 0.7, 1, 1, 1, 1}},
@@ -331,7 +332,7 @@ double length(const Point4& a) {
 }
 
 TEST(KnotOperations, RunOnHomogeneousPoints) {
-    const CurveCase& c = curveCases()[2];
+    const CurveCase& c = curveCases()[3];
     const std::vector<Point3> P = pointsFor(countOf(c));
     std::vector<Point4> H;
     for (std::size_t i = 0; i < P.size(); ++i) {
