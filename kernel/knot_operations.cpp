@@ -49,7 +49,7 @@ std::vector<double> interiorKnots(int degree, const KnotVector& knots) {
 
 // ---- RowMap ----
 
-RowMap::RowMap(std::size_t inputCount, std::size_t width) : inputs(inputCount), span(width) {}
+RowMap::RowMap(std::size_t width) : span(width) {}
 
 void RowMap::append(std::size_t first, const double* weights) {
     firsts.push_back(first);
@@ -126,7 +126,7 @@ public:
         }
         const std::size_t width = static_cast<std::size_t>(d) + 1;
         const std::size_t newCount = W.size() - width - 1;
-        RowMap result(count, width);
+        RowMap result(width);
         std::vector<double> sum(width);
         std::vector<double> x(width - 1);
         for (std::size_t i = 0; i < newCount; ++i) {

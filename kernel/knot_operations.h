@@ -29,18 +29,14 @@ std::vector<double> interiorKnots(int degree, const KnotVector& knots);
 class RowMap {
 public:
     RowMap() = default;
-    RowMap(std::size_t inputCount, std::size_t width);
+    explicit RowMap(std::size_t width);
 
-    std::size_t inputCount() const { return inputs; }
     std::size_t outputCount() const { return firsts.size(); }
-    std::size_t width() const { return span; }
-    std::size_t first(std::size_t i) const { return firsts[i]; }
-    const double* weights(std::size_t i) const { return coefficients.data() + i * span; }
 
-    // Adds an output point; weights holds width() values.
+    // Adds an output point; weights holds the map's width of values.
     void append(std::size_t first, const double* weights);
 
-    // out = the map of in, which holds inputCount() points; out's storage is reused.
+    // out = the map of in; out's storage is reused.
     template <class Point> void apply(const std::vector<Point>& in, std::vector<Point>& out) const {
         out.resize(firsts.size());
         for (std::size_t i = 0; i < firsts.size(); ++i) {
@@ -55,7 +51,6 @@ public:
     }
 
 private:
-    std::size_t inputs = 0;
     std::size_t span = 0;
     std::vector<std::size_t> firsts;
     std::vector<double> coefficients;
