@@ -1,5 +1,5 @@
-// Writes a surface as ".dat" text: orders, knot vectors and the control grid.
-#include "surface/bspline_surface.h"
+// Writes a surface's data as ".dat" text: orders, knot vectors and the control grid.
+#include "io/surface_file_writer.h"
 
 #include <charconv>
 #include <string>
@@ -27,20 +27,20 @@ void appendKnotLine(std::string& out, const char* name, const KnotVector& knots)
 
 } // namespace
 
-std::string BSplineSurface::toFileText() const {
+std::string surfaceFileText(const SurfaceFileData& data) {
     std::string out;
-    out += std::to_string(orderU);
+    out += std::to_string(data.orderU);
     out += ' ';
-    out += std::to_string(orderV);
+    out += std::to_string(data.orderV);
     out += '\n';
-    appendKnotLine(out, "u_knots", knotsU);
-    appendKnotLine(out, "v_knots", knotsV);
+    appendKnotLine(out, "u_knots", data.knotsU);
+    appendKnotLine(out, "v_knots", data.knotsV);
     out += "points[";
-    out += std::to_string(grid.size());
+    out += std::to_string(data.grid.size());
     out += "][";
-    out += std::to_string(grid.empty() ? 0 : grid[0].size());
+    out += std::to_string(data.grid.empty() ? 0 : data.grid[0].size());
     out += "] = \n";
-    for (const std::vector<Point3>& row : grid) {
+    for (const std::vector<Point3>& row : data.grid) {
         for (const Point3& p : row) {
             appendNumber(out, p.x);
             out += ' ';
