@@ -28,19 +28,24 @@ void appendKnotLine(std::string& out, const char* name, const KnotVector& knots)
 } // namespace
 
 std::string surfaceFileText(const SurfaceFileData& data) {
+    return surfaceFileText(data.orderU, data.orderV, data.knotsU, data.knotsV, data.grid);
+}
+
+std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
+                            const KnotVector& knotsV, const ControlGrid& grid) {
     std::string out;
-    out += std::to_string(data.orderU);
+    out += std::to_string(orderU);
     out += ' ';
-    out += std::to_string(data.orderV);
+    out += std::to_string(orderV);
     out += '\n';
-    appendKnotLine(out, "u_knots", data.knotsU);
-    appendKnotLine(out, "v_knots", data.knotsV);
+    appendKnotLine(out, "u_knots", knotsU);
+    appendKnotLine(out, "v_knots", knotsV);
     out += "points[";
-    out += std::to_string(data.grid.size());
+    out += std::to_string(grid.size());
     out += "][";
-    out += std::to_string(data.grid.empty() ? 0 : data.grid[0].size());
+    out += std::to_string(grid.empty() ? 0 : grid[0].size());
     out += "] = \n";
-    for (const std::vector<Point3>& row : data.grid) {
+    for (const std::vector<Point3>& row : grid) {
         for (const Point3& p : row) {
             appendNumber(out, p.x);
             out += ' ';

@@ -10,3 +10,7 @@
 // followed by an empty line. Every number is the shortest text that reads back as the same
 // double. The column count is the first row's length, 0 without rows. Checks nothing.
 std::string surfaceFileText(const SurfaceFileData& data);
+// The same text from the parts read in place, for a holder of them other than SurfaceFileData
+// (the surface), which then needs no copy of its grid.
+std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
+                            const KnotVector& knotsV, const ControlGrid& grid);

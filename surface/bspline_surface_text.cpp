@@ -14,5 +14,5 @@ SurfaceFileData BSplineSurface::toFileData() const {
 }
 
 std::string BSplineSurface::toFileText() const {
-    return surfaceFileText(toFileData());
+    return surfaceFileText(orderU, orderV, knotsU, knotsV, grid);
 }
