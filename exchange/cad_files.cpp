@@ -68,7 +68,7 @@ bool writeStep(const TopoDS_Face& face, const ExportOptions& options,
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
     STEPControl_Writer writer;
     occt::takeFailure();
-    if (writer.Transfer(face, STEPControl_AsIs, Standard_True, progress->Start()) !=
+    if (writer.Transfer(face, STEPControl_AsIs, Standard_True, progress->range()) !=
         IFSelect_RetDone) {
         error = progress->cancelled() ? "cancelled"
                                       : translatorReason("the STEP translator refused the face");
@@ -99,7 +99,7 @@ bool writeIges(const TopoDS_Face& face, const ExportOptions& options,
     // Faces as trimmed surfaces (entity 144 over 128), the form every reader takes.
     IGESControl_Writer writer("MM", 0);
     occt::takeFailure();
-    if (!writer.AddShape(face, progress->Start())) {
+    if (!writer.AddShape(face, progress->range())) {
         error = progress->cancelled() ? "cancelled"
                                       : translatorReason("the IGES translator refused the face");
         return false;
@@ -165,7 +165,7 @@ bool readFaces(XSControl_Reader& reader, const std::string& path, const char* fo
         return false;
     }
     addCheckWarning(reader.WS(), format, warnings);
-    reader.TransferRoots(progress->Start());
+    reader.TransferRoots(progress->range());
     if (progress->cancelled()) {
         error = "cancelled";
         return false;

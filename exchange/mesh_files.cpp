@@ -305,8 +305,10 @@ bool objText(const SurfaceSamples& samples, const std::string& source, const std
     const std::size_t width = static_cast<std::size_t>(samples.cellsU) + 1;
     const std::size_t count = samples.points.size();
     out.clear();
-    // About what the lines of a sample and its two triangles take.
-    out.reserve(count * 240);
+    // At most what the lines of a sample and its two triangles take (three lines of numbers of
+    // up to 24 characters, two of up to nine indices of up to 10 digits), so that the text is
+    // never moved; pages of the reserve that stay unused are never touched.
+    out.reserve(count * (77 + 53 + 77 + 2 * 98) + 1024 + source.size() + name.size());
     out += "# Velorin surface mesh of " + std::to_string(samples.cellsU) + " x " +
            std::to_string(samples.cellsV) + " cells, from " + oneLine(source) + "\n";
     out += "o " + (name.empty() ? std::string("surface") : oneLine(name)) + "\n";

@@ -51,6 +51,8 @@ class ProgressBridge : public Message_ProgressIndicator {
 public:
     explicit ProgressBridge(ExchangeProgress callback) : callback(std::move(callback)) {}
     bool cancelled() const { return stopped; }
+    // The range to give a translator; an empty one, which costs it nothing, without a callback.
+    Message_ProgressRange range() { return callback ? Start() : Message_ProgressRange(); }
 
 protected:
     Standard_Boolean UserBreak() override { return stopped; }
