@@ -48,6 +48,13 @@ Handle(TCollection_HAsciiString) headerText(const std::string& text) {
     return new TCollection_HAsciiString(clean.c_str());
 }
 
+// The product a STEP file describes: the file's name without its extension.
+std::string productName(const std::string& fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    return headerText(stem.empty() ? "surface" : stem)->ToCString();
+}
+
 // Lengths in millimetres, in the model as in the file, whatever the process set before.
 void useMillimetres() {
     Interface_Static::SetCVal("xstep.cascade.unit", "MM");
@@ -58,6 +65,22 @@ std::string translatorReason(const std::string& what) {
     return failure.empty() ? what : what + ": " + failure;
 }
 
+// Prints the model with reals to the last digit (they are formatted as the model is sent).
+template <typename Printer, typename Protocol>
+bool printModel(Printer& printer, const Protocol& protocol, const char* format, std::string& bytes,
+                std::string& error) {
+    printer.FloatWriter().SetFormat(kRealFormat);
+    printer.SendModel(protocol);
+    std::ostringstream out;
+    if (!printer.Print(out)) {
+        error =
+            translatorReason(std::string("the ") + format + " translator could not print the file");
+        return false;
+    }
+    bytes = out.str();
+    return true;
+}
+
 bool writeStep(const TopoDS_Face& face, const ExportOptions& options,
                const Handle(occt::ProgressBridge) & progress, std::string& bytes,
                std::string& error) {
@@ -66,6 +89,7 @@ bool writeStep(const TopoDS_Face& face, const ExportOptions& options,
     useMillimetres();
     Interface_Static::SetCVal("write.step.unit", "MM");
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
+    Interface_Static::SetCVal("write.step.product.name", productName(options.name).c_str());
     STEPControl_Writer writer;
     occt::takeFailure();
     if (writer.Transfer(face, STEPControl_AsIs, Standard_True, progress->range()) !=
@@ -80,15 +104,8 @@ bool writeStep(const TopoDS_Face& face, const ExportOptions& options,
     header.SetOriginatingSystem(headerText(kSystem));
     header.Apply(model);
     StepData_StepWriter printer(model);
-    printer.FloatWriter().SetFormat(kRealFormat);
-    printer.SendModel(Handle(StepData_Protocol)::DownCast(model->Protocol()));
-    std::ostringstream out;
-    if (!printer.Print(out)) {
-        error = translatorReason("the STEP translator could not print the file");
-        return false;
-    }
-    bytes = out.str();
-    return true;
+    return printModel(printer, Handle(StepData_Protocol)::DownCast(model->Protocol()), "STEP",
+                      bytes, error);
 }
 
 bool writeIges(const TopoDS_Face& face, const ExportOptions& options,
@@ -112,15 +129,7 @@ bool writeIges(const TopoDS_Face& face, const ExportOptions& options,
     global.SetSystemId(headerText(kSystem));
     model->SetGlobalSection(global);
     IGESData_IGESWriter printer(model);
-    printer.FloatWriter().SetFormat(kRealFormat);
-    printer.SendModel(IGESSelect_WorkLibrary::DefineProtocol());
-    std::ostringstream out;
-    if (!printer.Print(out)) {
-        error = translatorReason("the IGES translator could not print the file");
-        return false;
-    }
-    bytes = out.str();
-    return true;
+    return printModel(printer, IGESSelect_WorkLibrary::DefineProtocol(), "IGES", bytes, error);
 }
 
 // The complaints of the translator about entities it read anyway, as one warning.

@@ -147,6 +147,16 @@ public:
     void number(double value) { cursor = std::to_chars(cursor, line + sizeof line, value).ptr; }
     void index(std::size_t value) { cursor = std::to_chars(cursor, line + sizeof line, value).ptr; }
     void put(char c) { *cursor++ = c; }
+    // A tag and three numbers: "v x y z", "vn x y z".
+    void vector(const char* tag, std::size_t n, const Point3& p) {
+        text(tag, n);
+        number(p.x);
+        put(' ');
+        number(p.y);
+        put(' ');
+        number(p.z);
+        end();
+    }
     void end() {
         *cursor++ = '\n';
         out.append(line, static_cast<std::size_t>(cursor - line));
@@ -314,13 +324,7 @@ bool objText(const SurfaceSamples& samples, const std::string& source, const std
     out += "o " + (name.empty() ? std::string("surface") : oneLine(name)) + "\n";
     LineWriter line(out);
     for (const Point3& p : samples.points) {
-        line.text("v ", 2);
-        line.number(p.x);
-        line.put(' ');
-        line.number(p.y);
-        line.put(' ');
-        line.number(p.z);
-        line.end();
+        line.vector("v ", 2, p);
     }
     for (int j = 0; j <= samples.cellsV; ++j) {
         const double t = static_cast<double>(j) / samples.cellsV;
@@ -333,13 +337,7 @@ bool objText(const SurfaceSamples& samples, const std::string& source, const std
         }
     }
     for (const Point3& n : samples.normals) {
-        line.text("vn ", 3);
-        line.number(n.x);
-        line.put(' ');
-        line.number(n.y);
-        line.put(' ');
-        line.number(n.z);
-        line.end();
+        line.vector("vn ", 3, n);
     }
     if (!progress.report(0.5)) {
         return false;

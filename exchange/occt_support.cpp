@@ -54,19 +54,30 @@ void prepare() {
         const Handle(Message_Messenger)& messenger = Message::DefaultMessenger();
         messenger->ChangePrinters().Clear();
         messenger->AddPrinter(new FailureKeeper);
-
-        // Open CASCADE takes the interactive signals too (an interrupt would no longer stop the
-        // program): only the faults stay with it.
-        const int kept[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTRAP, SIGSYS};
-        struct sigaction previous[sizeof kept / sizeof kept[0]];
-        for (std::size_t i = 0; i < sizeof kept / sizeof kept[0]; ++i) {
-            sigaction(kept[i], nullptr, &previous[i]);
-        }
-        OSD::SetSignal(false);
-        for (std::size_t i = 0; i < sizeof kept / sizeof kept[0]; ++i) {
-            sigaction(kept[i], &previous[i], nullptr);
-        }
     });
+}
+
+// The faults first: they stay with Open CASCADE while the object lives. It takes the others too
+// (an interrupt would no longer stop the program), so they get their handlers back at once.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,  SIGHUP, SIGINT,
+                            SIGQUIT, SIGTERM, SIGPIPE, SIGTRAP, SIGSYS};
+constexpr int kFaults = 4;
+static_assert(sizeof kSignals / sizeof kSignals[0] == 11);
+
+FaultSignals::FaultSignals() {
+    for (int i = 0; i < kCount; ++i) {
+        sigaction(kSignals[i], nullptr, &saved[i]);
+    }
+    OSD::SetSignal(false);
+    for (int i = kFaults; i < kCount; ++i) {
+        sigaction(kSignals[i], &saved[i], nullptr);
+    }
+}
+
+FaultSignals::~FaultSignals() {
+    for (int i = 0; i < kFaults; ++i) {
+        sigaction(kSignals[i], &saved[i], nullptr);
+    }
 }
 
 std::string takeFailure() {

@@ -9,6 +9,7 @@
 #include <Standard_ErrorHandler.hxx>
 #include <Standard_Failure.hxx>
 
+#include <csignal>
 #include <exception>
 #include <new>
 #include <string>
@@ -16,10 +17,24 @@
 namespace occt {
 
 // Once per process: replaces the default messenger's printers by one that keeps the fail
-// messages (for takeFailure), and installs Open CASCADE's handlers of the fault signals
-// (segmentation fault, bus error, illegal instruction, floating-point error) without
-// floating-point traps; every other signal keeps the handler it had.
+// messages (for takeFailure), so nothing of the translators reaches standard output.
 void prepare();
+
+// For its lifetime, Open CASCADE's handlers of the fault signals (segmentation fault, bus
+// error, illegal instruction, floating-point error; no floating-point traps), which jump to
+// the nearest OCC_CATCH_SIGNALS. Before and after, and for every other signal throughout, the
+// process keeps its own handlers: outside a transfer a fault stays a crash of the usual kind.
+class FaultSignals {
+public:
+    FaultSignals();
+    ~FaultSignals();
+    FaultSignals(const FaultSignals&) = delete;
+    FaultSignals& operator=(const FaultSignals&) = delete;
+
+private:
+    static constexpr int kCount = 11;
+    struct sigaction saved[kCount];
+};
 
 // The first fail message the translators sent since the last call, without its decoration;
 // empty when there was none. Forgets the others.
@@ -32,6 +47,7 @@ std::string describe(const Standard_Failure& failure);
 // jumps back here as an exception (objects of the abandoned frames are not destroyed).
 template <typename Work> bool guarded(Work&& work, std::string& error) {
     prepare();
+    const FaultSignals faults;
     try {
         OCC_CATCH_SIGNALS
         work();

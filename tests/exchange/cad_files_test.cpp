@@ -354,10 +354,21 @@ TEST_F(ExchangeTest, SurfacesTheFormatsCannotHoldAreRefused) {
 }
 
 TEST(ExchangeGuard, AFaultInsideATransferComesBackAsAReason) {
+    struct sigaction faultBefore {};
+    struct sigaction interruptBefore {};
+    sigaction(SIGSEGV, nullptr, &faultBefore);
+    sigaction(SIGINT, nullptr, &interruptBefore);
     std::string error;
     EXPECT_FALSE(occt::guarded([] { std::raise(SIGSEGV); }, error));
     EXPECT_NE(error.find("SIGSEGV"), std::string::npos) << error;
-    EXPECT_TRUE(occt::guarded([] {}, error));
+    // An interrupt keeps its handler throughout, and outside a transfer a fault is the
+    // process's own affair again.
+    struct sigaction interruptInside {};
+    EXPECT_TRUE(occt::guarded([&] { sigaction(SIGINT, nullptr, &interruptInside); }, error));
+    EXPECT_EQ(interruptInside.sa_sigaction, interruptBefore.sa_sigaction);
+    struct sigaction faultAfter {};
+    sigaction(SIGSEGV, nullptr, &faultAfter);
+    EXPECT_EQ(faultAfter.sa_sigaction, faultBefore.sa_sigaction);
 }
 
 TEST_F(ExchangeTest, ProgressIsReportedAndACancelStopsTheWork) {
