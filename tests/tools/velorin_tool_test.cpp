@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -153,7 +154,13 @@ struct Scratch {
     }
     ~Scratch() { std::filesystem::remove_all(folder); }
     std::string operator()(const std::string& name) const { return folder + "/" + name; }
-    std::string quoted(const std::string& name) const { return "'" + (*this)(name) + "'"; }
+    std::string quoted(const std::string& name) const {
+        // Appended, not added: GCC 12 at -O2 warns falsely about "'" + string.
+        std::string text(1, '\'');
+        text += (*this)(name);
+        text += '\'';
+        return text;
+    }
     std::string folder;
 };
 
@@ -219,6 +226,8 @@ TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
                                         "0 1 0\n1 1 0\n2 1 0\n\n";
     std::ofstream(files("step.dat")) << "1 2\npoints[2][3] = \n0 0 0\n1 0 0\n2 0 0\n\n"
                                         "0 1 0\n1 1 0\n2 1 0\n\n";
+    ASSERT_EQ(mkfifo(files("pipe.step").c_str(), 0600), 0);
+    std::filesystem::create_directory(files("folder.igs"));
     const std::string wave = example("wave.dat");
     const std::string out = files.quoted("out");
     const struct {
@@ -231,6 +240,9 @@ TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
         {files.quoted("tall.dat") + " " + out + ".obj", 3, "cannot be drawn"},
         {files.quoted("step.dat") + " " + out + ".step", 1, "the order in U is 1"},
         {files.quoted("none.step") + " " + out + ".dat", 1, "No such file"},
+        // Refused before anything opens them, so a pipe without a writer never blocks.
+        {files.quoted("pipe.step") + " " + out + ".dat", 1, "not a regular file"},
+        {files.quoted("folder.igs") + " " + out + ".dat", 1, "not a regular file"},
         {wave + " - --to stl", 2, "binary"},
         {wave + " " + out + ".txt", 2, "the output must be"},
         {files.quoted("w.obj") + " " + out + ".dat", 2, "the input must be"},
