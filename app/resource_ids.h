@@ -19,15 +19,18 @@ constexpr CommandId kFileNew = 57600;
 constexpr CommandId kFileOpen = 57601;
 constexpr CommandId kFileSave = 57603;    // Ctrl+S and the toolbar
 constexpr CommandId kSaveSurface = 32808; // the menu item "Save"
-constexpr CommandId kRecentFile = 57616;  // first of the four recent-file entries
+constexpr CommandId kFileSaveAs = 57604;
+constexpr CommandId kRecentFile = 57616; // first of the four recent-file entries
 constexpr CommandId kAppExit = 57665;
 constexpr CommandId kFilePrint = 57607;
 
-// Edit commands: shown on the toolbar and the accelerators, handled by nothing.
+// Edit commands. Undo and redo are the view's; the clipboard commands are shown on the toolbar
+// and the accelerators, handled by nothing.
 constexpr CommandId kEditCopy = 57634;
 constexpr CommandId kEditCut = 57635;
 constexpr CommandId kEditPaste = 57637;
 constexpr CommandId kEditUndo = 57643;
+constexpr CommandId kEditRedo = 57644;
 constexpr CommandId kNextPane = 57680;
 constexpr CommandId kPrevPane = 57681;
 

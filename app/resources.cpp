@@ -21,10 +21,16 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("&New\tCtrl+N", kFileNew),
                               MenuItem::item("&Open...\tCtrl+O", kFileOpen),
                               MenuItem::item("Save", kSaveSurface),
+                              MenuItem::item("Save &As...\tCtrl+Shift+S", kFileSaveAs),
                               MenuItem::separator(),
                               MenuItem::disabledItem("Recent File", kRecentFile),
                               MenuItem::separator(),
-                              MenuItem::item("E&xit", kAppExit),
+                              MenuItem::item("E&xit\tCtrl+Q", kAppExit),
+                          }),
+        MenuItem::submenu("&Edit",
+                          {
+                              MenuItem::item("&Undo\tCtrl+Z", kEditUndo),
+                              MenuItem::item("&Redo\tCtrl+Shift+Z", kEditRedo),
                           }),
         MenuItem::submenu("&View",
                           {
@@ -62,11 +68,24 @@ platform::Menu makeMenuBar() {
 std::vector<platform::Accelerator> makeAccelerators() {
     using namespace ids;
     return {
-        {"Ctrl+N", kFileNew},       {"Ctrl+O", kFileOpen},        {"Ctrl+S", kFileSave},
-        {"Ctrl+Z", kEditUndo},      {"Alt+Backspace", kEditUndo}, {"Ctrl+X", kEditCut},
-        {"Shift+Delete", kEditCut}, {"Ctrl+C", kEditCopy},        {"Ctrl+Insert", kEditCopy},
-        {"Ctrl+V", kEditPaste},     {"Shift+Insert", kEditPaste}, {"F6", kNextPane},
+        {"Ctrl+N", kFileNew},
+        {"Ctrl+O", kFileOpen},
+        {"Ctrl+S", kFileSave},
+        {"Ctrl+Z", kEditUndo},
+        {"Alt+Backspace", kEditUndo},
+        {"Ctrl+X", kEditCut},
+        {"Shift+Delete", kEditCut},
+        {"Ctrl+C", kEditCopy},
+        {"Ctrl+Insert", kEditCopy},
+        {"Ctrl+V", kEditPaste},
+        {"Shift+Insert", kEditPaste},
+        {"F6", kNextPane},
         {"Shift+F6", kPrevPane},
+        // Redo, Save As and Exit.
+        {"Ctrl+Shift+Z", kEditRedo},
+        {"Ctrl+Y", kEditRedo},
+        {"Ctrl+Shift+S", kFileSaveAs},
+        {"Ctrl+Q", kAppExit},
     };
 }
 
@@ -98,6 +117,9 @@ platform::StringTable makeStrings() {
         {kFileNew, "Create a new document\nNew"},
         {kFileOpen, "Open an existing document\nOpen"},
         {kFileSave, "Save the active document\nSave"},
+        {kFileSaveAs, "Save the surface under a new name\nSave As"},
+        {kEditUndo, "Take back the last change\nUndo"},
+        {kEditRedo, "Make the change taken back again\nRedo"},
         {kRecentFile, "Open this document"},
         {kEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
         {kEditCut, "Cut the selection and put it on the Clipboard\nCut"},

@@ -15,8 +15,10 @@ bash scripts/install-deps.sh
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
-cmake --build "$build" --target velorin-bench velorin-exchange-bench -j "$(nproc)"
+cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-exchange-bench \
+    -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+"$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
 # Exchange: each benchmark runs once per repetition (an OBJ of a million samples, a STEP file
 # of 40000 control points), three repetitions, the fastest taken.
 "$build/bench/velorin-exchange-bench" --benchmark_enable_random_interleaving=true

@@ -64,6 +64,8 @@ public:
 
     // Clears `defined` and the selection; the model stays.
     void reset();
+    // True from construction from data until reset, usable or not.
+    bool isDefined() const { return defined; }
     // Defined, non-empty ranges, a rectangular grid of finite points, 1 <= order <= control-point
     // count in each direction, and finite, non-decreasing knot vectors of at least order knots.
     bool isUsable() const;
