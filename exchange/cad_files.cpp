@@ -132,31 +132,30 @@ bool writeIges(const TopoDS_Face& face, const ExportOptions& options,
     return printModel(printer, IGESSelect_WorkLibrary::DefineProtocol(), "IGES", bytes, error);
 }
 
-// The complaints of the translator about entities it read anyway, as one warning.
-void addCheckWarning(const Handle(XSControl_WorkSession) & session, const char* format,
-                     std::vector<std::string>& warnings) {
+// Why the file is damaged, or empty when it is not: the translator fills what it could not read
+// of an entity (a cut-off list of control points) with zeros, so a fault anywhere is a refusal
+// rather than a surface that is silently wrong.
+std::string damage(const Handle(XSControl_WorkSession) & session, const char* format) {
     const Interface_CheckIterator checks = session->ModelCheckList();
     int failed = 0;
     std::string first;
     for (checks.Start(); checks.More(); checks.Next()) {
         const Handle(Interface_Check)& check = checks.Value();
-        if (check->HasFailed()) {
-            if (failed++ == 0) {
-                first = check->CFail(1);
-            }
+        if (check->HasFailed() && failed++ == 0) {
+            first = check->CFail(1);
         }
     }
-    if (failed > 0) {
-        warnings.push_back(std::string("the ") + format + " translator found faults in " +
-                           std::to_string(failed) + " part" + (failed == 1 ? "" : "s") +
-                           " of the file (" + first + ")");
+    if (failed == 0) {
+        return {};
     }
+    return std::string("the ") + format + " file is damaged: the translator cannot read " +
+           std::to_string(failed) + " of its entities (" + first + ")";
 }
 
 // Reads and transfers the file; the faces of the result in file order.
 bool readFaces(XSControl_Reader& reader, const std::string& path, const char* format,
                const Handle(occt::ProgressBridge) & progress, std::vector<TopoDS_Face>& faces,
-               std::vector<std::string>& warnings, std::string& error) {
+               std::string& error) {
     occt::takeFailure();
     const std::string notReadable = std::string("not a readable ") + format + " file";
     if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
@@ -173,7 +172,10 @@ bool readFaces(XSControl_Reader& reader, const std::string& path, const char* fo
         error = notReadable + ": " + global->CFail(1);
         return false;
     }
-    addCheckWarning(reader.WS(), format, warnings);
+    error = damage(reader.WS(), format);
+    if (!error.empty()) {
+        return false;
+    }
     reader.TransferRoots(progress->range());
     if (progress->cancelled()) {
         error = "cancelled";
@@ -249,15 +251,13 @@ ImportResult importCadFile(const std::string& path, ExchangeFormat format,
             if (format == ExchangeFormat::Step) {
                 STEPControl_Reader reader;
                 useMillimetres();
-                read =
-                    readFaces(reader, path, name, progress, faces, result.warnings, result.error);
+                read = readFaces(reader, path, name, progress, faces, result.error);
             } else {
                 IGESControl_Reader reader;
                 useMillimetres();
                 // Surfaces as they are: no splitting or smoothing at their C0 knots.
                 Interface_Static::SetIVal("read.iges.bspline.continuity", 0);
-                read =
-                    readFaces(reader, path, name, progress, faces, result.warnings, result.error);
+                read = readFaces(reader, path, name, progress, faces, result.error);
             }
         },
         failure);

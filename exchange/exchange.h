@@ -43,7 +43,7 @@ struct ImportResult {
     // The surface read (orders, flat knot vectors, grid, lengths in millimetres); only when ok.
     SurfaceFileData data;
     // What the user should know about a successful import: a trim that was dropped, the other
-    // faces of the file, the translator's complaints about parts it could read anyway.
+    // faces of the file.
     std::vector<std::string> warnings;
     // Why the import failed, in words a user can act on; empty when ok.
     std::string error;
@@ -56,8 +56,9 @@ struct ImportResult {
 // IGES file gives the face chosen by options.face: its underlying surface whole (a trim is
 // dropped, with a warning), a periodic or unbounded one bounded by the face and made
 // non-periodic. Fails, with the reason, for a path that is not a regular file, an empty file, a
-// file the translator cannot read, one without a usable face, a face number beyond the count,
-// a rational surface (weights not all 1) and a surface with no exact B-spline form.
+// file the translator cannot read or reads only in part, one without a usable face, a face
+// number beyond the count, a rational surface (weights not all 1) and a surface with no exact
+// B-spline form.
 ImportResult importSurface(const std::string& path, const ImportOptions& options = {});
 
 // Export

@@ -289,10 +289,16 @@ TEST_F(ExchangeFaces, TheFaceIsChosenAmongSeveral) {
 }
 
 TEST_F(ExchangeTest, FilesWithoutASurfaceAreRefusedWithAReason) {
+    std::string error;
     const std::string file = path("vertex.step");
     ASSERT_TRUE(occtWrite(BRepBuilderAPI_MakeVertex(gp_Pnt(1, 2, 3)).Vertex(), file, true));
     std::string truncated = fileText(file);
     truncated.resize(truncated.size() / 2);
+    // An IGES file cut inside the control points of its surface.
+    ASSERT_TRUE(exportSurface(BSplineSurface(exchangeSurfaces()[4].data), path("whole.igs"),
+                              ExchangeFormat::Iges, {}, error));
+    const std::string whole = fileText(path("whole.igs"));
+    const std::string cutIges = whole.substr(0, whole.size() * 6 / 10);
     const struct {
         const char* name;
         std::string text;
@@ -306,6 +312,7 @@ TEST_F(ExchangeTest, FilesWithoutASurfaceAreRefusedWithAReason) {
         {"vertex.step", fileText(file), "holds no surface"},
         {"empty.igs", "", "empty"},
         {"words.IGES", "hello world\n", "not a readable IGES file"},
+        {"cut.iges", cutIges, "the IGES file is damaged"},
         {"no-extension", "hello", "extension"},
     };
     for (const auto& c : cases) {
