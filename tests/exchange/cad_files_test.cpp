@@ -163,10 +163,10 @@ TEST_F(ExchangeTest, OtherUnitsAreConvertedToMillimetres) {
 
 // A face Open CASCADE makes, written by its STEP writer and read by us.
 ImportResult importedFace(const ExchangeTest& test, const TopoDS_Shape& shape,
-                          const std::string& name, const ImportOptions& options = {}) {
-    const std::string file = test.path(name + ".step");
-    EXPECT_TRUE(occtWrite(shape, file, true)) << name;
-    return importSurface(file, options);
+                          const std::string& name, bool step = true) {
+    const std::string file = test.path(name + (step ? ".step" : ".igs"));
+    EXPECT_TRUE(occtWrite(shape, file, step)) << name;
+    return importSurface(file);
 }
 
 using ExchangeFaces = ExchangeTest;
@@ -224,6 +224,48 @@ TEST_F(ExchangeFaces, AnalyticSurfacesAreConvertedExactly) {
     EXPECT_LT(length(s.pointAt(0.3, 1.5) - Point3(q.X(), q.Y(), q.Z())), 1e-12);
 }
 
+TEST(ExchangeSurfaces, APeriodicSurfaceComesBackNonPeriodicOverOnePeriod) {
+    // Periodic in u (degree 3 over the knots 0 .. 6), clamped quadratic in v.
+    TColgp_Array2OfPnt poles(1, 6, 1, 3);
+    for (int i = 1; i <= 6; ++i) {
+        for (int j = 1; j <= 3; ++j) {
+            const double a = i * M_PI / 3;
+            poles.SetValue(i, j, gp_Pnt((2 + j) * std::cos(a), (2 + j) * std::sin(a), j * j));
+        }
+    }
+    TColStd_Array1OfReal uKnots(1, 7);
+    TColStd_Array1OfInteger uMults(1, 7);
+    for (int k = 1; k <= 7; ++k) {
+        uKnots.SetValue(k, k - 1);
+        uMults.SetValue(k, 1);
+    }
+    TColStd_Array1OfReal vKnots(1, 2);
+    vKnots.SetValue(1, 0);
+    vKnots.SetValue(2, 1);
+    TColStd_Array1OfInteger vMults(1, 2);
+    vMults.Init(3);
+    const Handle(Geom_BSplineSurface) ring =
+        new Geom_BSplineSurface(poles, uKnots, vKnots, uMults, vMults, 3, 2, true, false);
+    bool trimmed = true;
+    std::string error;
+    const Handle(Geom_BSplineSurface) converted =
+        faceSurface(BRepBuilderAPI_MakeFace(ring, 1e-7).Face(), trimmed, error);
+    ASSERT_FALSE(converted.IsNull()) << error;
+    EXPECT_FALSE(trimmed);
+    SurfaceFileData data;
+    ASSERT_TRUE(fromGeomSurface(converted, data, error)) << error;
+    const BSplineSurface s(data);
+    ASSERT_TRUE(s.isUsable());
+    EXPECT_EQ(s.getParamRanges(), std::vector<double>({0, 6, 0, 1}));
+    for (double u : {0.0, 0.7, 2.5, 5.9}) {
+        for (double v : {0.0, 0.4, 0.99}) {
+            const gp_Pnt q = ring->Value(u, v);
+            EXPECT_LT(length(s.pointAt(u, v) - Point3(q.X(), q.Y(), q.Z())), 1e-12)
+                << u << " " << v;
+        }
+    }
+}
+
 TEST_F(ExchangeFaces, SurfacesWithoutAPolynomialFormAreRefused) {
     const Handle(Geom_Surface) cylinder =
         new Geom_CylindricalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0);
@@ -246,12 +288,15 @@ TEST_F(ExchangeFaces, ATrimmedFaceGivesItsWholeSurfaceWithAWarning) {
     std::string error;
     const TopoDS_Face part =
         BRepBuilderAPI_MakeFace(toGeomSurface(data, error), 0.2, 0.7, 0.1, 0.9, 1e-7).Face();
-    const ImportResult result = importedFace(*this, part, "trimmed");
-    ASSERT_TRUE(result.ok) << result.error;
-    ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_NE(result.warnings[0].find("trim was dropped"), std::string::npos) << result.warnings[0];
-    EXPECT_EQ(result.data.knotsU, data.knotsU);
-    EXPECT_EQ(result.data.grid.size(), data.grid.size());
+    for (const CadFormat& f : kCadFormats) {
+        const ImportResult result = importedFace(*this, part, "trimmed", f.step);
+        ASSERT_TRUE(result.ok) << f.extension << ": " << result.error;
+        ASSERT_EQ(result.warnings.size(), 1u) << f.extension;
+        EXPECT_NE(result.warnings[0].find("trim was dropped"), std::string::npos)
+            << result.warnings[0];
+        EXPECT_EQ(result.data.knotsU, data.knotsU) << f.extension;
+        EXPECT_EQ(result.data.grid.size(), data.grid.size()) << f.extension;
+    }
 }
 
 TEST_F(ExchangeFaces, TheFaceIsChosenAmongSeveral) {
