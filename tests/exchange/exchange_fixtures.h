@@ -100,8 +100,9 @@ public:
 
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/velorin-exchange-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velorin-exchange-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         // Open CASCADE's own writers, used for reference files, print through the messenger.
         occt::prepare();

@@ -149,8 +149,9 @@ TEST(VelorinTool, ErrorsAndUsage) {
 // A fresh folder for one test's files, removed afterwards.
 struct Scratch {
     Scratch() {
-        char pattern[] = "/tmp/velorin-tool-XXXXXX";
-        folder = mkdtemp(pattern) != nullptr ? pattern : "";
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velorin-tool-XXXXXX").string();
+        folder = mkdtemp(pattern.data()) != nullptr ? pattern : "";
     }
     ~Scratch() { std::filesystem::remove_all(folder); }
     std::string operator()(const std::string& name) const { return folder + "/" + name; }
