@@ -72,7 +72,8 @@ struct ExportOptions {
     // (its samples per curve) in that direction.
     int cellsU = 0;
     int cellsV = 0;
-    // The source the mesh's comment line names (a path or a document's title).
+    // The source the mesh's comment line and the STL header name (a path or a document's
+    // title).
     std::string source;
     // The file name the STEP and IGES headers give and the OBJ object takes (without its
     // extension); exportSurface takes the file name of its path when this is empty, and the
@@ -85,10 +86,11 @@ struct ExportOptions {
 // untrimmed face of the surface's B-spline over its whole domain, orders, knots and control
 // points as they are, lengths in millimetres. OBJ: the samples of the grid with texture
 // coordinates and unit normals, two triangles a cell wound counter-clockwise about the normal.
-// STL: the same triangles, binary. False, with the reason, for a surface that is not usable,
-// one the format cannot hold (order 1, a knot count other than control points plus order, a
-// knot repeated so often that the surface breaks apart, STEP and IGES only), a grid outside
-// the bounds above, a failing translator and a cancel.
+// STL: the same triangles, binary. ".dat": the surface's text, whatever it holds. False, with
+// the reason, for a surface that is not usable or has a knot count other than control points
+// plus order; for STEP and IGES one of order 1 or with a knot repeated so often that the
+// surface breaks apart; for meshes one without a normal anywhere, or a grid outside the
+// bounds above; and for a failing translator and a cancel.
 bool encodeSurface(const BSplineSurface& surface, ExchangeFormat format,
                    const ExportOptions& options, std::string& bytes, std::string& error);
 
