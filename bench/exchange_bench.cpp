@@ -13,8 +13,13 @@
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Reader.hxx>
 #include <IGESControl_Writer.hxx>
+#include <IGESData_IGESWriter.hxx>
+#include <IGESSelect_WorkLibrary.hxx>
 #include <STEPControl_Reader.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepData_Protocol.hxx>
+#include <StepData_StepModel.hxx>
+#include <StepData_StepWriter.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <charconv>
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -183,8 +189,9 @@ void BM_CadExport(benchmark::State& state, ExchangeFormat format) {
     }
 }
 
-// Open CASCADE's own transfer and file writing of the same face, made beforehand.
-void BM_OcctWrite(benchmark::State& state, ExchangeFormat format) {
+// Open CASCADE's own transfer and file writing of the same face, made beforehand: with its own
+// digits (12 for STEP, 9 for IGES), or with all seventeen as ours, printed the way ours is.
+void BM_OcctWrite(benchmark::State& state, ExchangeFormat format, bool allDigits) {
     std::string error;
     const TopoDS_Face face = wholeFace(toGeomSurface(bumpySurface(kCadGrid), error), error);
     const std::string path = scratchPath(std::string("occt.") + extensionOf(format));
@@ -193,13 +200,29 @@ void BM_OcctWrite(benchmark::State& state, ExchangeFormat format) {
         if (format == ExchangeFormat::Step) {
             STEPControl_Writer writer;
             writer.Transfer(face, STEPControl_AsIs);
-            writer.Write(path.c_str());
+            if (!allDigits) {
+                writer.Write(path.c_str());
+                continue;
+            }
+            StepData_StepWriter printer(writer.Model());
+            printer.FloatWriter().SetFormat("%.16E");
+            printer.SendModel(Handle(StepData_Protocol)::DownCast(writer.Model()->Protocol()));
+            std::ofstream out(path);
+            printer.Print(out);
         } else {
             IGESControl_Controller::Init();
             IGESControl_Writer writer("MM", 0);
             writer.AddShape(face);
             writer.ComputeModel();
-            writer.Write(path.c_str());
+            if (!allDigits) {
+                writer.Write(path.c_str());
+                continue;
+            }
+            IGESData_IGESWriter printer(writer.Model());
+            printer.FloatWriter().SetFormat("%.16E");
+            printer.SendModel(IGESSelect_WorkLibrary::DefineProtocol());
+            std::ofstream out(path);
+            printer.Print(out);
         }
     }
 }
@@ -267,9 +290,12 @@ public:
         std::printf("\n%d x %d bicubic surface, one face\n", kCadGrid, kCadGrid);
         for (const char* format : {"STEP", "IGES"}) {
             const std::string f = format;
-            std::printf("  %s out: ours %8.1f ms, Open CASCADE's own %8.1f ms (%.2fx)\n", format,
-                        time("Export/" + f) * 1e3, time("OcctWrite/" + f) * 1e3,
-                        time("Export/" + f) / time("OcctWrite/" + f));
+            std::printf("  %s out: ours %8.1f ms, Open CASCADE's own %8.1f ms (%.2fx), its own "
+                        "with all digits %8.1f ms (%.2fx)\n",
+                        format, time("Export/" + f) * 1e3, time("OcctWrite/" + f) * 1e3,
+                        time("Export/" + f) / time("OcctWrite/" + f),
+                        time("OcctWriteAllDigits/" + f) * 1e3,
+                        time("Export/" + f) / time("OcctWriteAllDigits/" + f));
             std::printf("  %s in:  ours %8.1f ms, Open CASCADE's own %8.1f ms (%.2fx)\n", format,
                         time("Import/" + f) * 1e3, time("OcctRead/" + f) * 1e3,
                         time("Import/" + f) / time("OcctRead/" + f));
@@ -299,7 +325,8 @@ void registerAll() {
     for (ExchangeFormat format : {ExchangeFormat::Step, ExchangeFormat::Iges}) {
         const std::string f = formatName(format);
         add("Export/" + f, BM_CadExport, format);
-        add("OcctWrite/" + f, BM_OcctWrite, format);
+        add("OcctWrite/" + f, BM_OcctWrite, format, false);
+        add("OcctWriteAllDigits/" + f, BM_OcctWrite, format, true);
         add("Import/" + f, BM_CadImport, format);
         add("OcctRead/" + f, BM_OcctRead, format);
     }
