@@ -217,6 +217,8 @@ public:
     // Moves the selected control point (its object turns green); nothing else is rebuilt.
     void dragSelectedPoint(const Point3& delta);
 
+    // The defining data: orders, knot vectors and grid, as a file holds them.
+    SurfaceFileData toFileData() const;
     // The surface as ".dat" text: orders, knot vectors and grid; every number reads back as
     // the same double.
     std::string toFileText() const;

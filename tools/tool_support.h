@@ -33,6 +33,7 @@ struct Command {
 std::vector<Command> inspectCommands();
 std::vector<Command> editCommands();
 std::vector<Command> shapeCommands();
+std::vector<Command> exchangeCommands();
 
 // Prints the usage line on standard error and returns kUsage.
 int usageError();
