@@ -60,6 +60,15 @@ constexpr CommandId kStartAnimation = 32826;
 constexpr CommandId kStopAnimation = 32827;
 constexpr CommandId kInsertKnotU = 32829;
 constexpr CommandId kInsertKnotV = 32830;
+// Shape operations, after the animation items of the Surfaces menu; Control Point also on the
+// background menu.
+constexpr CommandId kElevateDegree = 32831;
+constexpr CommandId kRemoveKnot = 32832;
+constexpr CommandId kRefine = 32833;
+constexpr CommandId kReverseU = 32834;
+constexpr CommandId kReverseV = 32835;
+constexpr CommandId kSwapUV = 32836;
+constexpr CommandId kControlPoint = 32837;
 
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;

@@ -61,6 +61,16 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("Insert Knot V", kInsertKnotV),
                               MenuItem::item("Start Animation", kStartAnimation),
                               MenuItem::item("Stop Animation", kStopAnimation),
+                              MenuItem::separator(),
+                              MenuItem::item("Elevate Degree...", kElevateDegree),
+                              MenuItem::item("Remove Knot...", kRemoveKnot),
+                              MenuItem::item("Refine...", kRefine),
+                              MenuItem::separator(),
+                              MenuItem::item("Reverse U", kReverseU),
+                              MenuItem::item("Reverse V", kReverseV),
+                              MenuItem::item("Swap U and V", kSwapUV),
+                              MenuItem::separator(),
+                              MenuItem::item("Control Point...", kControlPoint),
                           }),
     };
 }
@@ -120,6 +130,13 @@ platform::StringTable makeStrings() {
         {kFileSaveAs, "Save the surface under a new name\nSave As"},
         {kEditUndo, "Take back the last change\nUndo"},
         {kEditRedo, "Make the change taken back again\nRedo"},
+        {kElevateDegree, "Raise the order in U or V, keeping the shape\nElevate Degree"},
+        {kRemoveKnot, "Remove a knot where the shape allows it\nRemove Knot"},
+        {kRefine, "Split every span in U or V into equal parts\nRefine"},
+        {kReverseU, "Run u the other way, keeping the shape\nReverse U"},
+        {kReverseV, "Run v the other way, keeping the shape\nReverse V"},
+        {kSwapUV, "Exchange the directions U and V\nSwap U and V"},
+        {kControlPoint, "Type the coordinates of the control point last clicked\nControl Point"},
         {kRecentFile, "Open this document"},
         {kEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
         {kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
@@ -147,7 +164,8 @@ const platform::Resources& velorinResources() {
 
 const platform::Menu& contextMenuResource() {
     static const platform::Menu menu = {
-        MenuItem::submenu("ContextBG", {MenuItem::item("New Surface", ids::kNewSurface)}),
+        MenuItem::submenu("ContextBG", {MenuItem::item("New Surface", ids::kNewSurface),
+                                        MenuItem::item("Control Point...", ids::kControlPoint)}),
     };
     return menu;
 }

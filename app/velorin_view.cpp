@@ -52,6 +52,13 @@ void CVelorinView::registerCommands() {
     on(kSurfaceAttributes, [this] { OnSurfaceAttributes(); });
     on(kInsertKnotU, [this] { OnInsertKnot(ParamDirection::U); });
     on(kInsertKnotV, [this] { OnInsertKnot(ParamDirection::V); });
+    on(kElevateDegree, [this] { OnElevateDegree(); });
+    on(kRemoveKnot, [this] { OnRemoveKnot(); });
+    on(kRefine, [this] { OnRefine(); });
+    on(kReverseU, [this] { OnReverse(ParamDirection::U); });
+    on(kReverseV, [this] { OnReverse(ParamDirection::V); });
+    on(kSwapUV, [this] { OnSwapDirections(); });
+    on(kControlPoint, [this] { OnControlPoint(); });
     on(kStartAnimation, [this] { OnStartAnimation(); });
     on(kStopAnimation, [this] { OnStopAnimation(); });
 }
