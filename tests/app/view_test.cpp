@@ -243,14 +243,15 @@ TEST_F(MouseTest, CrowdedPickWindowStillSelectsAControlPoint) {
     EXPECT_NE(selected, 0u);
 }
 
-TEST_F(MouseTest, RightClickShowsTheOneItemBackgroundMenu) {
+TEST_F(MouseTest, RightClickShowsTheBackgroundMenu) {
     start();
     window().sendButtonDown(platform::MouseButton::Right, 50, 60);
     window().sendButtonUp(platform::MouseButton::Right, 50, 60);
     ASSERT_EQ(popups.size(), 1u);
-    ASSERT_EQ(popups[0].size(), 1u);
+    ASSERT_EQ(popups[0].size(), 2u);
     EXPECT_EQ(popups[0][0].text, "New Surface");
     EXPECT_EQ(popups[0][0].command, ids::kNewSurface);
+    EXPECT_EQ(popups[0][1].command, ids::kControlPoint);
 
     // Its item creates a surface like File New.
     popupChoice = ids::kNewSurface;
