@@ -23,7 +23,10 @@ constexpr CommandId kFileSaveAs = 57604;
 constexpr CommandId kRecentFile = 57616; // first of the four recent-file entries
 constexpr CommandId kAppExit = 57665;
 constexpr CommandId kFilePrint = 57607;
-constexpr CommandId kExportImage = 32860;
+// STEP and IGES in; STEP, IGES, OBJ and STL out.
+constexpr CommandId kImport = 32840;
+constexpr CommandId kExport = 32841;
+constexpr CommandId kExportImage = 32920;
 
 // Edit commands. Undo and redo are the view's; the clipboard commands are shown on the toolbar
 // and the accelerators, handled by nothing.
@@ -38,27 +41,27 @@ constexpr CommandId kPrevPane = 57681;
 // View menu.
 constexpr CommandId kViewToolbar = 59392;
 constexpr CommandId kViewStatusBar = 59393;
-constexpr CommandId kViewFit = 32840;
-constexpr CommandId kViewFront = 32841;
-constexpr CommandId kViewBack = 32842;
-constexpr CommandId kViewRight = 32843;
-constexpr CommandId kViewLeft = 32844;
-constexpr CommandId kViewTop = 32845;
-constexpr CommandId kViewBottom = 32846;
-constexpr CommandId kViewDefault = 32847;
-constexpr CommandId kViewFitOnOpen = 32848;
-constexpr CommandId kViewShaded = 32849;
-constexpr CommandId kViewControlNet = 32850;
-constexpr CommandId kViewGeometryPanel = 32851;
+constexpr CommandId kViewFit = 32900;
+constexpr CommandId kViewFront = 32901;
+constexpr CommandId kViewBack = 32902;
+constexpr CommandId kViewRight = 32903;
+constexpr CommandId kViewLeft = 32904;
+constexpr CommandId kViewTop = 32905;
+constexpr CommandId kViewBottom = 32906;
+constexpr CommandId kViewDefault = 32907;
+constexpr CommandId kViewFitOnOpen = 32908;
+constexpr CommandId kViewShaded = 32909;
+constexpr CommandId kViewControlNet = 32910;
+constexpr CommandId kViewGeometryPanel = 32911;
 // View, Analysis: the maps (in this order), then the zebra's stripe count.
-constexpr CommandId kMapNone = 32852;
-constexpr CommandId kMapGaussian = 32853;
-constexpr CommandId kMapMean = 32854;
-constexpr CommandId kMapMaximum = 32855;
-constexpr CommandId kMapMinimum = 32856;
-constexpr CommandId kMapZebra = 32857;
-constexpr CommandId kMoreStripes = 32858;
-constexpr CommandId kFewerStripes = 32859;
+constexpr CommandId kMapNone = 32912;
+constexpr CommandId kMapGaussian = 32913;
+constexpr CommandId kMapMean = 32914;
+constexpr CommandId kMapMaximum = 32915;
+constexpr CommandId kMapMinimum = 32916;
+constexpr CommandId kMapZebra = 32917;
+constexpr CommandId kMoreStripes = 32918;
+constexpr CommandId kFewerStripes = 32919;
 
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;
@@ -82,6 +85,15 @@ constexpr CommandId kStartAnimation = 32826;
 constexpr CommandId kStopAnimation = 32827;
 constexpr CommandId kInsertKnotU = 32829;
 constexpr CommandId kInsertKnotV = 32830;
+// Shape operations, after the animation items of the Surfaces menu; Control Point also on the
+// background menu.
+constexpr CommandId kElevateDegree = 32831;
+constexpr CommandId kRemoveKnot = 32832;
+constexpr CommandId kRefine = 32833;
+constexpr CommandId kReverseU = 32834;
+constexpr CommandId kReverseV = 32835;
+constexpr CommandId kSwapUV = 32836;
+constexpr CommandId kControlPoint = 32837;
 
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;

@@ -22,7 +22,10 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("&Open...\tCtrl+O", kFileOpen),
                               MenuItem::item("Save", kSaveSurface),
                               MenuItem::item("Save &As...\tCtrl+Shift+S", kFileSaveAs),
-                              MenuItem::item("&Export Image...", kExportImage),
+                              MenuItem::separator(),
+                              MenuItem::item("&Import...", kImport),
+                              MenuItem::item("&Export...", kExport),
+                              MenuItem::item("Export I&mage...", kExportImage),
                               MenuItem::separator(),
                               MenuItem::disabledItem("Recent File", kRecentFile),
                               MenuItem::separator(),
@@ -90,6 +93,16 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("Insert Knot V", kInsertKnotV),
                               MenuItem::item("Start Animation", kStartAnimation),
                               MenuItem::item("Stop Animation", kStopAnimation),
+                              MenuItem::separator(),
+                              MenuItem::item("Elevate Degree...", kElevateDegree),
+                              MenuItem::item("Remove Knot...", kRemoveKnot),
+                              MenuItem::item("Refine...", kRefine),
+                              MenuItem::separator(),
+                              MenuItem::item("Reverse U", kReverseU),
+                              MenuItem::item("Reverse V", kReverseV),
+                              MenuItem::item("Swap U and V", kSwapUV),
+                              MenuItem::separator(),
+                              MenuItem::item("Control Point...", kControlPoint),
                           }),
     };
 }
@@ -162,6 +175,15 @@ platform::StringTable makeStrings() {
         {kFileSaveAs, "Save the surface under a new name\nSave As"},
         {kEditUndo, "Take back the last change\nUndo"},
         {kEditRedo, "Make the change taken back again\nRedo"},
+        {kImport, "Open a surface from a STEP or IGES file\nImport"},
+        {kExport, "Write the surface to a STEP, IGES, OBJ or STL file\nExport"},
+        {kElevateDegree, "Raise the order in U or V, keeping the shape\nElevate Degree"},
+        {kRemoveKnot, "Remove a knot where the shape allows it\nRemove Knot"},
+        {kRefine, "Split every span in U or V into equal parts\nRefine"},
+        {kReverseU, "Run u the other way, keeping the shape\nReverse U"},
+        {kReverseV, "Run v the other way, keeping the shape\nReverse V"},
+        {kSwapUV, "Exchange the directions U and V\nSwap U and V"},
+        {kControlPoint, "Type the coordinates of the control point last clicked\nControl Point"},
         {kRecentFile, "Open this document"},
         {kEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
         {kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
@@ -210,7 +232,8 @@ const platform::Resources& velorinResources() {
 
 const platform::Menu& contextMenuResource() {
     static const platform::Menu menu = {
-        MenuItem::submenu("ContextBG", {MenuItem::item("New Surface", ids::kNewSurface)}),
+        MenuItem::submenu("ContextBG", {MenuItem::item("New Surface", ids::kNewSurface),
+                                        MenuItem::item("Control Point...", ids::kControlPoint)}),
     };
     return menu;
 }

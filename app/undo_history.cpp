@@ -79,6 +79,44 @@ void ReplaceSurfaceStep::exchange(BSplineSurface& surface) {
     m_held = std::move(current);
 }
 
+namespace {
+
+const char* reparameterizeName(ReparameterizeStep::Kind kind) {
+    switch (kind) {
+    case ReparameterizeStep::Kind::ReverseU:
+        return "Reverse U";
+    case ReparameterizeStep::Kind::ReverseV:
+        return "Reverse V";
+    case ReparameterizeStep::Kind::Swap:
+        return "Swap U and V";
+    }
+    return "";
+}
+
+} // namespace
+
+ReparameterizeStep::ReparameterizeStep(Kind kind, SurfaceModel replaced)
+    : ReplaceSurfaceStep(reparameterizeName(kind), std::move(replaced)), m_kind(kind) {}
+
+void ReparameterizeStep::exchangeFollowing(BSplineSurface& surface) {
+    // Reversing maps the range onto itself, so its ends are the same before and after.
+    ParamPoint p = surface.getEvalPoint();
+    const std::vector<double> r = surface.getParamRanges();
+    switch (m_kind) {
+    case Kind::ReverseU:
+        p.u = r[0] + r[1] - p.u;
+        break;
+    case Kind::ReverseV:
+        p.v = r[2] + r[3] - p.v;
+        break;
+    case Kind::Swap:
+        std::swap(p.u, p.v);
+        break;
+    }
+    exchange(surface);
+    surface.setEvalPoint(p);
+}
+
 UndoHistory::UndoHistory(std::size_t maxSteps, std::size_t maxBytes)
     : m_maxSteps(maxSteps == 0 ? 1 : maxSteps), m_maxBytes(maxBytes) {}
 

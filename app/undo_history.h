@@ -79,10 +79,26 @@ public:
     std::size_t bytes() const override { return sizeof(*this) + m_name.size() + m_held.bytes(); }
     bool replacesSurface() const override { return true; }
 
-private:
+protected:
     void exchange(BSplineSurface& surface);
+
+private:
     std::string m_name;
     SurfaceModel m_held;
+};
+
+// Reverse U or V, or the exchange of U and V: the model exchanged exactly as above, and the
+// evaluation point taken along both ways, so that it stays on the same point of the surface.
+class ReparameterizeStep : public ReplaceSurfaceStep {
+public:
+    enum class Kind { ReverseU, ReverseV, Swap };
+    ReparameterizeStep(Kind kind, SurfaceModel replaced);
+    void undo(BSplineSurface& surface) override { exchangeFollowing(surface); }
+    void redo(BSplineSurface& surface) override { exchangeFollowing(surface); }
+
+private:
+    void exchangeFollowing(BSplineSurface& surface);
+    Kind m_kind;
 };
 
 // The steps of one document, oldest first, with the current position among them. The saved

@@ -26,6 +26,8 @@ void CVelorinView::registerCommands() {
     on(kSaveSurface, [this] { OnSaveSurfaceFile(); });
     on(kFileSave, [this] { OnSaveSurfaceFile(); });
     on(kFileSaveAs, [this] { OnSaveSurfaceFileAs(); });
+    on(kImport, [this] { OnImport(); });
+    on(kExport, [this] { OnExport(); });
     on(kEditUndo, [this] { OnUndo(); });
     on(kEditRedo, [this] { OnRedo(); });
     // Greyed with nothing to take back or make again, and while the mouse drags a point.
@@ -54,6 +56,13 @@ void CVelorinView::registerCommands() {
     on(kSurfaceAttributes, [this] { OnSurfaceAttributes(); });
     on(kInsertKnotU, [this] { OnInsertKnot(ParamDirection::U); });
     on(kInsertKnotV, [this] { OnInsertKnot(ParamDirection::V); });
+    on(kElevateDegree, [this] { OnElevateDegree(); });
+    on(kRemoveKnot, [this] { OnRemoveKnot(); });
+    on(kRefine, [this] { OnRefine(); });
+    on(kReverseU, [this] { OnReverse(ParamDirection::U); });
+    on(kReverseV, [this] { OnReverse(ParamDirection::V); });
+    on(kSwapUV, [this] { OnSwapDirections(); });
+    on(kControlPoint, [this] { OnControlPoint(); });
     on(kStartAnimation, [this] { OnStartAnimation(); });
     on(kStopAnimation, [this] { OnStopAnimation(); });
 }

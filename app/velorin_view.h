@@ -3,8 +3,12 @@
 
 #include "app/undo_history.h"
 #include "app/view_shading.h"
+#include "dialogs/control_point_dlg.h"
+#include "dialogs/elevate_degree_dlg.h"
 #include "dialogs/globals_dlg.h"
 #include "dialogs/insert_knot_dlg.h"
+#include "dialogs/refine_dlg.h"
+#include "dialogs/remove_knot_dlg.h"
 #include "io/surface_file_reader.h"
 #include "platform/command_target.h"
 #include "platform/gl_window.h"
@@ -13,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,10 +108,18 @@ public:
     void OnOpenSurfaceFile();
     void OnSaveSurfaceFile();
     void OnSaveSurfaceFileAs();
+    void OnImport();
+    void OnExport();
     void OnUndo();
     void OnRedo();
     void OnSurfaceAttributes();
     void OnInsertKnot(ParamDirection direction);
+    void OnElevateDegree();
+    void OnRemoveKnot();
+    void OnRefine();
+    void OnReverse(ParamDirection direction);
+    void OnSwapDirections();
+    void OnControlPoint();
     void OnReset();
     void OnFuzzinessMore();
     void OnFuzzinessLess();
@@ -172,6 +185,14 @@ private:
     bool haveSurfaceToSave();
     // Records a change of the surface as one step of the document's history.
     void recordReplacement(const char* name, SurfaceModel before);
+    void recordStep(std::unique_ptr<UndoStep> step);
+    // Runs a shape operation that may refuse: on success one step named name and a rebuild;
+    // on refusal its reason in a message box and nothing changed.
+    template <typename Operation> void applyShapeOperation(const char* name, Operation operation);
+    // True when there is a surface to work on; otherwise says so.
+    bool requireSurface();
+    // The control point of this surface under window position (x, y), if any.
+    std::optional<std::pair<int, int>> controlPointAt(int x, int y);
     // At the release of a drag: one step for the whole move of the point, if it moved.
     void recordDrag();
     // Redraws after an undo or redo of step.
@@ -207,6 +228,13 @@ private:
     int m_animationSpeed = 50;
     CGlobalsDlg m_globalsDlg;
     CInsertKnotDlg m_insertKnotDlg;
+    ElevateDegreeDialog m_elevateDlg;
+    RemoveKnotDialog m_removeKnotDlg;
+    RefineDialog m_refineDlg;
+    ControlPointDialog m_controlPointDlg;
+    // The control point last clicked (row, column), for Control Point; none after the grid
+    // changed its shape.
+    std::optional<std::pair<int, int>> m_pickedPoint;
 
     // How the surface is shown; view state only, never part of the document or its history.
     bool m_shaded = false;

@@ -52,18 +52,25 @@ void CVelorinView::OnNewSurface() {
 }
 
 void CVelorinView::rebuildSurface() {
+    // The grid may have changed its shape: the indices of the last clicked point mean nothing.
+    m_pickedPoint.reset();
     m_surface.releaseDisplayObjects();
     freeAllDisplayObjects();
     m_surface.update();
     invalidate();
 }
 
-void CVelorinView::recordReplacement(const char* name, SurfaceModel before) {
+void CVelorinView::recordStep(std::unique_ptr<UndoStep> step) {
     // A surface reset away belongs to no document: its hidden model is not the user's work.
-    if (!m_document || !m_surface.isDefined() || before.sameAs(SurfaceModel::of(m_surface))) {
-        return;
+    if (m_document && m_surface.isDefined()) {
+        m_document->record(std::move(step));
     }
-    m_document->record(std::make_unique<ReplaceSurfaceStep>(name, std::move(before)));
+}
+
+void CVelorinView::recordReplacement(const char* name, SurfaceModel before) {
+    if (!before.sameAs(SurfaceModel::of(m_surface))) {
+        recordStep(std::make_unique<ReplaceSurfaceStep>(name, std::move(before)));
+    }
 }
 
 void CVelorinView::OnSurfaceAttributes() {

@@ -54,6 +54,7 @@ bool CVelorinView::openSurfaceFile(const std::string& path) {
 }
 
 void CVelorinView::showSurface(const SurfaceFileData& data) {
+    m_pickedPoint.reset();
     resetView();
     const BSplineSurface shown(data);
     m_surface = shown;

@@ -66,9 +66,14 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
             if (m_surface.getSelectedId() != 0 && picked != m_surface.getControlPointIds().end()) {
                 m_dragStart = DragStart{picked->second.first, picked->second.second,
                                         m_surface.getSelectedPosition()};
+                m_pickedPoint = picked->second;
             }
         }
     } else if (button == platform::MouseButton::Right) {
+        // The background menu's Control Point works on the point under the cursor.
+        if (const auto point = controlPointAt(x, y)) {
+            m_pickedPoint = point;
+        }
         m_window->captureMouse();
         m_lastMouseX = x;
         m_lastMouseY = y;

@@ -24,7 +24,7 @@ const char* analysisName(AnalysisMap map) {
 
 namespace {
 
-const std::vector<double>& valuesOf(const SurfaceSamples& samples, AnalysisMap map) {
+const std::vector<double>& valuesOf(const LatticeSamples& samples, AnalysisMap map) {
     switch (map) {
     case AnalysisMap::Gaussian:
         return samples.gaussian;

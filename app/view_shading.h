@@ -24,7 +24,7 @@ public:
     ShadedSurface shaded(const BSplineSurface& surface, AnalysisMap map, int stripes);
     // The legend of the curvature map of the last call; null after None, Zebra or nothing shaded.
     const Legend* legend() const;
-    const SurfaceSamples& samples() const { return m_samples; }
+    const LatticeSamples& samples() const { return m_samples; }
     // How often samples and colours have been computed: once per displayed surface, and the
     // colours once more per map or stripe count, however many paints show them.
     std::size_t samplings() const { return m_samplings; }
@@ -33,7 +33,7 @@ public:
 private:
     bool m_haveSamples = false;
     std::uint64_t m_revision = 0;
-    SurfaceSamples m_samples;
+    LatticeSamples m_samples;
     bool m_haveColours = false;
     AnalysisMap m_coloured = AnalysisMap::None;
     ValueColours m_colours;

@@ -55,7 +55,7 @@ void BM_Analysis(benchmark::State& state) {
     const BSplineSurface s(bumpyData());
     std::size_t samples = 0;
     for (auto _ : state) {
-        const SurfaceSamples analysed = shadingSamples(s);
+        const LatticeSamples analysed = shadingSamples(s);
         samples = analysed.points.size();
         benchmark::DoNotOptimize(analysed.gaussian.data());
     }
@@ -63,7 +63,7 @@ void BM_Analysis(benchmark::State& state) {
 }
 
 void BM_ColourMap(benchmark::State& state) {
-    const SurfaceSamples analysed = shadingSamples(BSplineSurface(bumpyData()));
+    const LatticeSamples analysed = shadingSamples(BSplineSurface(bumpyData()));
     for (auto _ : state) {
         const ValueColours coloured = colourByValue(analysed.gaussian, "Gaussian Curvature");
         benchmark::DoNotOptimize(coloured.colours.data());
@@ -71,7 +71,7 @@ void BM_ColourMap(benchmark::State& state) {
 }
 
 void BM_Zebra(benchmark::State& state) {
-    const SurfaceSamples analysed = shadingSamples(BSplineSurface(bumpyData()));
+    const LatticeSamples analysed = shadingSamples(BSplineSurface(bumpyData()));
     for (auto _ : state) {
         const std::vector<float> stripes = zebraCoordinates(analysed.normals, 16);
         benchmark::DoNotOptimize(stripes.data());

@@ -1,5 +1,5 @@
-// Writes a surface as ".dat" text: orders, knot vectors and the control grid.
-#include "surface/bspline_surface.h"
+// Writes a surface's data as ".dat" text: orders, knot vectors and the control grid.
+#include "io/surface_file_writer.h"
 
 #include <charconv>
 #include <string>
@@ -27,7 +27,12 @@ void appendKnotLine(std::string& out, const char* name, const KnotVector& knots)
 
 } // namespace
 
-std::string BSplineSurface::toFileText() const {
+std::string surfaceFileText(const SurfaceFileData& data) {
+    return surfaceFileText(data.orderU, data.orderV, data.knotsU, data.knotsV, data.grid);
+}
+
+std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
+                            const KnotVector& knotsV, const ControlGrid& grid) {
     std::string out;
     out += std::to_string(orderU);
     out += ' ';

@@ -232,8 +232,8 @@ int shadingLines(int curves) {
     return static_cast<int>(std::min<long long>(intervals * perInterval + 1, kMost));
 }
 
-SurfaceSamples shadingSamples(const BSplineSurface& surface) {
-    SurfaceSamples samples;
+LatticeSamples shadingSamples(const BSplineSurface& surface) {
+    LatticeSamples samples;
     if (!surface.isUsable()) {
         return samples;
     }

@@ -34,7 +34,7 @@ bool sampleLattice(const BSplineSurface& surface, const std::vector<double>& us,
                    const std::function<void(int j, const SampleValues* values)>& row);
 
 // The samples the view shades and colours, kept as arrays that draw directly.
-struct SurfaceSamples {
+struct LatticeSamples {
     // Samples along u (columns) and along v (rows); the sample (i, j) is entry j * columns + i.
     int columns = 0;
     int rows = 0;
@@ -56,4 +56,4 @@ int shadingLines(int curves);
 
 // The shading lattice of the whole domain, closing edges included, from the curve counts;
 // empty for a surface that is not usable.
-SurfaceSamples shadingSamples(const BSplineSurface& surface);
+LatticeSamples shadingSamples(const BSplineSurface& surface);

@@ -248,14 +248,15 @@ TEST_F(MouseTest, CrowdedPickWindowStillSelectsAControlPoint) {
     EXPECT_NE(selected, 0u);
 }
 
-TEST_F(MouseTest, RightClickShowsTheOneItemBackgroundMenu) {
+TEST_F(MouseTest, RightClickShowsTheBackgroundMenu) {
     start();
     window().sendButtonDown(platform::MouseButton::Right, 50, 60);
     window().sendButtonUp(platform::MouseButton::Right, 50, 60);
     ASSERT_EQ(popups.size(), 1u);
-    ASSERT_EQ(popups[0].size(), 1u);
+    ASSERT_EQ(popups[0].size(), 2u);
     EXPECT_EQ(popups[0][0].text, "New Surface");
     EXPECT_EQ(popups[0][0].command, ids::kNewSurface);
+    EXPECT_EQ(popups[0][1].command, ids::kControlPoint);
 
     // Its item creates a surface like File New.
     popupChoice = ids::kNewSurface;
@@ -279,8 +280,9 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
         }
     }
     EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Save",
-                                              "Save &As...\tCtrl+Shift+S", "&Export Image...", "",
-                                              "Recent File", "", "E&xit\tCtrl+Q"}));
+                                              "Save &As...\tCtrl+Shift+S", "", "&Import...",
+                                              "&Export...", "Export I&mage...", "", "Recent File",
+                                              "", "E&xit\tCtrl+Q"}));
     // Nothing to take back or make again yet.
     EXPECT_EQ(frame().menuTexts({"&Edit"}),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}));

@@ -14,6 +14,10 @@ work=$(mktemp -d)
 xpid=
 vpid=
 cleanup() {
+    # VELORIN_E2E_KEEP names a folder that receives every screenshot, to look at afterwards.
+    if [ -n "${VELORIN_E2E_KEEP:-}" ]; then
+        mkdir -p "$VELORIN_E2E_KEEP" && cp "$work"/*.png "$VELORIN_E2E_KEEP"/ 2>/dev/null
+    fi
     [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
     [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
     wait 2>/dev/null
@@ -520,6 +524,111 @@ same before-animation stopped-1 && fail "the evaluation point is where it was be
 [ "$(count stopped-1 255,0,0)" -gt 0 ] && [ "$(count stopped-1 0,0,255)" -gt 0 ] ||
     fail "no red and blue tangents at the evaluation point"
 echo "ok: the animation moves the evaluation point and Stop halts it"
+
+# ---- shape operations: each changes the surface, Ctrl+Z gives it back ----
+step=shape-operations
+focus_main
+shot shape-before
+points_before=$(blobs shape-before | wc -l)
+# The Surfaces menu after the animation items: 5 Elevate Degree..., 6 Remove Knot...,
+# 7 Refine..., 8 Reverse U, 9 Reverse V, 10 Swap U and V, 11 Control Point...
+point_count() {
+    shot "$1"
+    blobs "$1" | wc -l
+}
+more_points() { [ "$(point_count shape-after)" -gt "$points_before" ]; }
+fewer_points() { [ "$(point_count shape-after)" -lt "$points_before" ]; }
+changed_picture() {
+    shot shape-after
+    ! same shape-after shape-before && [ "$(count shape-after 0,255,0)" -eq 0 ]
+}
+undone_to_before() {
+    shot shape-undone
+    same shape-undone shape-before
+}
+# shape_step NAME ITEM [DIALOG] CHECK: chooses the item, answers its dialog with Return, waits
+# for CHECK, then Ctrl+Z must bring the picture from before back.
+shape_step() {
+    local name=$1 item=$2 caption=$3 check=$4
+    surfaces_item "$item"
+    if [ -n "$caption" ]; then
+        dialog "$caption"
+        xdotool key Return
+        closed "$caption"
+    fi
+    until_true 50 "$check" || fail "$name did not change the surface"
+    expect_title "session.dat* - Velorin"
+    cp "$work/shape-after.png" "$work/shape-$item.png"
+    focus_main
+    xdotool key ctrl+z
+    until_true 50 undone_to_before || fail "Ctrl+Z did not take $name back"
+    expect_title "session.dat - Velorin"
+}
+shape_step "Refine" 7 Refine more_points
+shape_step "Elevate Degree" 5 "Elevate Degree" more_points
+shape_step "Remove Knot" 6 "Remove Knot" fewer_points
+# Reverse keeps the points and curves; the frame's normal turns over.
+same_points() { blobs shape-after | cmp -s - <(blobs shape-before); }
+reversed() { changed_picture && same_points; }
+shape_step "Reverse U" 8 "" reversed
+# Swap keeps the points; the curves at constant u become those at constant v.
+swapped() { changed_picture && same_points; }
+shape_step "Swap U and V" 10 "" swapped
+# Control Point: the last clicked point gets a typed x of 0.
+read -r cx cy < <(blobs shape-before | sort -n | head -n 1)
+xdotool mousemove "$cx" "$cy" click 1
+sleep 0.3
+surfaces_item 11
+dialog "Control Point"
+xdotool key ctrl+a
+xdotool type 0
+xdotool key Return
+closed "Control Point"
+moved_point() { changed_picture && ! same_points; }
+until_true 50 moved_point || fail "Control Point did not move the point"
+expect_title "session.dat* - Velorin"
+cp "$work/shape-after.png" "$work/shape-11.png"
+xdotool key ctrl+z
+until_true 50 undone_to_before || fail "Ctrl+Z did not take the typed point back"
+echo "ok: Refine, Elevate Degree, Remove Knot, Reverse U, Swap U and V and Control Point each change the surface; Ctrl+Z takes each back"
+
+# ---- Export to STEP and OBJ, Import the STEP back ----
+step=export-import
+focus_main
+xdotool key alt+f
+sleep 0.3
+xdotool key e
+type_path "Save As" "$work/session.step"
+until_true 25 test -s "$work/session.step" || fail "Export wrote no STEP file"
+grep -q "FILE_SCHEMA(('AUTOMOTIVE_DESIGN" "$work/session.step" || fail "the STEP file is not AP214"
+expect_title "session.dat - Velorin"
+echo "STEP header: $(grep -m 3 -E '^(FILE_DESCRIPTION|FILE_NAME|FILE_SCHEMA)' "$work/session.step" |
+    cut -c 1-100 | tr '\n' ' ')"
+xdotool key alt+f
+sleep 0.3
+xdotool key e
+type_path "Save As" "$work/session.obj"
+until_true 25 test -s "$work/session.obj" || fail "Export wrote no OBJ file"
+echo "OBJ: $(grep -c '^v ' "$work/session.obj") v, $(grep -c '^vt ' "$work/session.obj") vt," \
+    "$(grep -c '^vn ' "$work/session.obj") vn, $(grep -c '^f ' "$work/session.obj") f"
+xdotool key alt+f
+sleep 0.3
+xdotool key i
+type_path Open "$work/session.step"
+expect_title "Untitled* - Velorin"
+imported() {
+    shot imported
+    blobs imported | cmp -s - <(blobs shape-before)
+}
+until_true 50 imported || fail "the imported STEP file does not show the same control points"
+# Back to the saved file: the imported surface is discarded (Tab moves from Save to Discard).
+xdotool key ctrl+o
+box=$(window Velorin) || fail "Open did not ask about the imported surface"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Tab space
+type_path Open "$saved"
+expect_title "session.dat - Velorin"
+echo "ok: Export writes STEP and OBJ; Import shows the STEP file's control points as an untitled surface"
 
 # ---- close asks; Escape keeps the window; Ctrl+Q and Return save and exit ----
 step=exit

@@ -35,7 +35,7 @@ std::vector<SampleValues> sampleAll(const BSplineSurface& s, int columns = 9, in
     return all;
 }
 
-TEST(SurfaceSamples, CurvaturesOfKnownSurfaces) {
+TEST(LatticeSamples, CurvaturesOfKnownSurfaces) {
     struct Case {
         const char* name;
         SurfaceFileData data;
@@ -75,7 +75,7 @@ TEST(SurfaceSamples, CurvaturesOfKnownSurfaces) {
     }
 }
 
-TEST(SurfaceSamples, MapsOfKnownSurfaces) {
+TEST(LatticeSamples, MapsOfKnownSurfaces) {
     // The shading lattice coloured by K: one neutral colour and a legend of 0 on the plane,
     // red (K > 0) on every sample of the paraboloid, blue (K < 0) on the saddle; the legend's
     // range is the 98th percentile of |K|.
@@ -88,7 +88,7 @@ TEST(SurfaceSamples, MapsOfKnownSurfaces) {
                           {"paraboloid", paraboloidData(), 1},
                           {"saddle", saddleData(), -1}};
     for (const Case& c : cases) {
-        const SurfaceSamples samples = shadingSamples(BSplineSurface(c.data));
+        const LatticeSamples samples = shadingSamples(BSplineSurface(c.data));
         ASSERT_FALSE(samples.empty()) << c.name;
         EXPECT_EQ(samples.singular, 0u) << c.name;
         const ValueColours k = colourByValue(samples.gaussian, "Gaussian Curvature");
@@ -113,13 +113,13 @@ TEST(SurfaceSamples, MapsOfKnownSurfaces) {
     }
     // z = x^2 + y^2: K = 4 / (1 + 4 r^2)^2 is largest, 4, at the centre, and 98 % of the
     // samples lie where it is smaller.
-    const SurfaceSamples bowl = shadingSamples(BSplineSurface(paraboloidData()));
+    const LatticeSamples bowl = shadingSamples(BSplineSurface(paraboloidData()));
     const double range = colourByValue(bowl.gaussian, "K").legend.high;
     EXPECT_GT(range, 0.5);
     EXPECT_LT(range, 4.0);
 }
 
-TEST(SurfaceSamples, AgreeWithTheFrameInsideAndOnTheClosingEdges) {
+TEST(LatticeSamples, AgreeWithTheFrameInsideAndOnTheClosingEdges) {
     // Cubic in both directions with interior knots, so that the lattice crosses spans.
     const ControlGrid grid = makeGrid(
         6, 7, [](int i, int j) { return std::sin(0.9 * i) * std::cos(0.7 * j) + 0.05 * i * j; });
@@ -147,7 +147,7 @@ TEST(SurfaceSamples, AgreeWithTheFrameInsideAndOnTheClosingEdges) {
     freeAllDisplayObjects();
 }
 
-TEST(SurfaceSamples, ZeroNormalIsSingularAndLeftOut) {
+TEST(LatticeSamples, ZeroNormalIsSingularAndLeftOut) {
     // Row 0 collapsed to one point: dS/du vanishes along v = 0.
     const BSplineSurface s(
         makeData(2, 2, {}, {}, {{{0, 0, 0}, {0, 0, 0}}, {{-1, 1, 0}, {1, 1, 0}}}));
@@ -160,7 +160,7 @@ TEST(SurfaceSamples, ZeroNormalIsSingularAndLeftOut) {
     }
 }
 
-TEST(SurfaceSamples, ShadingLatticeIsAtLeastAsFineAsTheCurves) {
+TEST(LatticeSamples, ShadingLatticeIsAtLeastAsFineAsTheCurves) {
     // Lines at the curves' own parameters: (c + 1) m intervals, m the fewest giving 33 lines.
     EXPECT_EQ(shadingLines(40), 42);
     EXPECT_EQ(shadingLines(3), 33);
@@ -171,7 +171,7 @@ TEST(SurfaceSamples, ShadingLatticeIsAtLeastAsFineAsTheCurves) {
 
     BSplineSurface s(saddleData());
     s.setIsocurveCounts(40, 3);
-    const SurfaceSamples samples = shadingSamples(s);
+    const LatticeSamples samples = shadingSamples(s);
     EXPECT_EQ(samples.columns, 42);
     EXPECT_EQ(samples.rows, 33);
     ASSERT_EQ(samples.points.size(), 42u * 33u);
