@@ -114,6 +114,11 @@ public:
     // True when the tangents the last frame update stored span a plane, so that the unit normal
     // belongs to them.
     bool frameHasNormal() const;
+    // Unit principal directions of the last frame update, e1 for k1 and e2 = n x e1, wherever
+    // it found a normal: where one curvature is below kTolerance (no direction of its own) the
+    // other one's direction decides, and where both are, e1 lies along Su. False, leaving them,
+    // without a normal.
+    bool unitPrincipalDirections(Point3& e1, Point3& e2) const;
 
     ParamPoint getPathStart() const { return pathStart; }
     ParamPoint getPathEnd() const { return pathEnd; }

@@ -97,8 +97,17 @@ int eval(const std::vector<std::string>& args) {
     out["normal"] = surface->getNormalId() != 0 ? point(surface->getUnitNormal()) : json();
     out["k1"] = c.computed ? json(c.k1) : json();
     out["k2"] = c.computed ? json(c.k2) : json();
-    out["d1"] = c.computed ? point(c.d1) : json();
-    out["d2"] = c.computed ? point(c.d2) : json();
+    // Adding +0 shows a product or sum that is -0 as 0.
+    out["K"] = c.computed ? json(c.k1 * c.k2 + 0.0) : json();
+    out["H"] = c.computed ? json(0.5 * (c.k1 + c.k2) + 0.0) : json();
+    // The principal radii; none for a curvature of 0.
+    out["r1"] = c.computed && c.k1 != 0.0 ? json(1.0 / c.k1) : json();
+    out["r2"] = c.computed && c.k2 != 0.0 ? json(1.0 / c.k2) : json();
+    Point3 e1;
+    Point3 e2;
+    const bool directions = surface->unitPrincipalDirections(e1, e2);
+    out["d1"] = directions ? point(e1) : json();
+    out["d2"] = directions ? point(e2) : json();
     out["circles"] =
         (surface->getCircle1Id() != 0 ? 1 : 0) + (surface->getCircle2Id() != 0 ? 1 : 0);
     print(out);
@@ -155,9 +164,11 @@ std::vector<Command> inspectCommands() {
          "      Sets the evaluation point to (U, V), clamped into the ranges, runs the frame "
          "update\n"
          "      and prints one JSON object: u, v, point, Su, Sv, Suu, Svv, Suv, normal, k1, k2, "
-         "d1,\n"
-         "      d2 and circles (how many curvature circles are drawn). When the surface cannot be\n"
-         "      evaluated there, prints a JSON object with \"error\" and exits 1.\n",
+         "K,\n"
+         "      H, r1 and r2 (null where k is 0), the unit principal directions d1 and d2, and\n"
+         "      circles (how many curvature circles are drawn). The closing edges u = uMax and\n"
+         "      v = vMax are evaluated too. When the surface cannot be evaluated there, prints a\n"
+         "      JSON object with \"error\" and exits 1.\n",
          eval},
         {"curves", "curves FILE",
          "      The picture of the full update as JSON: controlPoints (their count), constantU "

@@ -34,6 +34,7 @@ std::vector<Command> inspectCommands();
 std::vector<Command> editCommands();
 std::vector<Command> shapeCommands();
 std::vector<Command> exchangeCommands();
+std::vector<Command> analysisCommands();
 
 // Prints the usage line on standard error and returns kUsage.
 int usageError();

@@ -1,6 +1,8 @@
 // Runs velorin-tool on the bundled examples and checks what it prints and how it exits.
 #include "tests/tools/run_tool.h"
 
+#include "kernel/point3.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,84 @@ TEST(VelorinTool, EvalOfTheBentSheet) {
     const json edge = json::parse(end.out);
     EXPECT_NEAR(edge["point"][0].get<double>(), 5, 1e-12);
     EXPECT_NEAR(edge["k1"].get<double>(), -0.12, 1e-12);
+}
+
+TEST(VelorinTool, EvalGivesRadiiAndUnitDirections) {
+    struct Case {
+        const char* file;
+        const char* at;
+        double K, H, r1;
+        bool r2;
+    };
+    // The saddle z = x y / 5 at its centre: k = -1/5 and 1/5 along the diagonals; the bent sheet
+    // bent along v alone, on its closing edge u = 1 too.
+    const Case cases[] = {
+        {"saddle.dat", "0.5 0.5", -0.04, 0, -5, true},
+        {"bent_sheet.dat", "0.5 0.5", 0, -0.06, -1 / 0.12, false},
+        {"bent_sheet.dat", "1 0.5", 0, -0.06, -1 / 0.12, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.file) + " at " + c.at;
+        const Result r = runTool("eval " + example(c.file) + " " + c.at);
+        ASSERT_EQ(r.status, 0) << what;
+        const json e = json::parse(r.out);
+        EXPECT_NEAR(e["K"].get<double>(), c.K, 1e-12) << what;
+        EXPECT_NEAR(e["H"].get<double>(), c.H, 1e-12) << what;
+        EXPECT_NEAR(e["r1"].get<double>(), c.r1, 1e-9) << what;
+        EXPECT_EQ(e["r2"].is_null(), !c.r2) << what << ": null where k = 0";
+        // Unit, perpendicular, in the tangent plane, d2 = n x d1.
+        Point3 d[2];
+        for (int k = 0; k < 2; ++k) {
+            const json& v = e[k == 0 ? "d1" : "d2"];
+            ASSERT_EQ(v.size(), 3u) << what;
+            d[k] = Point3(v[0].get<double>(), v[1].get<double>(), v[2].get<double>());
+            EXPECT_NEAR(length(d[k]), 1, 1e-12) << what;
+        }
+        const json& nj = e["normal"];
+        const Point3 n(nj[0].get<double>(), nj[1].get<double>(), nj[2].get<double>());
+        EXPECT_NEAR(length(cross(n, d[0]) - d[1]), 0, 1e-12) << what;
+    }
+}
+
+TEST(VelorinTool, AnalyzeSumsUpTheCurvaturesOfTheWholeDomain) {
+    // The saddle z = x y / 5 over [-5, 5]^2: K = -(1/25) / (1 + (x^2 + y^2) / 25)^2, -0.04 at
+    // the centre and -0.04 / 9 at the corners; the principal curvatures reach -1/5 and 1/5.
+    const Result r = runTool("analyze " + example("saddle.dat"));
+    ASSERT_EQ(r.status, 0);
+    const json a = json::parse(r.out);
+    EXPECT_EQ(a["grid"], 101);
+    EXPECT_EQ(a["points"], 101 * 101);
+    EXPECT_EQ(a["singular"], 0);
+    EXPECT_NEAR(a["K"]["min"].get<double>(), -0.04, 1e-12);
+    EXPECT_NEAR(a["K"]["max"].get<double>(), -0.04 / 9, 1e-12);
+    const double p98 = a["K"]["p98"].get<double>();
+    EXPECT_GT(p98, 0.03);
+    EXPECT_LT(p98, 0.04);
+    EXPECT_NEAR(a["k1"]["min"].get<double>(), -0.2, 1e-12);
+    EXPECT_NEAR(a["k2"]["max"].get<double>(), 0.2, 1e-12);
+    EXPECT_NEAR(a["H"]["max"].get<double>(), -a["H"]["min"].get<double>(), 1e-12);
+    // A grid of 2 takes the four corners alone.
+    const json corners = json::parse(runTool("analyze " + example("saddle.dat") + " --grid 2").out);
+    EXPECT_EQ(corners["points"], 4);
+    EXPECT_NEAR(corners["K"]["p98"].get<double>(), 0.04 / 9, 1e-12);
+
+    // One edge collapsed to a point: its samples have no normal, are counted and left out.
+    const std::filesystem::path collapsed =
+        std::filesystem::temp_directory_path() / "velorin_tool_test_collapsed.dat";
+    std::ofstream(collapsed) << "2 2\npoints[2][2] =\n0 0 0\n0 0 0\n\n-1 1 0\n1 1 0\n";
+    const json c = json::parse(runTool("analyze '" + collapsed.string() + "' --grid 5").out);
+    std::filesystem::remove(collapsed);
+    EXPECT_EQ(c["singular"], 5);
+    EXPECT_EQ(c["points"], 20);
+    EXPECT_EQ(c["K"]["max"], 0.0);
+
+    for (const char* grid : {"1", "10001", "x", "2.5", ""}) {
+        EXPECT_EQ(runTool("analyze " + example("saddle.dat") + " --grid '" + grid + "' 2>/dev/null")
+                      .status,
+                  2)
+            << grid;
+    }
+    EXPECT_EQ(runTool("analyze " + example("saddle.dat") + " --grid 2>/dev/null").status, 2);
 }
 
 TEST(VelorinTool, CurvesCarryTheirParameters) {
