@@ -60,7 +60,7 @@ platform::Menu makeMenuBar() {
                                       MenuItem::item("&Gaussian Curvature", kMapGaussian),
                                       MenuItem::item("&Mean Curvature", kMapMean),
                                       MenuItem::item("Ma&ximum Curvature", kMapMaximum),
-                                      MenuItem::item("Mi&nimum Curvature", kMapMinimum),
+                                      MenuItem::item("M&inimum Curvature", kMapMinimum),
                                       MenuItem::item("&Zebra", kMapZebra),
                                       MenuItem::separator(),
                                       MenuItem::item("Mo&re Stripes", kMoreStripes),

@@ -250,6 +250,156 @@ echo "ok: empty grey view ($view), no points or curves"
 # The status bar's "Ready", "0.0", "0.0" are text, which pixels cannot tell apart; the
 # in-process tests read the panes back.
 
+# ---- seeing the shape: an example fills the view, Fit in a tall window, shading, maps, panel ----
+step=fit-on-open
+examples=$(cd "$here/../../examples" && pwd)
+full_view=$view
+full_w=${view%%x*}
+full_h=${view#*x}
+full_h=${full_h%%+*}
+eval "$(xdotool getwindowgeometry --shell "$main")"
+full_width=$WIDTH
+full_height=$HEIGHT
+# spread SHOT: the width and height covered by the red control points.
+spread() {
+    blobs "$1" | awk 'NR == 1 { lx = hx = $1; ly = hy = $2 }
+        { if ($1 < lx) lx = $1; if ($1 > hx) hx = $1; if ($2 < ly) ly = $2; if ($2 > hy) hy = $2 }
+        END { print hx - lx, hy - ly }'
+}
+focus_main
+xdotool key ctrl+o
+type_path Open "$examples/wave.dat"
+expect_title "wave.dat - Velorin"
+filled() {
+    shot example
+    read -r w h < <(spread example)
+    [ "${h:-0}" -ge $((full_h * 8 / 10)) ] || [ "${w:-0}" -ge $((full_w * 8 / 10)) ]
+}
+until_true 50 filled || fail "the opened example does not fill the view ($(spread example))"
+echo "ok: Fit on Open: the example 10 units across fills the view ($(spread example) pixels)"
+
+step=tall-window
+# Turned about the horizontal axis, half the surface lies in front of the eye plane z = 0.
+centre_x=$((view_x + full_w / 2))
+centre_y=$((view_y + full_h / 2))
+xdotool mousemove "$centre_x" "$centre_y" keydown ctrl mousedown 1
+for i in $(seq 8); do
+    sleep 0.05
+    xdotool mousemove "$centre_x" $((centre_y + 10 * i))
+done
+xdotool mouseup 1 keyup ctrl
+xdotool windowsize "$main" 420 900
+sleep 0.5
+focus_main
+xdotool key f
+view="420x$((900 - full_height + full_h))+$view_x+$view_y"
+tall_w=420
+tall_h=$((900 - full_height + full_h))
+# Every one of the 64 control points shows, none at the view's edges, across its width.
+whole() {
+    shot tall
+    local n inside
+    n=$(blobs tall | wc -l)
+    inside=$(blobs tall | awk -v x0="$view_x" -v y0="$view_y" -v w="$tall_w" -v h="$tall_h" \
+        '$1 > x0 + 2 && $1 < x0 + w - 3 && $2 > y0 + 2 && $2 < y0 + h - 3' | wc -l)
+    read -r w h < <(spread tall)
+    [ "$n" -ge 64 ] && [ "$inside" -eq "$n" ] && [ "${w:-0}" -ge $((tall_w * 8 / 10)) ]
+}
+until_true 50 whole || fail "F in a tall window does not show the whole turned surface"
+echo "ok: F in a 420 x 900 window shows all 64 control points of the turned surface, filling its width"
+
+step=shaded
+xdotool key s
+# shading SHOT: pixels that are neither background nor points nor curves.
+shading() {
+    local area=$((tall_w * tall_h))
+    echo $((area - $(count "$1" 191,191,191) - $(count "$1" 255,255,0) - $(count "$1" 0,255,255) -
+        $(count "$1" 255,20,20)))
+}
+lit() {
+    shot shaded
+    [ "$(shading shaded)" -gt $((tall_w * tall_h / 5)) ]
+}
+until_true 50 lit || fail "S did not shade the surface"
+echo "ok: S shades the surface ($(shading shaded) pixels), the curves drawn over it"
+
+step=maps
+# analysis KEY: View, Analysis, the entry of that mnemonic.
+analysis() {
+    focus_main
+    xdotool key alt+v
+    sleep 0.3
+    xdotool key y
+    sleep 0.2
+    xdotool key "$1"
+}
+previous=shaded
+for map in g:gaussian m:mean x:maximum i:minimum; do
+    analysis "${map%%:*}"
+    name=${map#*:}
+    # The legend's light box, and a picture of its own.
+    legend_shown() {
+        shot "$name"
+        [ "$(count "$name" 241,241,241)" -gt 2000 ] && ! same "$name" "$previous"
+    }
+    until_true 50 legend_shown || fail "the $name curvature map or its legend is not shown"
+    previous=$name
+done
+analysis z
+striped() {
+    shot zebra
+    [ "$(count zebra 0,0,0)" -gt $((tall_w * tall_h / 50)) ] &&
+        [ "$(count zebra 255,255,255)" -gt $((tall_w * tall_h / 50)) ] &&
+        [ "$(count zebra 241,241,241)" -lt 100 ]
+}
+until_true 50 striped || fail "Zebra does not show black and white stripes without a legend"
+analysis r
+more_stripes() {
+    shot zebra-more
+    ! same zebra-more zebra
+}
+until_true 50 more_stripes || fail "More Stripes changed nothing"
+echo "ok: each curvature map with its legend, Zebra's stripes, More Stripes"
+
+step=panel
+analysis n
+xdotool key s
+xdotool windowsize "$main" "$full_width" "$full_height"
+sleep 0.5
+view=$full_view
+focus_main
+xdotool key ctrl+g
+# The right part of the full view is the panel now: no background grey left there (but for a
+# few pixels of the text's edges).
+strip="140x$((full_h - 40))+$((view_x + full_w - 150))+$((view_y + 20))"
+strip_grey() {
+    convert "$work/$1.png" -crop "$strip" +repage -fill black +opaque "rgb(191,191,191)" \
+        -fill white -opaque "rgb(191,191,191)" -format '%[fx:round(mean*w*h)]' info:
+}
+panel_shown() {
+    shot panel
+    [ "$(strip_grey panel)" -lt 100 ]
+}
+until_true 50 panel_shown || fail "Ctrl+G did not show the geometry panel beside the view"
+xdotool key ctrl+g
+panel_gone() {
+    shot panel-gone
+    [ "$(strip_grey panel-gone)" -gt 1000 ]
+}
+until_true 50 panel_gone || fail "Ctrl+G did not hide the geometry panel"
+echo "ok: Ctrl+G shows the geometry panel beside the view and hides it again"
+
+# The steps below compare pictures across Open and New: Fit on Open off (it is kept in the
+# settings, for the later starts too), and the first look again.
+focus_main
+xdotool key alt+v
+sleep 0.3
+xdotool key o
+sleep 0.3
+xdotool key 0
+grep -q "FitOnOpen=false" "$work/config/Local AppWizard-Generated Applications/Velorin.conf" ||
+    fail "Fit on Open off is not kept in the settings"
+
 # ---- Ctrl+N, Return: the default 3 x 3 surface ----
 step=new-surface
 focus_main
