@@ -3,6 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
 // Seconds per unit of a run's reported time.
 inline double unitSeconds(benchmark::TimeUnit unit) {
     switch (unit) {
@@ -17,3 +22,30 @@ inline double unitSeconds(benchmark::TimeUnit unit) {
     }
     return 1.0;
 }
+
+// A console reporter that also keeps each benchmark's fastest run, in seconds per iteration: on a
+// shared machine other work only ever adds time.
+class FastestRunReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+                continue;
+            }
+            const double seconds = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
+            const auto found = fastest_.find(run.run_name.str());
+            if (found == fastest_.end() || seconds < found->second) {
+                fastest_[run.run_name.str()] = seconds;
+            }
+        }
+    }
+    // NaN for a benchmark that did not run.
+    double fastest(const std::string& name) const {
+        const auto found = fastest_.find(name);
+        return found == fastest_.end() ? NAN : found->second;
+    }
+
+private:
+    std::map<std::string, double> fastest_;
+};

@@ -1,6 +1,7 @@
 // Benchmarks of the shape operations on n x n surfaces of order 4: degree elevation and
 // refinement per output control point against today's single knot insertion per point, their
 // growth from 50 x 50 to 400 x 400, and the removal of one knot against one insertion.
+#include "bench/bench_surfaces.h"
 #include "bench/bench_units.h"
 #include "surface/bspline_surface.h"
 
@@ -16,22 +17,10 @@ namespace {
 
 const int kSizes[] = {50, 100, 200, 400};
 
-SurfaceFileData bumpy(int n) {
-    SurfaceFileData data;
-    data.orderU = 4;
-    data.orderV = 4;
-    data.grid.assign(n, std::vector<Point3>(n));
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            data.grid[j][i] = Point3(i, j, std::sin(0.7 * i + 0.3) * std::cos(1.3 * j - 0.2));
-        }
-    }
-    return data;
-}
-
-// The same surface with 0.37 inserted once in U, as data: removing 0.37 gives bumpy(n) back.
+// The same surface with 0.37 inserted once in U, as data: removing 0.37 gives
+// bumpySurfaceData(n) back.
 SurfaceFileData withInsertedKnot(int n) {
-    BSplineSurface s(bumpy(n));
+    BSplineSurface s(bumpySurfaceData(n));
     s.insertSurfaceKnot(ParamDirection::U, 0.37);
     SurfaceFileData data;
     data.orderU = 4;
@@ -64,26 +53,26 @@ void timeOperation(benchmark::State& state, const SurfaceFileData& data, Operati
 }
 
 void BM_Insert(benchmark::State& state, int n) {
-    timeOperation(state, bumpy(n),
+    timeOperation(state, bumpySurfaceData(n),
                   [](BSplineSurface& s) { s.insertSurfaceKnot(ParamDirection::U, 0.37); });
 }
 
 void BM_Elevate(benchmark::State& state, int n) {
-    timeOperation(state, bumpy(n), [](BSplineSurface& s) {
+    timeOperation(state, bumpySurfaceData(n), [](BSplineSurface& s) {
         std::string reason;
         s.elevateDegree(ParamDirection::U, 1, reason);
     });
 }
 
 void BM_ElevateV(benchmark::State& state, int n) {
-    timeOperation(state, bumpy(n), [](BSplineSurface& s) {
+    timeOperation(state, bumpySurfaceData(n), [](BSplineSurface& s) {
         std::string reason;
         s.elevateDegree(ParamDirection::V, 1, reason);
     });
 }
 
 void BM_Refine(benchmark::State& state, int n) {
-    timeOperation(state, bumpy(n), [](BSplineSurface& s) {
+    timeOperation(state, bumpySurfaceData(n), [](BSplineSurface& s) {
         std::string reason;
         s.refine(ParamDirection::U, 2, reason);
     });

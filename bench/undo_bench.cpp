@@ -103,8 +103,8 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (int n : kSizes) {
-        benchmark::RegisterBenchmark(("UndoRedoDrag/" + std::to_string(n)).c_str(),
-                                     BM_UndoRedoDrag, n);
+        benchmark::RegisterBenchmark(("UndoRedoDrag/" + std::to_string(n)).c_str(), BM_UndoRedoDrag,
+                                     n);
         benchmark::RegisterBenchmark(("UndoRedoDragShown/" + std::to_string(n)).c_str(),
                                      BM_UndoRedoDragShown, n);
     }

@@ -1,6 +1,8 @@
 // Benchmarks of what the view adds to a full update: the analysis values over the shading
 // samples and their colour map, each against a full update, and Fit against one pass over the
 // control points; the ratios are printed after the run.
+#include "bench/bench_surfaces.h"
+#include "bench/bench_units.h"
 #include "render/colour_map.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
@@ -12,27 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kSide = 200;
-
-// 200 x 200 bicubic control points over a bumpy height field, default knots.
-SurfaceFileData bumpyData() {
-    SurfaceFileData data;
-    data.orderU = 4;
-    data.orderV = 4;
-    data.grid.assign(kSide, std::vector<Point3>(kSide));
-    for (int j = 0; j < kSide; ++j) {
-        for (int i = 0; i < kSide; ++i) {
-            data.grid[j][i] = Point3(i, j, std::sin(0.7 * i + 0.3) * std::cos(1.3 * j - 0.2));
-        }
-    }
-    return data;
-}
 
 // Starts and ends on an empty display table, so that the update sees only its own surface.
 struct EmptyTable {
@@ -44,7 +31,7 @@ struct EmptyTable {
 
 void BM_FullUpdate(benchmark::State& state) {
     const EmptyTable empty;
-    BSplineSurface s(bumpyData());
+    BSplineSurface s(bumpySurfaceData(kSide));
     s.update();
     for (auto _ : state) {
         s.update();
@@ -52,7 +39,7 @@ void BM_FullUpdate(benchmark::State& state) {
 }
 
 void BM_Analysis(benchmark::State& state) {
-    const BSplineSurface s(bumpyData());
+    const BSplineSurface s(bumpySurfaceData(kSide));
     std::size_t samples = 0;
     for (auto _ : state) {
         const LatticeSamples analysed = shadingSamples(s);
@@ -63,7 +50,7 @@ void BM_Analysis(benchmark::State& state) {
 }
 
 void BM_ColourMap(benchmark::State& state) {
-    const LatticeSamples analysed = shadingSamples(BSplineSurface(bumpyData()));
+    const LatticeSamples analysed = shadingSamples(BSplineSurface(bumpySurfaceData(kSide)));
     for (auto _ : state) {
         const ValueColours coloured = colourByValue(analysed.gaussian, "Gaussian Curvature");
         benchmark::DoNotOptimize(coloured.colours.data());
@@ -71,7 +58,7 @@ void BM_ColourMap(benchmark::State& state) {
 }
 
 void BM_Zebra(benchmark::State& state) {
-    const LatticeSamples analysed = shadingSamples(BSplineSurface(bumpyData()));
+    const LatticeSamples analysed = shadingSamples(BSplineSurface(bumpySurfaceData(kSide)));
     for (auto _ : state) {
         const std::vector<float> stripes = zebraCoordinates(analysed.normals, 16);
         benchmark::DoNotOptimize(stripes.data());
@@ -86,7 +73,7 @@ Matrix4 turnedCamera() {
 }
 
 void BM_Fit(benchmark::State& state) {
-    const BSplineSurface s(bumpyData());
+    const BSplineSurface s(bumpySurfaceData(kSide));
     const Matrix4 camera = turnedCamera();
     for (auto _ : state) {
         EyeExtent extent(camera);
@@ -99,7 +86,7 @@ void BM_Fit(benchmark::State& state) {
 
 // The least a fit must do: one pass over the control points that bounds them.
 void BM_ControlPointPass(benchmark::State& state) {
-    const BSplineSurface s(bumpyData());
+    const BSplineSurface s(bumpySurfaceData(kSide));
     for (auto _ : state) {
         double low[3] = {std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::infinity(),
@@ -120,61 +107,22 @@ void BM_ControlPointPass(benchmark::State& state) {
     }
 }
 
-// Keeps the fastest run of each benchmark (other work on a shared machine only adds time) and
-// prints the ratios.
-class FastestReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
-            }
-            const double seconds = run.GetAdjustedRealTime() * secondsPer(run.time_unit);
-            const std::string name = run.run_name.str();
-            const auto found = fastest.find(name);
-            if (found == fastest.end() || seconds < found->second) {
-                fastest[name] = seconds;
-            }
-        }
-    }
-
-    void printRatios() const {
-        const double update = time("FullUpdate");
-        std::printf("\nAt %d x %d bicubic control points, against a full update of %.1f us:\n",
-                    kSide, kSide, update * 1e6);
-        std::printf("  analysis values over the shading samples %8.1f us  %.2fx\n",
-                    time("Analysis") * 1e6, time("Analysis") / update);
-        std::printf("  colour map of one analysis value         %8.1f us  %.2fx\n",
-                    time("ColourMap") * 1e6, time("ColourMap") / update);
-        std::printf("  zebra stripe coordinates                 %8.1f us  %.2fx\n",
-                    time("Zebra") * 1e6, time("Zebra") / update);
-        const double pass = time("ControlPointPass");
-        std::printf("Fit %.1f us against one pass over the control points %.1f us: %.2fx\n",
-                    time("Fit") * 1e6, pass * 1e6, time("Fit") / pass);
-    }
-
-private:
-    static double secondsPer(benchmark::TimeUnit unit) {
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e-9;
-        case benchmark::kMicrosecond:
-            return 1e-6;
-        case benchmark::kMillisecond:
-            return 1e-3;
-        case benchmark::kSecond:
-            return 1.0;
-        }
-        return 1.0;
-    }
-    double time(const std::string& name) const {
-        const auto found = fastest.find(name);
-        return found == fastest.end() ? NAN : found->second;
-    }
-
-    std::map<std::string, double> fastest;
-};
+// Prints how the view's additions compare with their yardsticks, from the fastest runs.
+void printRatios(const FastestRunReporter& runs) {
+    const auto time = [&runs](const char* name) { return runs.fastest(name); };
+    const double update = time("FullUpdate");
+    std::printf("\nAt %d x %d bicubic control points, against a full update of %.1f us:\n", kSide,
+                kSide, update * 1e6);
+    std::printf("  analysis values over the shading samples %8.1f us  %.2fx\n",
+                time("Analysis") * 1e6, time("Analysis") / update);
+    std::printf("  colour map of one analysis value         %8.1f us  %.2fx\n",
+                time("ColourMap") * 1e6, time("ColourMap") / update);
+    std::printf("  zebra stripe coordinates                 %8.1f us  %.2fx\n", time("Zebra") * 1e6,
+                time("Zebra") / update);
+    const double pass = time("ControlPointPass");
+    std::printf("Fit %.1f us against one pass over the control points %.1f us: %.2fx\n",
+                time("Fit") * 1e6, pass * 1e6, time("Fit") / pass);
+}
 
 } // namespace
 
@@ -193,9 +141,9 @@ int main(int argc, char** argv) {
     for (const Entry& e : entries) {
         benchmark::RegisterBenchmark(e.name, e.function)->Unit(benchmark::kMicrosecond);
     }
-    FastestReporter reporter;
+    FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

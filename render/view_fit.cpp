@@ -32,21 +32,39 @@ void EyeExtent::add(const Point3* points, std::size_t count) {
     const double* m = rotation_;
     double low[3] = {low_[0], low_[1], low_[2]};
     double high[3] = {high_[0], high_[1], high_[2]};
+    // A comparison with NaN is false, so a point that is not a number (whose eye coordinates all
+    // are NaN) changes nothing here; an infinite one is found afterwards, and only then are the
+    // points looked at one by one.
     for (std::size_t k = 0; k < count; ++k) {
         const Point3& p = points[k];
-        const double x = m[0] * p.x + m[1] * p.y + m[2] * p.z;
-        const double y = m[3] * p.x + m[4] * p.y + m[5] * p.z;
-        const double z = m[6] * p.x + m[7] * p.y + m[8] * p.z;
-        // A coordinate that is not finite makes a sum that is not: such points are left out.
-        if (!std::isfinite(x + y + z)) {
-            continue;
+        const double e[3] = {m[0] * p.x + m[1] * p.y + m[2] * p.z,
+                             m[3] * p.x + m[4] * p.y + m[5] * p.z,
+                             m[6] * p.x + m[7] * p.y + m[8] * p.z};
+        for (int r = 0; r < 3; ++r) {
+            low[r] = e[r] < low[r] ? e[r] : low[r];
+            high[r] = e[r] > high[r] ? e[r] : high[r];
         }
-        low[0] = std::min(low[0], x);
-        high[0] = std::max(high[0], x);
-        low[1] = std::min(low[1], y);
-        high[1] = std::max(high[1], y);
-        low[2] = std::min(low[2], z);
-        high[2] = std::max(high[2], z);
+    }
+    // Finite points never reach -inf as a least or +inf as a greatest coordinate.
+    bool finite = true;
+    for (int r = 0; r < 3; ++r) {
+        finite = finite && low[r] != -HUGE_VAL && high[r] != HUGE_VAL;
+    }
+    if (!finite) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const Point3& p = points[k];
+            const double e[3] = {m[0] * p.x + m[1] * p.y + m[2] * p.z,
+                                 m[3] * p.x + m[4] * p.y + m[5] * p.z,
+                                 m[6] * p.x + m[7] * p.y + m[8] * p.z};
+            if (!std::isfinite(e[0] + e[1] + e[2])) {
+                continue;
+            }
+            for (int r = 0; r < 3; ++r) {
+                low_[r] = std::min(low_[r], e[r]);
+                high_[r] = std::max(high_[r], e[r]);
+            }
+        }
+        return;
     }
     for (int k = 0; k < 3; ++k) {
         low_[k] = low[k];

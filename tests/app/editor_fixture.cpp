@@ -136,7 +136,7 @@ Picture EditorTest::picture() {
     return p;
 }
 
-void EditorTest::windowPosition(const Point3& p, int& x, int& y) {
+Point3 EditorTest::shownAt(const Point3& p) {
     GLdouble modelview[16];
     GLdouble projection[16];
     GLint viewport[4];
@@ -144,7 +144,15 @@ void EditorTest::windowPosition(const Point3& p, int& x, int& y) {
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetIntegerv(GL_VIEWPORT, viewport);
     GLdouble wx = 0, wy = 0, wz = 0;
-    ASSERT_TRUE(gluProject(p.x, p.y, p.z, modelview, projection, viewport, &wx, &wy, &wz));
-    x = static_cast<int>(std::lround(wx));
-    y = viewport[3] - static_cast<int>(std::lround(wy));
+    EXPECT_TRUE(gluProject(p.x, p.y, p.z, modelview, projection, viewport, &wx, &wy, &wz));
+    return {wx, viewport[3] - wy, wz};
+}
+
+void EditorTest::windowPosition(const Point3& p, int& x, int& y) {
+    const Point3 q = shownAt(p);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // OpenGL's window y, rounded, then turned downward.
+    x = static_cast<int>(std::lround(q.x));
+    y = viewport[3] - static_cast<int>(std::lround(viewport[3] - q.y));
 }

@@ -65,6 +65,8 @@ protected:
     Picture picture();
     // Where a world point shows, in GL pixels with y downward (the camera as it is now).
     void windowPosition(const Point3& p, int& x, int& y);
+    // The same unrounded, with the window depth (0 at the near plane, 1 at the far one) as z.
+    Point3 shownAt(const Point3& p);
     // Lets pending events run (paints, timers) for about milliseconds.
     void pump(int milliseconds = 0);
 

@@ -9,9 +9,6 @@
 #include "platform/image_file.h"
 #include "render/colour_map.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,19 +17,6 @@ namespace {
 
 const std::string kSaddle = "examples/saddle.dat";
 const std::string kWave = "examples/wave.dat";
-
-// Where p shows in the view: x and y in GL pixels (y downward) and the window depth.
-Point3 shownAt(const Point3& p) {
-    GLdouble modelview[16];
-    GLdouble projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    GLdouble x = 0, y = 0, z = 0;
-    gluProject(p.x, p.y, p.z, modelview, projection, viewport, &x, &y, &z);
-    return {x, viewport[3] - y, z};
-}
 
 // The share of the pixels that are not the grey background whose blue exceeds their red.
 double bluishShare(const Picture& p) {

@@ -88,17 +88,7 @@ TEST_F(SurfaceFrame, SaddleShowsTwoCircles) {
 }
 
 TEST_F(SurfaceFrame, UmbilicGivesEqualCurvaturesAndFinitePoints) {
-    // z = x^2 + y^2 over [-1, 1]^2 as a biquadratic patch; its centre is an umbilic.
-    const double b[3] = {1, -1, 1};
-    SurfaceFileData data =
-        makeData(3, 3, {}, {}, makeGrid(3, 3, [&b](int i, int j) { return b[i] + b[j]; }));
-    for (auto& row : data.grid) {
-        for (Point3& p : row) {
-            p.x -= 1;
-            p.y -= 1;
-        }
-    }
-    BSplineSurface s(data);
+    BSplineSurface s(paraboloidData());
     for (const double shift : {0.0, 1e-9, 3e-8}) {
         s.setEvalPoint({0.5 + shift, 0.5 - shift});
         s.update();
@@ -141,18 +131,8 @@ TEST_F(SurfaceFrame, ClosingEdgesAndCornerAreEvaluatedFromTheLastSpan) {
 }
 
 TEST_F(SurfaceFrame, UmbilicHasDirectionsAlongSuAndNormalCrossSu) {
-    // z = x^2 + y^2 over [-1, 1]^2, biquadratic: at its centre Su = (1, 0, 0), Sv = (0, 1, 0)
-    // and every direction is principal with k = 2.
-    const double b[3] = {1, -1, 1};
-    SurfaceFileData data =
-        makeData(3, 3, {}, {}, makeGrid(3, 3, [&b](int i, int j) { return b[i] + b[j]; }));
-    for (auto& row : data.grid) {
-        for (Point3& p : row) {
-            p.x -= 1;
-            p.y -= 1;
-        }
-    }
-    BSplineSurface s(data);
+    // At the paraboloid's centre every direction is principal with k = 2.
+    BSplineSurface s(paraboloidData());
     s.update();
     const FrameCurvature c = s.getFrameCurvature();
     const Point3 su = s.getDerivU();

@@ -50,6 +50,21 @@ template <typename Height> ControlGrid makeGrid(int rows, int columns, Height he
     return grid;
 }
 
+// The paraboloid z = x^2 + y^2 over [-1, 1]^2, biquadratic: x = 2u - 1, y = 2v - 1. Its centre
+// is an umbilic with k = 2.
+inline SurfaceFileData paraboloidData() {
+    const double b[3] = {1, -1, 1};
+    SurfaceFileData data =
+        makeData(3, 3, {}, {}, makeGrid(3, 3, [&b](int i, int j) { return b[i] + b[j]; }));
+    for (auto& row : data.grid) {
+        for (Point3& p : row) {
+            p.x -= 1;
+            p.y -= 1;
+        }
+    }
+    return data;
+}
+
 // The first live object of the process-wide table holding a coordinate that is not a finite
 // number, or 0 when there is none.
 inline DisplayId firstNonFiniteObject() {

@@ -11,20 +11,6 @@
 
 namespace {
 
-// z = x^2 + y^2 over [-1, 1]^2 as a biquadratic patch, x = 2u - 1, y = 2v - 1.
-SurfaceFileData paraboloidData() {
-    const double b[3] = {1, -1, 1};
-    SurfaceFileData data =
-        makeData(3, 3, {}, {}, makeGrid(3, 3, [&b](int i, int j) { return b[i] + b[j]; }));
-    for (auto& row : data.grid) {
-        for (Point3& p : row) {
-            p.x -= 1;
-            p.y -= 1;
-        }
-    }
-    return data;
-}
-
 // Every sample of a 9 x 7 lattice of the whole domain.
 std::vector<SampleValues> sampleAll(const BSplineSurface& s, int columns = 9, int rows = 7) {
     const std::vector<double> r = s.getParamRanges();
