@@ -364,7 +364,7 @@ TEST_F(ReaderFiles, ReadsAFileAndGivesTheSystemsReasonWhenItCannot) {
     EXPECT_EQ(reader.data.orderU, -1);
 
     EXPECT_FALSE(reader.read(folder.string()));
-    EXPECT_EQ(reader.error(), std::strerror(EISDIR));
+    EXPECT_EQ(reader.error(), "not a regular file (a directory)");
 
     const auto empty = folder / "empty.dat";
     std::ofstream(empty).close();
