@@ -3,6 +3,8 @@
 
 #include "surface/isocurve_setup.h"
 
+#include "kernel/number_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -97,39 +99,115 @@ void BSplineSurface::reset() {
 
 namespace {
 
-// Finite and non-decreasing: the curves refuse any other knot vector, so nothing of such a
-// surface could be evaluated or drawn.
-bool knotsAreCurveKnots(const KnotVector& knots) {
+// Why an order cannot be drawn with count control points, or empty when it can.
+std::string orderProblem(int order, std::size_t count, const char* direction) {
+    const std::string d = direction;
+    if (order < 1) {
+        return "the order in " + d + " is " + std::to_string(order) + "; it must be at least 1";
+    }
+    if (order > kMaxOrder) {
+        return "the order in " + d + " is " + std::to_string(order) + ", above the largest order " +
+               std::to_string(kMaxOrder);
+    }
+    if (static_cast<std::size_t>(order) > count) {
+        return "the order in " + d + " is " + std::to_string(order) +
+               ", above the number of control points in " + d + " (" + std::to_string(count) + ")";
+    }
+    return {};
+}
+
+// Why a knot vector cannot serve a curve of this order, or empty when it can. The curves refuse
+// knots that are not finite or decrease, and an interior knot repeated more often than the
+// order leaves a basis function that is zero everywhere: its control point would do nothing.
+std::string knotProblem(const KnotVector& knots, int order, const char* direction) {
+    const std::string d = direction;
+    if (!knotsHoldRange(knots, order)) {
+        return "the knot vector in " + d + " holds " + std::to_string(knots.size()) +
+               " knots, fewer than the order " + std::to_string(order);
+    }
     for (std::size_t i = 0; i < knots.size(); ++i) {
-        if (!std::isfinite(knots[i]) || (i > 0 && knots[i - 1] > knots[i])) {
-            return false;
+        if (!std::isfinite(knots[i])) {
+            return "the knot vector in " + d + " holds a value that is not a finite number";
+        }
+        if (i > 0 && knots[i - 1] > knots[i]) {
+            return "the knots in " + d + " decrease (" + shortestText(knots[i - 1]) + " before " +
+                   shortestText(knots[i]) + ")";
         }
     }
-    return true;
+    for (std::size_t i = 0; i < knots.size();) {
+        std::size_t j = i;
+        while (j < knots.size() && knots[j] == knots[i]) {
+            ++j;
+        }
+        const bool interior = knots[i] != knots.front() && knots[i] != knots.back();
+        if (interior && j - i > static_cast<std::size_t>(order)) {
+            return "the knot " + shortestText(knots[i]) + " appears " + std::to_string(j - i) +
+                   " times in " + d + ", more often than the order " + std::to_string(order) +
+                   " allows";
+        }
+        i = j;
+    }
+    return {};
 }
 
 } // namespace
 
 bool BSplineSurface::isUsable() const {
-    if (!defined || !(uMax > uMin) || !(vMax > vMin) || grid.empty()) {
+    return usability(nullptr);
+}
+
+std::string BSplineSurface::unusableReason() const {
+    std::string reason;
+    usability(&reason);
+    return reason;
+}
+
+bool BSplineSurface::usability(std::string* reason) const {
+    const auto refuse = [reason](std::string why) {
+        if (reason != nullptr) {
+            *reason = std::move(why);
+        }
         return false;
+    };
+    if (!defined) {
+        return refuse(grid.empty() ? "there is no surface" : "the surface has been reset");
+    }
+    if (grid.empty()) {
+        return refuse("it has no control points");
     }
     const std::size_t rows = grid.size();
     const std::size_t columns = grid[0].size();
-    if (orderV < 1 || static_cast<std::size_t>(orderV) > rows || orderU < 1 ||
-        static_cast<std::size_t>(orderU) > columns) {
-        return false;
+    for (const std::string& problem :
+         {orderProblem(orderU, columns, "U"), orderProblem(orderV, rows, "V")}) {
+        if (!problem.empty()) {
+            return refuse(problem);
+        }
     }
-    // The range rule reads knots[order - 1] and knots[K - order].
-    if (!knotsHoldRange(knotsU, orderU) || !knotsHoldRange(knotsV, orderV)) {
-        return false;
+    for (const std::string& problem :
+         {knotProblem(knotsU, orderU, "U"), knotProblem(knotsV, orderV, "V")}) {
+        if (!problem.empty()) {
+            return refuse(problem);
+        }
     }
-    if (!knotsAreCurveKnots(knotsU) || !knotsAreCurveKnots(knotsV)) {
-        return false;
+    if (!(uMax > uMin)) {
+        return refuse("the knots in U give the empty range [" + shortestText(uMin) + ", " +
+                      shortestText(uMax) + "]");
+    }
+    if (!(vMax > vMin)) {
+        return refuse("the knots in V give the empty range [" + shortestText(vMin) + ", " +
+                      shortestText(vMax) + "]");
     }
     // Every curve and object is computed from the grid: a ragged grid or a point that is not
     // a number would reach the display as points that are not numbers.
-    return gridFinite;
+    if (!gridFinite) {
+        for (const std::vector<Point3>& row : grid) {
+            if (row.size() != columns) {
+                return refuse("the rows of control points differ in length");
+            }
+        }
+        return refuse("a control point has a coordinate that is not a finite number");
+    }
+    return true;
 }
 
 void BSplineSurface::summarizeGrid() {

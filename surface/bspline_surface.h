@@ -65,8 +65,12 @@ public:
     // Clears `defined` and the selection; the model stays.
     void reset();
     // Defined, non-empty ranges, a rectangular grid of finite points, 1 <= order <= control-point
-    // count in each direction, and finite, non-decreasing knot vectors of at least order knots.
+    // count and order <= kMaxOrder in each direction, and finite, non-decreasing knot vectors
+    // of at least order knots whose interior knots appear at most order times.
     bool isUsable() const;
+    // Why the surface is not usable, in words a person can act on ("the order in U is 4,
+    // above the number of control points in U (3)"); empty when it is usable.
+    std::string unusableReason() const;
 
     // Accessors and setters (setters store what they are given)
 
@@ -152,9 +156,11 @@ public:
     void finishDrag();
 
     // Knot insertion: one knot in one direction, keeping the shape. False, changing nothing,
-    // when the curve insertion refuses the value (outside [min, max) of the range). Creates
-    // and frees no display object.
+    // when the curve insertion refuses the value (outside [min, max) of the range) or the value
+    // already appears as often as the order allows. Creates and frees no display object.
     bool insertSurfaceKnot(ParamDirection direction, double value);
+    // The same; on refusal reason says why in a sentence ("The value must lie in [0, 1).").
+    bool insertSurfaceKnot(ParamDirection direction, double value, std::string& reason);
 
     // The frame at the evaluation point
 
@@ -185,6 +191,8 @@ public:
     std::string toFileText() const;
 
 private:
+    // isUsable, and with reason given, why not.
+    bool usability(std::string* reason) const;
     void updateParamRange(ParamDirection direction);
     void makeDefaultKnots(ParamDirection direction);
     // Records whether the grid is rectangular with finite points, and the largest coordinate.
