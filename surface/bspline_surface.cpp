@@ -31,11 +31,14 @@ ControlGrid transposeGrid(const ControlGrid& g) {
     return result;
 }
 
-BSplineSurface::BSplineSurface(const SurfaceFileData& data) {
+BSplineSurface::BSplineSurface(const SurfaceFileData& data)
+    : BSplineSurface(SurfaceFileData(data)) {}
+
+BSplineSurface::BSplineSurface(SurfaceFileData&& data) {
     orderU = data.orderU;
     orderV = data.orderV;
     selectedId = 0;
-    grid = data.grid;
+    grid = std::move(data.grid);
     summarizeGrid();
     setKnotsU(data.knotsU);
     setKnotsV(data.knotsV);
@@ -50,14 +53,33 @@ BSplineSurface::BSplineSurface(const SurfaceFileData& data) {
 }
 
 BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
+    if (this != &other) {
+        takeOver(other);
+    }
+    return *this;
+}
+
+BSplineSurface& BSplineSurface::operator=(BSplineSurface&& other) {
     if (this == &other) {
         return *this;
     }
+    takeOver(std::move(other));
+    // The ids are this surface's now: the source must not free their objects when it goes.
+    other.controlPointIds.clear();
+    other.controlPointOrder.clear();
+    other.isocurveIds.clear();
+    other.sampleParamsByCurve.clear();
+    other.tangentUId = other.tangentVId = other.normalId = other.circle1Id = other.circle2Id = 0;
+    return *this;
+}
+
+template <typename Source> void BSplineSurface::takeOver(Source&& other) {
+    // Each member is taken from other once: copied from an lvalue, moved from an rvalue.
     orderU = other.orderU;
     orderV = other.orderV;
-    knotsU = other.knotsU;
-    knotsV = other.knotsV;
-    grid = other.grid;
+    knotsU = std::forward<Source>(other).knotsU;
+    knotsV = std::forward<Source>(other).knotsV;
+    grid = std::forward<Source>(other).grid;
     gridFinite = other.gridFinite;
     gridMagnitude = other.gridMagnitude;
     isocurveCountU = other.isocurveCountU;
@@ -67,14 +89,14 @@ BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
     defined = other.defined;
     selectedPosition = other.selectedPosition;
     selectedId = other.selectedId;
-    controlPointIds = other.controlPointIds;
-    controlPointOrder = other.controlPointOrder;
+    controlPointIds = std::forward<Source>(other).controlPointIds;
+    controlPointOrder = std::forward<Source>(other).controlPointOrder;
     controlPointRows = other.controlPointRows;
     controlPointColumns = other.controlPointColumns;
     controlPointsRevision = other.controlPointsRevision;
-    isocurveIds = other.isocurveIds;
+    isocurveIds = std::forward<Source>(other).isocurveIds;
     // The vertex parameters describe the curves in isocurveIds, so they travel with them.
-    sampleParamsByCurve = other.sampleParamsByCurve;
+    sampleParamsByCurve = std::forward<Source>(other).sampleParamsByCurve;
     evalPoint = other.evalPoint;
     uMin = other.uMin;
     uMax = other.uMax;
@@ -85,7 +107,6 @@ BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
     normalId = other.normalId;
     circle1Id = other.circle1Id;
     circle2Id = other.circle2Id;
-    return *this;
 }
 
 BSplineSurface::~BSplineSurface() {

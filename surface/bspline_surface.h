@@ -52,9 +52,13 @@ public:
     // 300 samples per curve, 40 curves per direction, evaluation point (0.5, 0.5) clamped.
     // Creates no display object.
     explicit BSplineSurface(const SurfaceFileData& data);
+    // The same, taking over the data's grid instead of copying it.
+    explicit BSplineSurface(SurfaceFileData&& data);
     // Takes over the model, settings, selection, ids, evaluation point and ranges; keeps its own
     // path ends, path-end toggle and frame vectors. Self-assignment changes nothing.
     BSplineSurface& operator=(const BSplineSurface& other);
+    // The same, moving the model instead of copying it; other is left naming no display object.
+    BSplineSurface& operator=(BSplineSurface&& other);
     // A surface names display objects; two live copies would free each other's objects.
     BSplineSurface(const BSplineSurface&) = delete;
     // Frees the isoparametric curves and the frame objects (not the control points).
@@ -191,6 +195,8 @@ public:
     std::string toFileText() const;
 
 private:
+    // The members both assignments take over, copied or moved as other is given.
+    template <typename Source> void takeOver(Source&& other);
     // isUsable, and with reason given, why not.
     bool usability(std::string* reason) const;
     void updateParamRange(ParamDirection direction);
