@@ -58,6 +58,7 @@ void CVelorinView::OnSurfaceAttributes() {
     std::tie(m_globalsDlg.m_isoCurvesU, m_globalsDlg.m_isoCurvesV) = m_surface.getIsocurveCounts();
     m_globalsDlg.m_knotsU = m_surface.getKnotsU();
     m_globalsDlg.m_knotsV = m_surface.getKnotsV();
+    std::tie(m_globalsDlg.m_pointsU, m_globalsDlg.m_pointsV) = m_surface.getControlPointCounts();
     if (m_globalsDlg.runModal() != platform::kIdOk) {
         return;
     }
@@ -75,8 +76,9 @@ void CVelorinView::OnInsertKnot(ParamDirection direction) {
     if (m_insertKnotDlg.runModal() != platform::kIdOk) {
         return;
     }
-    if (!m_surface.insertSurfaceKnot(direction, m_insertKnotDlg.m_newKnot)) {
-        platform::showMessage("Could not insert knot.");
+    std::string reason;
+    if (!m_surface.insertSurfaceKnot(direction, m_insertKnotDlg.m_newKnot, reason)) {
+        platform::showMessage("Could not insert knot. " + reason);
         return;
     }
     rebuildSurface();

@@ -91,6 +91,10 @@ public:
     void setKnotsU(const KnotVector& knots);
     void setKnotsV(const KnotVector& knots);
     ControlGrid getGrid() const { return grid; }
+    // (points per row, rows): the control points in U and in V, without copying the grid.
+    std::pair<int, int> getControlPointCounts() const {
+        return {grid.empty() ? 0 : static_cast<int>(grid[0].size()), static_cast<int>(grid.size())};
+    }
     // Knots, ranges and display objects are not touched.
     void setGrid(const ControlGrid& g);
     // Moves one control point (row along V, column along U) and its display object, in time

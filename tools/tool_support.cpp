@@ -62,9 +62,10 @@ private:
     int error_ = 0;
 };
 
+// Never destroyed: std::cout is flushed once more at exit, after function-local statics are gone.
 CheckedOutput& standardOutput() {
-    static CheckedOutput output;
-    return output;
+    static CheckedOutput* const output = new CheckedOutput;
+    return *output;
 }
 
 bool badArgument(const std::string& name, const std::string& what, const std::string& text) {
