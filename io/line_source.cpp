@@ -11,10 +11,6 @@
 
 namespace {
 
-// The window a file is read through: large enough that the system calls cost nothing beside
-// the parse, small beside any grid worth a progress bar.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -35,10 +31,12 @@ LineSource::LineSource(std::string_view text)
     }
 }
 
-LineSource::LineSource(int fd, std::uint64_t size, const Progress* progress)
+LineSource::LineSource(int fd, std::uint64_t size, const Progress* progress, std::size_t chunkBytes)
     : eof_(false), fd_(fd), size_(size), progress_(progress) {
     // A small file gets a buffer of its own size, not a whole chunk.
-    capacity_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(size + 1, 4096, kChunkBytes));
+    const std::size_t chunk = std::max<std::size_t>(chunkBytes, 4);
+    capacity_ = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(size + 1, std::min<std::size_t>(chunk, 4096), chunk));
 }
 
 bool LineSource::empty() {
@@ -119,7 +117,7 @@ bool LineSource::refill() {
         }
         end_ += got;
         eof_ = got == 0;
-    } while (base_ == 0 && end_ < 3 && !eof_);
+    } while (base_ == 0 && end_ < 3 && !eof_ && end_ < capacity_);
     if (base_ == 0 && pos_ == 0 && std::string_view(data_, end_).substr(0, 3) == kByteOrderMark) {
         pos_ = 3;
         lineStarted_ = true;

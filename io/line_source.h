@@ -19,9 +19,11 @@ public:
 
     // Over text in memory, which must outlive the source.
     explicit LineSource(std::string_view text);
-    // Over an open regular file of the given size (as fstat saw it), read from its start. The
-    // descriptor is not closed here. progress, if given, is called after every chunk.
-    LineSource(int fd, std::uint64_t size, const Progress* progress);
+    // Over an open regular file of the given size (as fstat saw it), read from its start in
+    // chunks of chunkBytes (at least 4). The descriptor is not closed here. progress, if given,
+    // is called after every chunk.
+    LineSource(int fd, std::uint64_t size, const Progress* progress,
+               std::size_t chunkBytes = kChunkBytes);
 
     // A kept line: its stripped text, valid until the next call, and its 1-based number.
     struct Line {
@@ -52,6 +54,9 @@ public:
 
     // The longest line held for parsing; a longer one fails the read.
     static constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
+    // The window a file is read through: large enough that the system calls cost nothing
+    // beside the parse, small beside any grid worth a progress bar.
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 private:
     enum class Mode { LineStart, Comment, Content };
