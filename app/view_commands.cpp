@@ -39,8 +39,7 @@ void CVelorinView::OnNewSurface() {
     }
 
     resetView();
-    const BSplineSurface created(data);
-    m_surface = created;
+    m_surface = BSplineSurface(std::move(data));
     m_surface.update();
     invalidate();
 }

@@ -5,7 +5,9 @@
 #include "platform/application.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/progress_dialog.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -22,27 +24,34 @@ std::string absolutePath(const std::string& path) {
 
 bool CVelorinView::openSurfaceFile(const std::string& path) {
     m_filePath = path;
-    // Read before anything changes: a file that does not read leaves the picture alone.
+    // Read before anything changes: a file that does not read leaves the picture alone. A long
+    // read shows its progress, and Cancel leaves everything as it was.
     SurfaceFileReader reader;
+    platform::ProgressDialog progress("Opening \"" + path + "\"...");
+    reader.setProgress([&progress](std::uint64_t done, std::uint64_t total) {
+        return progress.update(done, total);
+    });
     if (!reader.read(path)) {
-        platform::showMessage("Could not open \"" + path + "\".\n\n" + reader.error());
+        if (!reader.cancelled()) {
+            platform::showMessage("Could not open \"" + path + "\".\n\n" + reader.error());
+        }
         return false;
     }
+    reader.setProgress({});
     m_reader = std::move(reader);
 
     resetView();
-    const BSplineSurface opened(m_reader.data);
-    m_surface = opened;
+    // The grid is handed over, not copied: nothing reads the reader's data again.
+    m_surface = BSplineSurface(std::move(m_reader.data));
     m_surface.update();
     invalidate();
     platform::RecentFileList().add(absolutePath(path));
     // The file is kept (Surface Attributes can mend orders and knots), but an empty view
     // alone would leave the user guessing.
     if (!m_surface.isUsable()) {
-        platform::showMessage("\"" + path +
-                              "\" was read, but its surface cannot be drawn: the orders and knot "
-                              "vectors do not suit its control grid. Change them under Surfaces, "
-                              "Surface Attributes.");
+        platform::showMessage("\"" + path + "\" was read, but its surface cannot be drawn: " +
+                              m_surface.unusableReason() +
+                              ". Change the orders or knots under Surfaces, Surface Attributes.");
     }
     return true;
 }
