@@ -36,11 +36,11 @@ std::string BSplineSurface::toFileText() const {
     appendKnotLine(out, "u_knots", knotsU);
     appendKnotLine(out, "v_knots", knotsV);
     out += "points[";
-    out += std::to_string(grid.size());
+    out += std::to_string(grid->size());
     out += "][";
-    out += std::to_string(grid.empty() ? 0 : grid[0].size());
+    out += std::to_string(grid->empty() ? 0 : (*grid)[0].size());
     out += "] = \n";
-    for (const std::vector<Point3>& row : grid) {
+    for (const std::vector<Point3>& row : *grid) {
         for (const Point3& p : row) {
             appendNumber(out, p.x);
             out += ' ';

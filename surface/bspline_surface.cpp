@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 // Larger orders than this with fewer control points get no default knot vector.
@@ -38,7 +39,7 @@ BSplineSurface::BSplineSurface(SurfaceFileData&& data) {
     orderU = data.orderU;
     orderV = data.orderV;
     selectedId = 0;
-    grid = std::move(data.grid);
+    grid = std::make_shared<ControlGrid>(std::move(data.grid));
     summarizeGrid();
     setKnotsU(data.knotsU);
     setKnotsV(data.knotsV);
@@ -66,7 +67,6 @@ BSplineSurface& BSplineSurface::operator=(BSplineSurface&& other) {
     takeOver(std::move(other));
     // The ids are this surface's now: the source must not free their objects when it goes.
     other.controlPointIds.clear();
-    other.controlPointOrder.clear();
     other.isocurveIds.clear();
     other.sampleParamsByCurve.clear();
     other.tangentUId = other.tangentVId = other.normalId = other.circle1Id = other.circle2Id = 0;
@@ -79,7 +79,13 @@ template <typename Source> void BSplineSurface::takeOver(Source&& other) {
     orderV = other.orderV;
     knotsU = std::forward<Source>(other).knotsU;
     knotsV = std::forward<Source>(other).knotsV;
-    grid = std::forward<Source>(other).grid;
+    if constexpr (std::is_lvalue_reference_v<Source>) {
+        // A copy of its own: in-place edits of one surface must not show in the other.
+        grid = std::make_shared<ControlGrid>(*other.grid);
+    } else {
+        grid = std::move(other.grid);
+        other.grid = std::make_shared<ControlGrid>();
+    }
     gridFinite = other.gridFinite;
     gridMagnitude = other.gridMagnitude;
     isocurveCountU = other.isocurveCountU;
@@ -90,10 +96,6 @@ template <typename Source> void BSplineSurface::takeOver(Source&& other) {
     selectedPosition = other.selectedPosition;
     selectedId = other.selectedId;
     controlPointIds = std::forward<Source>(other).controlPointIds;
-    controlPointOrder = std::forward<Source>(other).controlPointOrder;
-    controlPointRows = other.controlPointRows;
-    controlPointColumns = other.controlPointColumns;
-    controlPointsRevision = other.controlPointsRevision;
     isocurveIds = std::forward<Source>(other).isocurveIds;
     // The vertex parameters describe the curves in isocurveIds, so they travel with them.
     sampleParamsByCurve = std::forward<Source>(other).sampleParamsByCurve;
@@ -191,13 +193,13 @@ bool BSplineSurface::usability(std::string* reason) const {
         return false;
     };
     if (!defined) {
-        return refuse(grid.empty() ? "there is no surface" : "the surface has been reset");
+        return refuse(grid->empty() ? "there is no surface" : "the surface has been reset");
     }
-    if (grid.empty()) {
+    if (grid->empty()) {
         return refuse("it has no control points");
     }
-    const std::size_t rows = grid.size();
-    const std::size_t columns = grid[0].size();
+    const std::size_t rows = grid->size();
+    const std::size_t columns = (*grid)[0].size();
     for (const std::string& problem :
          {orderProblem(orderU, columns, "U"), orderProblem(orderV, rows, "V")}) {
         if (!problem.empty()) {
@@ -221,7 +223,7 @@ bool BSplineSurface::usability(std::string* reason) const {
     // Every curve and object is computed from the grid: a ragged grid or a point that is not
     // a number would reach the display as points that are not numbers.
     if (!gridFinite) {
-        for (const std::vector<Point3>& row : grid) {
+        for (const std::vector<Point3>& row : *grid) {
             if (row.size() != columns) {
                 return refuse("the rows of control points differ in length");
             }
@@ -232,11 +234,10 @@ bool BSplineSurface::usability(std::string* reason) const {
 }
 
 void BSplineSurface::summarizeGrid() {
-    controlPointsRevision = 0;
     gridFinite = true;
     gridMagnitude = 0.0;
-    const std::size_t columns = grid.empty() ? 0 : grid[0].size();
-    for (const std::vector<Point3>& row : grid) {
+    const std::size_t columns = grid->empty() ? 0 : (*grid)[0].size();
+    for (const std::vector<Point3>& row : *grid) {
         if (row.size() != columns) {
             gridFinite = false;
         }
@@ -285,7 +286,7 @@ void BSplineSurface::setKnotsV(const KnotVector& knots) {
 }
 
 void BSplineSurface::setGrid(const ControlGrid& g) {
-    grid = g;
+    grid = std::make_shared<ControlGrid>(g);
     summarizeGrid();
 }
 
@@ -320,8 +321,8 @@ void BSplineSurface::makeDefaultKnots(ParamDirection direction) {
         return;
     }
     const int k = isU ? orderU : orderV;
-    const long long n = isU ? (grid.empty() ? 0 : static_cast<long long>(grid[0].size()))
-                            : static_cast<long long>(grid.size());
+    const long long n = isU ? (grid->empty() ? 0 : static_cast<long long>((*grid)[0].size()))
+                            : static_cast<long long>(grid->size());
     // An order above the control-point count leaves the surface unusable whatever its knots;
     // for orders no grid could reach, build none instead of billions of knots.
     if (k > n && k > kLargestDefaultOrder) {

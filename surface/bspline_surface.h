@@ -6,9 +6,11 @@
 #include "kernel/knot_vector.h"
 #include "kernel/point3.h"
 #include "render/display_table.h"
+#include "surface/control_point_ids.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,10 +92,11 @@ public:
     // An empty vector puts in the default clamped uniform one for the current order and grid.
     void setKnotsU(const KnotVector& knots);
     void setKnotsV(const KnotVector& knots);
-    ControlGrid getGrid() const { return grid; }
+    ControlGrid getGrid() const { return *grid; }
     // (points per row, rows): the control points in U and in V, without copying the grid.
     std::pair<int, int> getControlPointCounts() const {
-        return {grid.empty() ? 0 : static_cast<int>(grid[0].size()), static_cast<int>(grid.size())};
+        return {grid->empty() ? 0 : static_cast<int>((*grid)[0].size()),
+                static_cast<int>(grid->size())};
     }
     // Knots, ranges and display objects are not touched.
     void setGrid(const ControlGrid& g);
@@ -118,10 +121,9 @@ public:
     DisplayId getSelectedId() const { return selectedId; }
     Point3 getSelectedPosition() const { return selectedPosition; }
 
-    // Display ids the surface holds (they may name freed objects after freeAllDisplayObjects).
-    const std::map<DisplayId, std::pair<int, int>>& getControlPointIds() const {
-        return controlPointIds;
-    }
+    // Display ids the surface holds (they may name freed objects after freeAllDisplayObjects):
+    // an ordered map from each control point's id to its (row, column).
+    const ControlPointIds& getControlPointIds() const { return controlPointIds; }
     const std::vector<DisplayId>& getIsocurveIds() const { return isocurveIds; }
     // For each drawn isoparametric curve, the (u, v) of its vertices in vertex order.
     const std::map<DisplayId, std::vector<ParamPoint>>& getSampleParamsByCurve() const {
@@ -210,9 +212,6 @@ private:
     // True when the shared-basis evaluation applies: a usable surface whose coordinates are
     // small enough that no weighted sum of them overflows.
     bool evaluatesFast() const;
-    // Resets the control-point objects in place when a rebuild would recreate them with the
-    // same ids; false, touching nothing, when it would not.
-    bool resetControlPointObjects();
     // Stores p in the grid and moves display object id (0 for none) to it.
     bool placeControlPoint(int row, int column, const Point3& p, DisplayId id);
     // The frame's steps from values already evaluated.
@@ -225,18 +224,12 @@ private:
     int orderV = 0;
     KnotVector knotsU;
     KnotVector knotsV;
-    ControlGrid grid;
+    // Shared with the display table, which shows the control points from it: a point is changed
+    // in place only while nothing but this surface's own control-point objects hold it.
+    std::shared_ptr<ControlGrid> grid = std::make_shared<ControlGrid>();
     bool gridFinite = false;
     double gridMagnitude = 0.0;
-    std::map<DisplayId, std::pair<int, int>> controlPointIds;
-    // The keys of controlPointIds in creation order (grid order), and the grid's shape when
-    // they were created (0 x 0 for a ragged grid).
-    std::vector<DisplayId> controlPointOrder;
-    std::size_t controlPointRows = 0;
-    std::size_t controlPointColumns = 0;
-    // The display table's revision right after the control-point objects were last given the
-    // grid; 0 once the grid has changed otherwise than by a drag, which moves its object too.
-    std::uint64_t controlPointsRevision = 0;
+    ControlPointIds controlPointIds;
     std::map<DisplayId, std::vector<ParamPoint>> sampleParamsByCurve;
     // Entries of curves no longer shown, kept with their storage for the next build.
     std::map<DisplayId, std::vector<ParamPoint>> spareSampleParams;

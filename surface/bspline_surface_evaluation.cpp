@@ -19,21 +19,21 @@ BSpline BSplineSurface::isocurve(ParamDirection direction, double t) const {
         result.setDegree(degreeForOrder(orderV));
         result.setKnots(knotsV);
         result.setStep(knotRangeWidth(knotsV, orderV) / samplesPerCurveV);
-        loadIsocurvePoints(inner, result, grid, t);
+        loadIsocurvePoints(inner, result, *grid, t);
     } else {
         inner.setDegree(degreeForOrder(orderV));
         inner.setKnots(knotsV);
         result.setDegree(degreeForOrder(orderU));
         result.setKnots(knotsU);
         result.setStep(knotRangeWidth(knotsU, orderU) / samplesPerCurveU);
-        loadIsocurvePoints(inner, result, transposeGrid(grid), t);
+        loadIsocurvePoints(inner, result, transposeGrid(*grid), t);
     }
     return result;
 }
 
 Point3 BSplineSurface::pointAt(double u, double v) const {
     if (evaluatesFast()) {
-        return SurfaceEvaluator(orderU, orderV, knotsU, knotsV, grid).point(u, v);
+        return SurfaceEvaluator(orderU, orderV, knotsU, knotsV, *grid).point(u, v);
     }
     const BSpline c = isocurve(ParamDirection::V, v);
     return c.evaluate(u);
@@ -69,7 +69,7 @@ void requireInDomain(const KnotVector& knots, int order, double t) {
 
 Point3 BSplineSurface::partialDerivative(DerivativeKind kind, double u, double v) const {
     if (evaluatesFast()) {
-        const SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, grid);
+        const SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, *grid);
         Point3 d[3];
         switch (kind) {
         case DerivativeKind::Du:
@@ -107,8 +107,8 @@ Point3 BSplineSurface::partialDerivative(DerivativeKind kind, double u, double v
         row.setDegree(degreeForOrder(orderU));
         row.setKnots(knotsU);
         std::vector<Point3> rowDerivatives;
-        rowDerivatives.reserve(grid.size());
-        for (const std::vector<Point3>& points : grid) {
+        rowDerivatives.reserve(grid->size());
+        for (const std::vector<Point3>& points : *grid) {
             row.setControlPoints(points);
             rowDerivatives.push_back(row.derivative(u, 1));
         }
@@ -154,7 +154,7 @@ bool BSplineSurface::insertSurfaceKnot(ParamDirection direction, double value,
                      : range;
         return false;
     }
-    const ControlGrid lines = inU ? grid : transposeGrid(grid);
+    const ControlGrid lines = inU ? *grid : transposeGrid(*grid);
     ControlGrid newLines;
     newLines.reserve(lines.size());
     BSpline curve;
