@@ -134,7 +134,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred) {
                 continue;
             }
-            const double seconds = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string name = run.run_name.function_name;
             const auto found = fastest.find(name);
             if (found == fastest.end() || seconds < found->second) {
@@ -148,19 +149,6 @@ public:
     }
 
 private:
-    static double unitSeconds(benchmark::TimeUnit unit) {
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e-9;
-        case benchmark::kMicrosecond:
-            return 1e-6;
-        case benchmark::kMillisecond:
-            return 1e-3;
-        case benchmark::kSecond:
-            return 1.0;
-        }
-        return 1.0;
-    }
     std::map<std::string, double> fastest;
 };
 
