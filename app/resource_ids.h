@@ -19,15 +19,18 @@ constexpr CommandId kFileNew = 57600;
 constexpr CommandId kFileOpen = 57601;
 constexpr CommandId kFileSave = 57603;    // Ctrl+S and the toolbar
 constexpr CommandId kSaveSurface = 32808; // the menu item "Save"
-constexpr CommandId kRecentFile = 57616;  // first of the four recent-file entries
+constexpr CommandId kFileSaveAs = 57604;
+constexpr CommandId kRecentFile = 57616; // first of the four recent-file entries
 constexpr CommandId kAppExit = 57665;
 constexpr CommandId kFilePrint = 57607;
 
-// Edit commands: shown on the toolbar and the accelerators, handled by nothing.
+// Edit commands. Undo and redo are the view's; the clipboard commands are shown on the toolbar
+// and the accelerators, handled by nothing.
 constexpr CommandId kEditCopy = 57634;
 constexpr CommandId kEditCut = 57635;
 constexpr CommandId kEditPaste = 57637;
 constexpr CommandId kEditUndo = 57643;
+constexpr CommandId kEditRedo = 57644;
 constexpr CommandId kNextPane = 57680;
 constexpr CommandId kPrevPane = 57681;
 
@@ -57,6 +60,15 @@ constexpr CommandId kStartAnimation = 32826;
 constexpr CommandId kStopAnimation = 32827;
 constexpr CommandId kInsertKnotU = 32829;
 constexpr CommandId kInsertKnotV = 32830;
+// Shape operations, after the animation items of the Surfaces menu; Control Point also on the
+// background menu.
+constexpr CommandId kElevateDegree = 32831;
+constexpr CommandId kRemoveKnot = 32832;
+constexpr CommandId kRefine = 32833;
+constexpr CommandId kReverseU = 32834;
+constexpr CommandId kReverseV = 32835;
+constexpr CommandId kSwapUV = 32836;
+constexpr CommandId kControlPoint = 32837;
 
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;

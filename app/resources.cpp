@@ -21,10 +21,16 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("&New\tCtrl+N", kFileNew),
                               MenuItem::item("&Open...\tCtrl+O", kFileOpen),
                               MenuItem::item("Save", kSaveSurface),
+                              MenuItem::item("Save &As...\tCtrl+Shift+S", kFileSaveAs),
                               MenuItem::separator(),
                               MenuItem::disabledItem("Recent File", kRecentFile),
                               MenuItem::separator(),
-                              MenuItem::item("E&xit", kAppExit),
+                              MenuItem::item("E&xit\tCtrl+Q", kAppExit),
+                          }),
+        MenuItem::submenu("&Edit",
+                          {
+                              MenuItem::item("&Undo\tCtrl+Z", kEditUndo),
+                              MenuItem::item("&Redo\tCtrl+Shift+Z", kEditRedo),
                           }),
         MenuItem::submenu("&View",
                           {
@@ -55,6 +61,16 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("Insert Knot V", kInsertKnotV),
                               MenuItem::item("Start Animation", kStartAnimation),
                               MenuItem::item("Stop Animation", kStopAnimation),
+                              MenuItem::separator(),
+                              MenuItem::item("Elevate Degree...", kElevateDegree),
+                              MenuItem::item("Remove Knot...", kRemoveKnot),
+                              MenuItem::item("Refine...", kRefine),
+                              MenuItem::separator(),
+                              MenuItem::item("Reverse U", kReverseU),
+                              MenuItem::item("Reverse V", kReverseV),
+                              MenuItem::item("Swap U and V", kSwapUV),
+                              MenuItem::separator(),
+                              MenuItem::item("Control Point...", kControlPoint),
                           }),
     };
 }
@@ -62,11 +78,24 @@ platform::Menu makeMenuBar() {
 std::vector<platform::Accelerator> makeAccelerators() {
     using namespace ids;
     return {
-        {"Ctrl+N", kFileNew},       {"Ctrl+O", kFileOpen},        {"Ctrl+S", kFileSave},
-        {"Ctrl+Z", kEditUndo},      {"Alt+Backspace", kEditUndo}, {"Ctrl+X", kEditCut},
-        {"Shift+Delete", kEditCut}, {"Ctrl+C", kEditCopy},        {"Ctrl+Insert", kEditCopy},
-        {"Ctrl+V", kEditPaste},     {"Shift+Insert", kEditPaste}, {"F6", kNextPane},
+        {"Ctrl+N", kFileNew},
+        {"Ctrl+O", kFileOpen},
+        {"Ctrl+S", kFileSave},
+        {"Ctrl+Z", kEditUndo},
+        {"Alt+Backspace", kEditUndo},
+        {"Ctrl+X", kEditCut},
+        {"Shift+Delete", kEditCut},
+        {"Ctrl+C", kEditCopy},
+        {"Ctrl+Insert", kEditCopy},
+        {"Ctrl+V", kEditPaste},
+        {"Shift+Insert", kEditPaste},
+        {"F6", kNextPane},
         {"Shift+F6", kPrevPane},
+        // Redo, Save As and Exit.
+        {"Ctrl+Shift+Z", kEditRedo},
+        {"Ctrl+Y", kEditRedo},
+        {"Ctrl+Shift+S", kFileSaveAs},
+        {"Ctrl+Q", kAppExit},
     };
 }
 
@@ -98,6 +127,16 @@ platform::StringTable makeStrings() {
         {kFileNew, "Create a new document\nNew"},
         {kFileOpen, "Open an existing document\nOpen"},
         {kFileSave, "Save the active document\nSave"},
+        {kFileSaveAs, "Save the surface under a new name\nSave As"},
+        {kEditUndo, "Take back the last change\nUndo"},
+        {kEditRedo, "Make the change taken back again\nRedo"},
+        {kElevateDegree, "Raise the order in U or V, keeping the shape\nElevate Degree"},
+        {kRemoveKnot, "Remove a knot where the shape allows it\nRemove Knot"},
+        {kRefine, "Split every span in U or V into equal parts\nRefine"},
+        {kReverseU, "Run u the other way, keeping the shape\nReverse U"},
+        {kReverseV, "Run v the other way, keeping the shape\nReverse V"},
+        {kSwapUV, "Exchange the directions U and V\nSwap U and V"},
+        {kControlPoint, "Type the coordinates of the control point last clicked\nControl Point"},
         {kRecentFile, "Open this document"},
         {kEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
         {kEditCut, "Cut the selection and put it on the Clipboard\nCut"},
@@ -125,7 +164,8 @@ const platform::Resources& velorinResources() {
 
 const platform::Menu& contextMenuResource() {
     static const platform::Menu menu = {
-        MenuItem::submenu("ContextBG", {MenuItem::item("New Surface", ids::kNewSurface)}),
+        MenuItem::submenu("ContextBG", {MenuItem::item("New Surface", ids::kNewSurface),
+                                        MenuItem::item("Control Point...", ids::kControlPoint)}),
     };
     return menu;
 }

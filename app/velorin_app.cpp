@@ -1,18 +1,28 @@
-// Start-up of the editor: settings, the single document, the main window and its view.
+// Start-up of the editor: settings, the single document, the main window and its view, and the
+// recovery copies that keep unsaved work safe.
 #include "app/velorin_app.h"
 
 #include "app/about_dlg.h"
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "platform/message_box.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 CVelorinApp::CVelorinApp() {
     on(ids::kAppAbout, [this] { OnAppAbout(); });
 }
 
-CVelorinApp::~CVelorinApp() = default;
+CVelorinApp::~CVelorinApp() {
+    platform::setTerminationHandler({});
+    m_recoveryTimer.stop();
+    if (m_document) {
+        m_document->setChangeListener({});
+    }
+}
 
 bool CVelorinApp::InitInstance(platform::Application& application) {
     return InitInstance(application, application.arguments());
@@ -26,26 +36,120 @@ bool CVelorinApp::InitInstance(platform::Application& application,
 
     m_document = std::make_unique<CVelorinDoc>();
     m_view = std::make_unique<CVelorinView>();
+    m_view->setDocument(*m_document);
+    m_recovery = std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder());
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->OnCreate()) {
         return false;
     }
     platform::MainFrame& frame = m_frame->frame();
-    frame.setTitle("Untitled - " + loadString(ids::kAppTitle));
     m_view->attach(frame.createView(*m_view));
     frame.setCommandTargets({m_view.get(), m_document.get(), m_frame.get(), this});
     CVelorinView* view = m_view.get();
     frame.setRecentFileHandler([view](const std::string& path) { view->openRecentFile(path); });
+    frame.setCloseGuard([this] { return mayClose(); });
+    m_document->setChangeListener([this] { documentChanged(); });
+    documentChanged();
+    // A logout or a kill asks nothing: the copy is written and the editor goes.
+    platform::setTerminationHandler([this] {
+        if (m_document->isModified()) {
+            writeRecovery();
+        }
+    });
     frame.show(900, 700);
 
+    const bool recovered = offerRecovery();
     if (arguments.size() > 1) {
-        view->openSurfaceFile(arguments[1]);
-        frame.updateCommandStates();
+        std::error_code error;
+        const bool same =
+            recovered && std::filesystem::equivalent(arguments[1], m_document->path(), error);
+        if (!same && view->confirmDiscard("opening another file")) {
+            view->openSurfaceFile(arguments[1]);
+        }
     }
+    frame.updateCommandStates();
     return true;
 }
 
 void CVelorinApp::OnAppAbout() {
     CAboutDlg about;
     about.runModal();
+}
+
+void CVelorinApp::documentChanged() {
+    if (m_frame) {
+        platform::MainFrame& frame = m_frame->frame();
+        frame.setTitle(m_document->displayName() + "[*] - " + loadString(ids::kAppTitle));
+        frame.setModified(m_document->isModified());
+    }
+    if (!m_document->isModified()) {
+        m_recoveryTimer.stop();
+        m_recovery->remove();
+    } else if (!m_recoveryTimer.isActive()) {
+        // Not re-armed by later changes, so a copy is never more than the delay behind.
+        m_recoveryTimer.startOnce(kRecoveryDelay, [this] { writeRecovery(); });
+    }
+}
+
+bool CVelorinApp::writeRecovery() {
+    m_recoveryTimer.stop();
+    if (!m_document->isModified()) {
+        m_recovery->remove();
+        return true;
+    }
+    std::string error;
+    if (m_recovery->write(m_view->surface().toFileText() + "\n", m_document->path(), error)) {
+        m_recoveryOffSaid = false;
+        return true;
+    }
+    // Saving is unaffected; say it once, where it does not interrupt the work.
+    if (!m_recoveryOffSaid && m_frame) {
+        m_recoveryOffSaid = true;
+        m_frame->frame().setPaneText(platform::kMessagePane, "Recovery copies are off: " + error);
+    }
+    return false;
+}
+
+bool CVelorinApp::offerRecovery() {
+    for (RecoveryCopy& copy : m_recovery->claimOrphans()) {
+        const std::string name =
+            copy.originalPath().empty() ? std::string("Untitled") : copy.originalPath();
+        SurfaceFileReader reader;
+        if (!copy.noteRead() || !reader.read(copy.dataPath())) {
+            const std::string reason =
+                copy.noteRead() ? reader.error() : std::string("its note cannot be read");
+            const std::string aside = copy.moveAside();
+            platform::showMessage(
+                "A recovery copy of " + name + " could not be read: " + reason +
+                (aside.empty() ? std::string(".") : ".\n\nIt was moved to \"" + aside + "\"."));
+            continue;
+        }
+        enum { kRecover, kDiscard, kLater };
+        const int answer =
+            platform::ask({"Velorin closed without saving changes to " + name + ". Recover them?",
+                           {"Recover", "Discard", "Later"},
+                           kRecover,
+                           kLater});
+        if (answer == kDiscard) {
+            copy.discard();
+        } else if (answer == kRecover) {
+            m_view->showSurface(reader.data);
+            m_document->openUnsaved(copy.originalPath());
+            // This editor's own copy replaces the old one; until it does, the old one stays.
+            if (writeRecovery()) {
+                copy.discard();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CVelorinApp::mayClose() {
+    if (!m_view->confirmDiscard("closing")) {
+        return false;
+    }
+    m_recoveryTimer.stop();
+    m_recovery->remove();
+    return true;
 }

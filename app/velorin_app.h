@@ -2,10 +2,12 @@
 #pragma once
 
 #include "app/main_frm.h"
+#include "app/recovery_store.h"
 #include "app/velorin_doc.h"
 #include "app/velorin_view.h"
 #include "platform/application.h"
 #include "platform/command_target.h"
+#include "platform/timer.h"
 
 #include <memory>
 #include <string>
@@ -13,13 +15,17 @@
 
 class CVelorinApp : public platform::CommandMap {
 public:
+    // How long after a change its recovery copy is written at the latest.
+    static constexpr int kRecoveryDelay = 1000;
+
     CVelorinApp();
     ~CVelorinApp() override;
     CVelorinApp(const CVelorinApp&) = delete;
     CVelorinApp& operator=(const CVelorinApp&) = delete;
 
-    // Settings key and recent-file list, then document, frame and view; shows the window and
-    // opens a file named on the command line as Open does. False when start-up failed.
+    // Settings key and recent-file list, then document, frame and view; shows the window,
+    // offers the recovery copies that editors no longer running left behind, and opens a file
+    // named on the command line as Open does. False when start-up failed.
     bool InitInstance(platform::Application& application);
     // The same with the command line given (program name first).
     bool InitInstance(platform::Application& application,
@@ -30,10 +36,25 @@ public:
     CMainFrame* mainFrame() { return m_frame.get(); }
     CVelorinView* view() { return m_view.get(); }
     CVelorinDoc* document() { return m_document.get(); }
+    RecoveryStore* recovery() { return m_recovery.get(); }
 
 private:
+    // The title and the recovery copy follow every change of the document.
+    void documentChanged();
+    // Writes the recovery copy now, or removes it when the document is not modified; false
+    // when the copy could not be written.
+    bool writeRecovery();
+    // Offers each copy left behind, newest first; true when one was recovered.
+    bool offerRecovery();
+    // The frame's close: asks to save a modified document; the copy goes when it closes.
+    bool mayClose();
+
     std::unique_ptr<CVelorinDoc> m_document;
     std::unique_ptr<CVelorinView> m_view;
+    std::unique_ptr<RecoveryStore> m_recovery;
+    platform::Timer m_recoveryTimer;
+    // Recovery being off has been said since the last copy that could be written.
+    bool m_recoveryOffSaid = false;
     // Declared last so it goes first: closing the frame destroys the view's window.
     std::unique_ptr<CMainFrame> m_frame;
 };

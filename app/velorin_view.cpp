@@ -2,6 +2,7 @@
 #include "app/velorin_view.h"
 
 #include "app/resource_ids.h"
+#include "app/velorin_doc.h"
 #include "platform/message_box.h"
 #include "render/display_table.h"
 #include "render/draw.h"
@@ -22,6 +23,23 @@ void CVelorinView::registerCommands() {
     on(kFileOpen, [this] { OnOpenSurfaceFile(); });
     on(kSaveSurface, [this] { OnSaveSurfaceFile(); });
     on(kFileSave, [this] { OnSaveSurfaceFile(); });
+    on(kFileSaveAs, [this] { OnSaveSurfaceFileAs(); });
+    on(kEditUndo, [this] { OnUndo(); });
+    on(kEditRedo, [this] { OnRedo(); });
+    // Greyed with nothing to take back or make again, and while the mouse drags a point.
+    const auto step = [this](bool undo) {
+        platform::CommandState state;
+        const UndoHistory* history = m_document ? &m_document->history() : nullptr;
+        const bool possible = history && (undo ? history->canUndo() : history->canRedo());
+        state.enabled = possible && !m_leftButtonDown;
+        state.text = undo ? "&Undo" : "&Redo";
+        if (possible) {
+            state.text += " " + (undo ? history->undoName() : history->redoName());
+        }
+        return state;
+    };
+    onUpdate(kEditUndo, [step] { return step(true); });
+    onUpdate(kEditRedo, [step] { return step(false); });
     on(kFuzzinessMore, [this] { OnFuzzinessMore(); });
     on(kFuzzinessLess, [this] { OnFuzzinessLess(); });
     on(kReset, [this] { OnReset(); });
@@ -34,6 +52,13 @@ void CVelorinView::registerCommands() {
     on(kSurfaceAttributes, [this] { OnSurfaceAttributes(); });
     on(kInsertKnotU, [this] { OnInsertKnot(ParamDirection::U); });
     on(kInsertKnotV, [this] { OnInsertKnot(ParamDirection::V); });
+    on(kElevateDegree, [this] { OnElevateDegree(); });
+    on(kRemoveKnot, [this] { OnRemoveKnot(); });
+    on(kRefine, [this] { OnRefine(); });
+    on(kReverseU, [this] { OnReverse(ParamDirection::U); });
+    on(kReverseV, [this] { OnReverse(ParamDirection::V); });
+    on(kSwapUV, [this] { OnSwapDirections(); });
+    on(kControlPoint, [this] { OnControlPoint(); });
     on(kStartAnimation, [this] { OnStartAnimation(); });
     on(kStopAnimation, [this] { OnStopAnimation(); });
 }

@@ -1,15 +1,24 @@
 // The 3-D view: owns the surface, the camera and the mouse, animation and file state.
 #pragma once
 
+#include "app/undo_history.h"
+#include "dialogs/control_point_dlg.h"
+#include "dialogs/elevate_degree_dlg.h"
 #include "dialogs/globals_dlg.h"
 #include "dialogs/insert_knot_dlg.h"
+#include "dialogs/refine_dlg.h"
+#include "dialogs/remove_knot_dlg.h"
 #include "io/surface_file_reader.h"
 #include "platform/command_target.h"
 #include "platform/gl_window.h"
 #include "surface/bspline_surface.h"
 
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
+
+class CVelorinDoc;
 
 // Receives the GL window's messages and the view's commands. Every OpenGL call here relies
 // on the window's context being current, which it is from onCreate(Ready) to onDestroy.
@@ -23,6 +32,8 @@ public:
     // The window the view draws in; set before the window is shown.
     void attach(platform::GLWindow& window) { m_window = &window; }
     platform::GLWindow* window() const { return m_window; }
+    // The document whose surface the view shows and edits; set before any command runs.
+    void setDocument(CVelorinDoc& document) { m_document = &document; }
 
     // Window messages
     void onCreate(platform::GLSetup result) override;
@@ -60,15 +71,36 @@ public:
     // command line, Open and the recent-file entries. True when the surface was replaced; a
     // surface that reads but cannot be drawn replaces the old one and is reported too.
     bool openSurfaceFile(const std::string& path);
-    // A recent-file entry: like openSurfaceFile, and an entry that no longer opens is dropped.
+    // A recent-file entry: asks to save changes first, then like openSurfaceFile; an entry
+    // that no longer opens is dropped.
     void openRecentFile(const std::string& path);
+    // Shows data as the document's surface, as Open does after a successful read.
+    void showSurface(SurfaceFileData data);
+
+    // Before an action replaces or discards a modified document: asks "Save changes to NAME
+    // before ACTION?" with Save, Discard and Cancel. True when the action may go on: nothing
+    // to save, saved, or discarded; false on Cancel or when the save failed.
+    bool confirmDiscard(const std::string& action);
+    // Save: to the document's file, or as Save As when it has none. True when written.
+    bool saveDocument();
+    // Asks for a path, writes there, and makes it the document's file. True when written.
+    bool saveDocumentAs();
 
     // Commands
     void OnNewSurface();
     void OnOpenSurfaceFile();
     void OnSaveSurfaceFile();
+    void OnSaveSurfaceFileAs();
+    void OnUndo();
+    void OnRedo();
     void OnSurfaceAttributes();
     void OnInsertKnot(ParamDirection direction);
+    void OnElevateDegree();
+    void OnRemoveKnot();
+    void OnRefine();
+    void OnReverse(ParamDirection direction);
+    void OnSwapDirections();
+    void OnControlPoint();
     void OnReset();
     void OnFuzzinessMore();
     void OnFuzzinessLess();
@@ -105,8 +137,27 @@ private:
     void rebuildSurface();
     // Moves one parameter of the evaluation point by a wheel delta, short of the range ends.
     void advanceEvalPoint(ParamDirection direction, int delta);
+    // Writes the surface to path; on success path becomes the document's file.
+    bool writeDocument(const std::string& path);
+    // True when there is a surface to save; otherwise says so.
+    bool haveSurfaceToSave();
+    // Records a change of the surface as one step of the document's history.
+    void recordReplacement(const char* name, SurfaceModel before);
+    void recordStep(std::unique_ptr<UndoStep> step);
+    // Runs a shape operation that may refuse: on success one step named name and a rebuild;
+    // on refusal its reason in a message box and nothing changed.
+    template <typename Operation> void applyShapeOperation(const char* name, Operation operation);
+    // True when there is a surface to work on; otherwise says so.
+    bool requireSurface();
+    // The control point of this surface under window position (x, y), if any.
+    std::optional<std::pair<int, int>> controlPointAt(int x, int y);
+    // At the release of a drag: one step for the whole move of the point, if it moved.
+    void recordDrag();
+    // Redraws after an undo or redo of step.
+    void showStepResult(const UndoStep& step);
 
     platform::GLWindow* m_window = nullptr;
+    CVelorinDoc* m_document = nullptr;
 
     double m_scalingSensitivity = 0.5;
     double m_translationSensitivity = 0.5;
@@ -118,6 +169,13 @@ private:
     int m_lastMouseY = 0;
     std::array<double, 16> m_modelMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool m_leftButtonDown = false;
+    // The control point a left press selected: its indices and where it was.
+    struct DragStart {
+        int row = 0;
+        int column = 0;
+        Point3 position;
+    };
+    std::optional<DragStart> m_dragStart;
     bool m_rightButtonDown = false;
     std::string m_filePath;
     SurfaceFileReader m_reader;
@@ -128,4 +186,11 @@ private:
     int m_animationSpeed = 50;
     CGlobalsDlg m_globalsDlg;
     CInsertKnotDlg m_insertKnotDlg;
+    ElevateDegreeDialog m_elevateDlg;
+    RemoveKnotDialog m_removeKnotDlg;
+    RefineDialog m_refineDlg;
+    ControlPointDialog m_controlPointDlg;
+    // The control point last clicked (row, column), for Control Point; none after the grid
+    // changed its shape.
+    std::optional<std::pair<int, int>> m_pickedPoint;
 };

@@ -2,6 +2,7 @@
 #include "app/velorin_view.h"
 
 #include "app/resource_ids.h"
+#include "app/velorin_doc.h"
 #include "dialogs/new_surface_dlg.h"
 #include "platform/message_box.h"
 #include "render/display_table.h"
@@ -9,9 +10,13 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <tuple>
 
 void CVelorinView::OnNewSurface() {
+    if (!confirmDiscard("creating a new surface")) {
+        return;
+    }
     CNewSurfaceDlg dialog;
     if (dialog.runModal() != platform::kIdOk) {
         return;
@@ -38,17 +43,33 @@ void CVelorinView::OnNewSurface() {
         }
     }
 
-    resetView();
-    m_surface = BSplineSurface(std::move(data));
-    m_surface.update();
-    invalidate();
+    showSurface(std::move(data));
+    // No file holds the new surface yet, so it counts as changed until it is saved.
+    if (m_document) {
+        m_document->openUnsaved();
+    }
 }
 
 void CVelorinView::rebuildSurface() {
+    // The grid may have changed its shape: the indices of the last clicked point mean nothing.
+    m_pickedPoint.reset();
     m_surface.releaseDisplayObjects();
     freeAllDisplayObjects();
     m_surface.update();
     invalidate();
+}
+
+void CVelorinView::recordStep(std::unique_ptr<UndoStep> step) {
+    // A surface reset away belongs to no document: its hidden model is not the user's work.
+    if (m_document && m_surface.isDefined()) {
+        m_document->record(std::move(step));
+    }
+}
+
+void CVelorinView::recordReplacement(const char* name, SurfaceModel before) {
+    if (!before.sameAs(SurfaceModel::of(m_surface))) {
+        recordStep(std::make_unique<ReplaceSurfaceStep>(name, std::move(before)));
+    }
 }
 
 void CVelorinView::OnSurfaceAttributes() {
@@ -61,11 +82,13 @@ void CVelorinView::OnSurfaceAttributes() {
     if (m_globalsDlg.runModal() != platform::kIdOk) {
         return;
     }
+    SurfaceModel before = SurfaceModel::of(m_surface);
     m_surface.setOrders(m_globalsDlg.m_orderU, m_globalsDlg.m_orderV);
     m_surface.setSamplesPerCurve(m_globalsDlg.m_samplesU, m_globalsDlg.m_samplesV);
     m_surface.setIsocurveCounts(m_globalsDlg.m_isoCurvesU, m_globalsDlg.m_isoCurvesV);
     m_surface.setKnotsU(m_globalsDlg.m_knotsU);
     m_surface.setKnotsV(m_globalsDlg.m_knotsV);
+    recordReplacement("Surface Attributes", std::move(before));
     rebuildSurface();
 }
 
@@ -75,16 +98,53 @@ void CVelorinView::OnInsertKnot(ParamDirection direction) {
     if (m_insertKnotDlg.runModal() != platform::kIdOk) {
         return;
     }
+    SurfaceModel before = SurfaceModel::of(m_surface);
     std::string reason;
     if (!m_surface.insertSurfaceKnot(direction, m_insertKnotDlg.m_newKnot, reason)) {
         platform::showMessage("Could not insert knot. " + reason);
         return;
     }
+    recordReplacement("Insert Knot", std::move(before));
     rebuildSurface();
 }
 
 void CVelorinView::OnReset() {
+    if (!confirmDiscard("resetting")) {
+        return;
+    }
     resetView();
+    // The surface is gone from the view: the document holds nothing to save any more.
+    if (m_document) {
+        m_document->open({});
+    }
+}
+
+void CVelorinView::OnUndo() {
+    if (m_document && !m_leftButtonDown) {
+        if (const UndoStep* step = m_document->undo(m_surface)) {
+            showStepResult(*step);
+        }
+    }
+}
+
+void CVelorinView::OnRedo() {
+    if (m_document && !m_leftButtonDown) {
+        if (const UndoStep* step = m_document->redo(m_surface)) {
+            showStepResult(*step);
+        }
+    }
+}
+
+void CVelorinView::showStepResult(const UndoStep& step) {
+    // A moved point needs only what the end of a drag does; anything larger, or a surface that
+    // cannot be drawn, is rebuilt as the commands do.
+    if (step.replacesSurface() || !m_surface.isUsable()) {
+        rebuildSurface();
+    } else {
+        m_surface.update();
+        invalidate();
+    }
+    updateStatusPanes();
 }
 
 void CVelorinView::OnFuzzinessMore() {

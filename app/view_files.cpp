@@ -1,6 +1,8 @@
-// The view's Open and Save commands and the one routine that opens a surface file.
+// The view's Open, Save and Save As commands, the prompt before a modified document is
+// replaced, and the one routine that opens a surface file.
 #include "app/velorin_view.h"
 
+#include "app/velorin_doc.h"
 #include "io/atomic_write.h"
 #include "platform/application.h"
 #include "platform/file_dialog.h"
@@ -13,12 +15,15 @@
 
 namespace {
 
-// The form kept in the recent-file list, so an entry opens from any working folder.
+// The form the document and the recent-file list keep, so a path opens from any working folder.
 std::string absolutePath(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
 }
+
+const char* const kDatFilter = "DAT Files (*.dat)|*.dat||";
+const char* const kOpenFilter = "DAT Files (*.dat)|*.dat|All Files (*)|*||";
 
 } // namespace
 
@@ -40,12 +45,13 @@ bool CVelorinView::openSurfaceFile(const std::string& path) {
     reader.setProgress({});
     m_reader = std::move(reader);
 
-    resetView();
     // The grid is handed over, not copied: nothing reads the reader's data again.
-    m_surface = BSplineSurface(std::move(m_reader.data));
-    m_surface.update();
-    invalidate();
-    platform::RecentFileList().add(absolutePath(path));
+    showSurface(std::move(m_reader.data));
+    const std::string absolute = absolutePath(path);
+    if (m_document) {
+        m_document->open(absolute);
+    }
+    platform::RecentFileList().add(absolute);
     // The file is kept (Surface Attributes can mend orders and knots), but an empty view
     // alone would leave the user guessing.
     if (!m_surface.isUsable()) {
@@ -56,14 +62,30 @@ bool CVelorinView::openSurfaceFile(const std::string& path) {
     return true;
 }
 
+void CVelorinView::showSurface(SurfaceFileData data) {
+    m_pickedPoint.reset();
+    resetView();
+    // Moved, not copied: a grid of a million points takes tens of milliseconds to copy.
+    m_surface = BSplineSurface(std::move(data));
+    m_surface.update();
+    invalidate();
+}
+
 void CVelorinView::openRecentFile(const std::string& path) {
+    if (!confirmDiscard("opening another file")) {
+        return;
+    }
     if (!openSurfaceFile(path)) {
         platform::RecentFileList().remove(path);
     }
 }
 
 void CVelorinView::OnOpenSurfaceFile() {
-    platform::FileDialog dialog(platform::FileDialogMode::Open, ".dat", "");
+    if (!confirmDiscard("opening another file")) {
+        invalidate();
+        return;
+    }
+    platform::FileDialog dialog(platform::FileDialogMode::Open, ".dat", kOpenFilter);
     if (!dialog.run()) {
         invalidate();
         return;
@@ -71,24 +93,76 @@ void CVelorinView::OnOpenSurfaceFile() {
     openSurfaceFile(dialog.path());
 }
 
-void CVelorinView::OnSaveSurfaceFile() {
-    // With nothing ever created or opened there is no surface, and the file would not open.
-    if (m_surface.getGrid().empty()) {
+bool CVelorinView::confirmDiscard(const std::string& action) {
+    if (!m_document || !m_document->isModified()) {
+        return true;
+    }
+    enum { kSave, kDiscard, kCancel };
+    const int answer =
+        platform::ask({"Save changes to " + m_document->fullName() + " before " + action + "?",
+                       {"Save", "Discard", "Cancel"},
+                       kSave,
+                       kCancel});
+    invalidate();
+    switch (answer) {
+    case kSave:
+        return saveDocument();
+    case kDiscard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CVelorinView::haveSurfaceToSave() {
+    // Nothing created or opened yet, or a surface reset away: there is nothing a file could hold.
+    if (m_surface.getControlPointCounts().second == 0 || !m_surface.isDefined()) {
         platform::showMessage("There is no surface to save. Create one with New or open a file.");
-        return;
+        return false;
     }
-    platform::FileDialog dialog(platform::FileDialogMode::Save, "dat", "DAT Files (*.dat)|*.dat||",
-                                true);
-    if (!dialog.run()) {
-        invalidate();
-        return;
-    }
-    const std::string& path = dialog.path();
+    return true;
+}
+
+bool CVelorinView::writeDocument(const std::string& path) {
     std::string reason;
-    if (writeFileReplacing(path, m_surface.toFileText() + "\n", reason)) {
-        platform::RecentFileList().add(absolutePath(path));
-    } else {
+    if (!writeFileReplacing(path, m_surface.toFileText() + "\n", reason)) {
         platform::showMessage("Could not save \"" + path + "\".\n\n" + reason);
+        return false;
     }
+    if (m_document) {
+        m_document->saved(path);
+    }
+    platform::RecentFileList().add(path);
+    return true;
+}
+
+bool CVelorinView::saveDocument() {
+    if (!m_document || m_document->path().empty()) {
+        return saveDocumentAs();
+    }
+    return haveSurfaceToSave() && writeDocument(m_document->path());
+}
+
+bool CVelorinView::saveDocumentAs() {
+    if (!haveSurfaceToSave()) {
+        return false;
+    }
+    platform::FileDialog dialog(platform::FileDialogMode::Save, "dat", kDatFilter, true);
+    if (m_document) {
+        dialog.setInitialPath(m_document->path());
+    }
+    if (!dialog.run()) {
+        return false;
+    }
+    return writeDocument(absolutePath(dialog.path()));
+}
+
+void CVelorinView::OnSaveSurfaceFile() {
+    saveDocument();
+    invalidate();
+}
+
+void CVelorinView::OnSaveSurfaceFileAs() {
+    saveDocumentAs();
     invalidate();
 }

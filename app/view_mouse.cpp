@@ -3,6 +3,7 @@
 
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "app/velorin_doc.h"
 #include "kernel/trace.h"
 #include "platform/keys.h"
 #include "render/picking.h"
@@ -11,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <sstream>
 
 void CVelorinView::rotateCamera(double ax, double ay) {
@@ -56,10 +59,21 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
         m_lastMouseX = x;
         m_lastMouseY = y;
         m_leftButtonDown = true;
+        m_dragStart.reset();
         if (!platform::keyHeld(platform::Key::Control)) {
             m_surface.pickSurfaceAt(x, y);
+            const auto picked = m_surface.getControlPointIds().find(m_surface.getSelectedId());
+            if (m_surface.getSelectedId() != 0 && picked != m_surface.getControlPointIds().end()) {
+                m_dragStart = DragStart{picked->second.first, picked->second.second,
+                                        m_surface.getSelectedPosition()};
+                m_pickedPoint = picked->second;
+            }
         }
     } else if (button == platform::MouseButton::Right) {
+        // The background menu's Control Point works on the point under the cursor.
+        if (const auto point = controlPointAt(x, y)) {
+            m_pickedPoint = point;
+        }
         m_window->captureMouse();
         m_lastMouseX = x;
         m_lastMouseY = y;
@@ -76,6 +90,7 @@ void CVelorinView::onButtonUp(platform::MouseButton button, int x, int y) {
             m_window->releaseMouse();
         }
         m_leftButtonDown = false;
+        recordDrag();
         m_surface.finishDrag();
         invalidate();
     } else if (button == platform::MouseButton::Right) {
@@ -89,6 +104,22 @@ void CVelorinView::onButtonUp(platform::MouseButton button, int x, int y) {
         m_window->showPopupMenu(menu.front().items, x, y);
         invalidate();
     }
+}
+
+void CVelorinView::recordDrag() {
+    if (!m_dragStart || m_surface.getSelectedId() == 0) {
+        m_dragStart.reset();
+        return;
+    }
+    const DragStart start = *m_dragStart;
+    m_dragStart.reset();
+    const Point3 end = m_surface.getSelectedPosition();
+    // A click without a move, or a Shift drag that panned instead, changed nothing.
+    if (std::memcmp(&start.position.x, &end.x, 3 * sizeof(double)) == 0 || !m_document) {
+        return;
+    }
+    m_document->record(
+        std::make_unique<MovePointStep>(start.row, start.column, start.position, end));
 }
 
 void CVelorinView::onMouseMove(int x, int y) {

@@ -1,6 +1,7 @@
 // Benchmarks of the editor's two evaluation workloads (the full update and the frame), the draw
 // pass and a pick, and the ".dat" reader and writer, with the ratios to the step-by-step
 // reference evaluation (and to Open CASCADE when it is installed) printed after the run.
+#include "bench/bench_units.h"
 #include "bench/reference/reference_evaluation.h"
 #include "bench/reference/tight_evaluation.h"
 #include "io/atomic_write.h"
@@ -556,19 +557,6 @@ private:
         return fastest;
     }
 
-    static double unitSeconds(benchmark::TimeUnit unit) {
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1e-9;
-        case benchmark::kMicrosecond:
-            return 1e-6;
-        case benchmark::kMillisecond:
-            return 1e-3;
-        case benchmark::kSecond:
-            return 1.0;
-        }
-        return 1.0;
-    }
     double seconds(const std::string& name) const {
         const auto r = results.find(name);
         return r == results.end() ? NAN : fastestOf(r->second, &Sample::seconds);

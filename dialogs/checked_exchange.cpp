@@ -4,6 +4,7 @@
 #include "dialogs/knot_text.h"
 
 #include <climits>
+#include <cmath>
 
 void exchangeAtLeast(platform::DataExchange& exchange, int id, int& value, int minimum,
                      const std::string& refusal) {
@@ -34,4 +35,49 @@ void saveKnotText(platform::DataExchange& exchange, int id, const std::string& t
         exchange.fail(id, boxName + ": \"" + badToken + "\" is not a number.");
     }
     knots = std::move(read);
+}
+
+namespace {
+
+// The one number a box holds; false for none, several or anything else.
+bool oneNumber(const std::string& text, double& value) {
+    KnotVector numbers;
+    if (!textToKnots(text, numbers) || numbers.size() != 1) {
+        return false;
+    }
+    value = numbers[0];
+    return true;
+}
+
+} // namespace
+
+void exchangeNumber(platform::DataExchange& exchange, int id, double& value,
+                    const std::string& name) {
+    std::string text = exchange.saving() ? std::string() : numberText(value);
+    exchange.exchange(id, text);
+    if (!exchange.saving()) {
+        return;
+    }
+    double read = 0.0;
+    if (!oneNumber(text, read)) {
+        exchange.fail(id, name + ": enter a number.");
+    }
+    value = read;
+}
+
+void exchangeWholeNumber(platform::DataExchange& exchange, int id, int& value, int minimum,
+                         const std::string& name) {
+    std::string text = exchange.saving() ? std::string() : std::to_string(value);
+    exchange.exchange(id, text);
+    if (!exchange.saving()) {
+        return;
+    }
+    double read = 0.0;
+    if (!oneNumber(text, read) || read != std::floor(read) || read < INT_MIN || read > INT_MAX) {
+        exchange.fail(id, name + ": enter a whole number.");
+    }
+    if (read < minimum) {
+        exchange.fail(id, name + " must be at least " + std::to_string(minimum) + ".");
+    }
+    value = static_cast<int>(read);
 }

@@ -25,3 +25,14 @@ inline constexpr int kMaxControlPoints = 1000;
 // refused with a message naming boxName and the token, and knots is left as it was.
 void saveKnotText(platform::DataExchange& exchange, int id, const std::string& text,
                   KnotVector& knots, const std::string& boxName);
+
+// Exchange by the box's name, for the dialogs that say which box is wrong. Loading shows the
+// value (a number in its shortest text that reads back, as the knot boxes show knots);
+// saving refuses, focusing the box and leaving the member as it was:
+// - exchangeNumber: anything but one finite number ("X: enter a number.");
+// - exchangeWholeNumber: anything but a whole number ("Times: enter a whole number.") and
+//   values below minimum ("Times must be at least 1.").
+void exchangeNumber(platform::DataExchange& exchange, int id, double& value,
+                    const std::string& name);
+void exchangeWholeNumber(platform::DataExchange& exchange, int id, int& value, int minimum,
+                         const std::string& name);

@@ -1,5 +1,7 @@
-// The layouts of the three dialogs, in dialog units.
+// The layouts of the dialogs, in dialog units.
 #include "dialogs/dialog_templates.h"
+
+#include <iterator>
 
 using platform::ControlKind;
 using platform::DialogTemplate;
@@ -98,6 +100,124 @@ const DialogTemplate& insertKnotDialogTemplate() {
             {id::kUnused, kEdit, "", 7, 165, 40, 14, style::kHidden},
             {kIdOk, kDefaultButton, "OK", 205, 165, 50, 14, 0},
             {kIdCancel, kButton, "Cancel", 264, 165, 50, 14, 0},
+        },
+    };
+    return dialog;
+}
+
+namespace {
+
+// The left edge of the boxes below the direction row's label.
+constexpr int kDirectionBoxX = 66;
+
+// Puts the direction row at the top of a dialog: label and read-only box first, the two
+// buttons just before OK and Cancel, so that typing starts in the dialog's first edit box.
+DialogTemplate withDirectionRow(DialogTemplate dialog) {
+    namespace id = direction_ids;
+    const platform::ControlTemplate row[] = {
+        {kIdStatic, kLabel, "Direction:", 12, 16, 40, 8, 0},
+        {id::kDirection, kEdit, "", kDirectionBoxX, 14, 20, 14, style::kReadOnly},
+    };
+    const platform::ControlTemplate buttons[] = {
+        {id::kChooseU, kButton, "U", 92, 14, 22, 14, 0},
+        {id::kChooseV, kButton, "V", 118, 14, 22, 14, 0},
+    };
+    dialog.controls.insert(dialog.controls.end() - 2, std::begin(buttons), std::end(buttons));
+    dialog.controls.insert(dialog.controls.begin(), std::begin(row), std::end(row));
+    return dialog;
+}
+
+} // namespace
+
+const DialogTemplate& elevateDegreeDialogTemplate() {
+    namespace id = elevate_ids;
+    static const DialogTemplate dialog = withDirectionRow({
+        kElevateDegreeDialogId,
+        "Elevate Degree",
+        "MS Shell Dlg",
+        8,
+        190,
+        100,
+        {
+            {kIdStatic, kLabel, "Current order:", 12, 38, 50, 8, 0},
+            {id::kOrder, kEdit, "", kDirectionBoxX, 36, 30, 14, style::kReadOnly},
+            {kIdStatic, kLabel, "Raise by:", 12, 60, 40, 8, 0},
+            {id::kBy, kEdit, "", kDirectionBoxX, 58, 30, 14, kScroll},
+            {kIdOk, kDefaultButton, "OK", 74, 80, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 132, 80, 50, 14, 0},
+        },
+    });
+    return dialog;
+}
+
+const DialogTemplate& removeKnotDialogTemplate() {
+    namespace id = remove_knot_ids;
+    static const DialogTemplate dialog = withDirectionRow({
+        kRemoveKnotDialogId,
+        "Remove Knot",
+        "MS Shell Dlg",
+        8,
+        280,
+        150,
+        {
+            {kIdStatic, kLabel, "Interior knots:", 12, 36, 52, 8, 0},
+            {id::kKnots, kEdit, "", 12, 46, 256, 14, style::kReadOnly | kScroll},
+            {kIdStatic, kLabel, "Knot:", 12, 70, 40, 8, 0},
+            {id::kValue, kEdit, "", kDirectionBoxX, 68, 90, 14, kScroll},
+            {kIdStatic, kLabel, "Times:", 12, 90, 40, 8, 0},
+            {id::kTimes, kEdit, "", kDirectionBoxX, 88, 30, 14, kScroll},
+            {kIdStatic, kLabel, "Tolerance:", 12, 110, 40, 8, 0},
+            {id::kTolerance, kEdit, "", kDirectionBoxX, 108, 90, 14, kScroll},
+            {id::kPrevious, kButton, "<", 162, 68, 20, 14, 0},
+            {id::kNext, kButton, ">", 186, 68, 20, 14, 0},
+            {kIdOk, kDefaultButton, "OK", 160, 130, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 218, 130, 50, 14, 0},
+        },
+    });
+    return dialog;
+}
+
+const DialogTemplate& refineDialogTemplate() {
+    namespace id = refine_ids;
+    static const DialogTemplate dialog = withDirectionRow({
+        kRefineDialogId,
+        "Refine",
+        "MS Shell Dlg",
+        8,
+        190,
+        100,
+        {
+            {kIdStatic, kLabel, "Spans:", 12, 38, 50, 8, 0},
+            {id::kSpans, kEdit, "", kDirectionBoxX, 36, 30, 14, style::kReadOnly},
+            {kIdStatic, kLabel, "Parts per span:", 12, 60, 52, 8, 0},
+            {id::kParts, kEdit, "", kDirectionBoxX, 58, 30, 14, kScroll},
+            {kIdOk, kDefaultButton, "OK", 74, 80, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 132, 80, 50, 14, 0},
+        },
+    });
+    return dialog;
+}
+
+const DialogTemplate& controlPointDialogTemplate() {
+    namespace id = control_point_ids;
+    static const DialogTemplate dialog{
+        kControlPointDialogId,
+        "Control Point",
+        "MS Shell Dlg",
+        8,
+        190,
+        118,
+        {
+            {kIdStatic, kLabel, "Point:", 12, 16, 40, 8, 0},
+            {id::kIndices, kEdit, "", 40, 14, 138, 14, style::kReadOnly | kScroll},
+            {kIdStatic, kLabel, "X:", 12, 38, 20, 8, 0},
+            {id::kX, kEdit, "", 40, 36, 138, 14, kScroll},
+            {kIdStatic, kLabel, "Y:", 12, 58, 20, 8, 0},
+            {id::kY, kEdit, "", 40, 56, 138, 14, kScroll},
+            {kIdStatic, kLabel, "Z:", 12, 78, 20, 8, 0},
+            {id::kZ, kEdit, "", 40, 76, 138, 14, kScroll},
+            {kIdOk, kDefaultButton, "OK", 70, 98, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 128, 98, 50, 14, 0},
         },
     };
     return dialog;

@@ -7,6 +7,10 @@
 constexpr int kNewSurfaceDialogId = 103;
 constexpr int kGlobalsDialogId = 168;
 constexpr int kInsertKnotDialogId = 169;
+constexpr int kElevateDegreeDialogId = 170;
+constexpr int kRemoveKnotDialogId = 171;
+constexpr int kRefineDialogId = 172;
+constexpr int kControlPointDialogId = 173;
 
 // Controls of "Globals" (168).
 namespace globals_ids {
@@ -39,6 +43,48 @@ constexpr int kNewKnot = 1008;
 constexpr int kUnused = 1024;
 } // namespace insert_knot_ids
 
+// The direction row shared by "Elevate Degree" (170), "Remove Knot" (171) and "Refine" (172):
+// a read-only box showing U or V and a button choosing each.
+namespace direction_ids {
+constexpr int kDirection = 1040;
+constexpr int kChooseU = 1041;
+constexpr int kChooseV = 1042;
+} // namespace direction_ids
+
+// Controls of "Elevate Degree" (170).
+namespace elevate_ids {
+constexpr int kOrder = 1043;
+constexpr int kBy = 1044;
+} // namespace elevate_ids
+
+// Controls of "Remove Knot" (171).
+namespace remove_knot_ids {
+constexpr int kKnots = 1045;
+constexpr int kValue = 1046;
+constexpr int kPrevious = 1047;
+constexpr int kNext = 1048;
+constexpr int kTimes = 1049;
+constexpr int kTolerance = 1050;
+} // namespace remove_knot_ids
+
+// Controls of "Refine" (172).
+namespace refine_ids {
+constexpr int kSpans = 1051;
+constexpr int kParts = 1052;
+} // namespace refine_ids
+
+// Controls of "Control Point" (173).
+namespace control_point_ids {
+constexpr int kIndices = 1053;
+constexpr int kX = 1054;
+constexpr int kY = 1055;
+constexpr int kZ = 1056;
+} // namespace control_point_ids
+
 const platform::DialogTemplate& globalsDialogTemplate();
 const platform::DialogTemplate& newSurfaceDialogTemplate();
 const platform::DialogTemplate& insertKnotDialogTemplate();
+const platform::DialogTemplate& elevateDegreeDialogTemplate();
+const platform::DialogTemplate& removeKnotDialogTemplate();
+const platform::DialogTemplate& refineDialogTemplate();
+const platform::DialogTemplate& controlPointDialogTemplate();

@@ -8,11 +8,6 @@
 #include <cmath>
 #include <system_error>
 
-namespace {
-
-// The shortest text that reads back as value, laid out as the stream's default notation
-// lays out six digits (100000, 0.0001, 1e-05, 1e+06), so short values look as they always
-// did and longer ones keep every digit they need.
 std::string numberText(double value) {
     char shortest[64];
     const auto plain = std::to_chars(shortest, shortest + sizeof shortest, value);
@@ -37,8 +32,6 @@ std::string numberText(double value) {
     }
     return std::string(general, gen.ptr);
 }
-
-} // namespace
 
 std::string knotsToText(const KnotVector& knots) {
     std::string text;

@@ -5,6 +5,11 @@
 
 #include <string>
 
+// The shortest text that reads back as value, laid out as the stream's default notation lays
+// out six digits (100000, 0.0001, 1e-05, 1e+06), so short values look as they always did and
+// longer ones keep every digit they need.
+std::string numberText(double value);
+
 // Each value in its shortest form that reads back as the same double, followed by one blank:
 // {0, 0.5, 1} becomes "0 0.5 1 ". An empty vector gives an empty text.
 std::string knotsToText(const KnotVector& knots);

@@ -1,5 +1,5 @@
-// Writes a surface as ".dat" text: orders, knot vectors and the control grid.
-#include "surface/bspline_surface.h"
+// Writes a surface's data as ".dat" text: orders, knot vectors and the control grid.
+#include "io/surface_file_writer.h"
 
 #include <charconv>
 #include <string>
@@ -27,7 +27,12 @@ void appendKnotLine(std::string& out, const char* name, const KnotVector& knots)
 
 } // namespace
 
-std::string BSplineSurface::toFileText() const {
+std::string surfaceFileText(const SurfaceFileData& data) {
+    return surfaceFileText(data.orderU, data.orderV, data.knotsU, data.knotsV, data.grid);
+}
+
+std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
+                            const KnotVector& knotsV, const ControlGrid& grid) {
     std::string out;
     out += std::to_string(orderU);
     out += ' ';
@@ -36,11 +41,11 @@ std::string BSplineSurface::toFileText() const {
     appendKnotLine(out, "u_knots", knotsU);
     appendKnotLine(out, "v_knots", knotsV);
     out += "points[";
-    out += std::to_string(grid->size());
+    out += std::to_string(grid.size());
     out += "][";
-    out += std::to_string(grid->empty() ? 0 : (*grid)[0].size());
+    out += std::to_string(grid.empty() ? 0 : grid[0].size());
     out += "] = \n";
-    for (const std::vector<Point3>& row : *grid) {
+    for (const std::vector<Point3>& row : grid) {
         for (const Point3& p : row) {
             appendNumber(out, p.x);
             out += ' ';

@@ -6,11 +6,17 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <memory>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -31,7 +37,67 @@ void chooseIconTheme() {
     }
 }
 
+// The signal handler only writes the signal's number into this pipe; the event loop reads it.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &number, 1);
+    errno = saved;
+}
+
+struct Termination {
+    std::function<void()> handler;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+Termination& termination() {
+    static Termination instance;
+    return instance;
+}
+
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP};
+
 } // namespace
+
+void setTerminationHandler(std::function<void()> handler) {
+    Termination& t = termination();
+    t.handler = std::move(handler);
+    if (!t.handler) {
+        for (const int signal : kTerminationSignals) {
+            std::signal(signal, SIG_DFL);
+        }
+        t.notifier.reset();
+        return;
+    }
+    if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        signalPipe[0] = signalPipe[1] = -1;
+        return;
+    }
+    if (!t.notifier) {
+        t.notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(t.notifier.get(), &QSocketNotifier::activated, [] {
+            unsigned char number = 0;
+            if (read(signalPipe[0], &number, 1) != 1) {
+                return;
+            }
+            const std::function<void()> handler = termination().handler;
+            if (handler) {
+                handler();
+            }
+            std::signal(number, SIG_DFL);
+            raise(number);
+        });
+    }
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kTerminationSignals) {
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 struct Application::Impl {
     explicit Impl(int& argc, char** argv) : app(argc, argv) {}

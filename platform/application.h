@@ -1,6 +1,7 @@
 // The process's application object, its settings location and the recent-file list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// Runs handler from the event loop when the process receives SIGTERM or SIGHUP (a logout), then
+// ends the process as that signal would have. Modal loops run it too. An empty handler gives the
+// signals back their default meaning; set it so before the Application object goes.
+void setTerminationHandler(std::function<void()> handler);
 
 // Handles pending events, then keeps handling them for up to milliseconds (tests use this).
 void processEvents(int milliseconds = 0);

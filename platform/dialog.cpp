@@ -2,6 +2,7 @@
 #include "platform/dialog.h"
 
 #include "platform/message_box.h"
+#include "platform/modal_focus.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -272,9 +273,10 @@ int Dialog::runModal() {
     if (widgets) {
         return kIdCancel; // already open: a dialog cannot be shown twice at once
     }
-    QDialog window(QApplication::activeWindow(), Qt::Dialog | Qt::WindowTitleHint |
-                                                     Qt::WindowSystemMenuHint |
-                                                     Qt::WindowCloseButtonHint);
+    // Declared first, so it gives the keyboard back once the dialog is gone.
+    const FocusKeeper keeper;
+    QDialog window(dialogOwner(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                      Qt::WindowCloseButtonHint);
     window.setWindowTitle(QString::fromStdString(templ.caption));
     const QFont font = dialogFont(templ.fontName, templ.fontPointSize);
     window.setFont(font);

@@ -1,6 +1,8 @@
 // The file dialog on Qt's own file chooser, with an in-process responder for tests.
 #include "platform/file_dialog.h"
 
+#include "platform/modal_focus.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -90,7 +92,8 @@ bool FileDialog::run() {
         return true;
     }
 
-    QFileDialog dialog(QApplication::activeWindow());
+    const FocusKeeper keeper;
+    QFileDialog dialog(dialogOwner());
     dialog.setAcceptMode(dialogMode == FileDialogMode::Save ? QFileDialog::AcceptSave
                                                             : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -100,6 +103,9 @@ bool FileDialog::run() {
     const QStringList filters = qtFilters(filterEntries());
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
+    }
+    if (!startPath.empty()) {
+        dialog.selectFile(QFile::decodeName(startPath.c_str()));
     }
     dialog.setOption(QFileDialog::DontConfirmOverwrite,
                      !(prompt && dialogMode == FileDialogMode::Save));

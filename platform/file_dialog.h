@@ -20,6 +20,10 @@ public:
     FileDialog(FileDialogMode mode, std::string defaultExtension, std::string filter,
                bool overwritePrompt = false);
 
+    // The file the dialog shows chosen when it opens, its folder open; none by default.
+    void setInitialPath(std::string path) { startPath = std::move(path); }
+    const std::string& initialPath() const { return startPath; }
+
     // Shows the dialog; true when the user chose a file, false on cancel.
     bool run();
     // The full path chosen in the last successful run().
@@ -38,6 +42,7 @@ private:
     std::string extension;
     std::string filterText;
     bool prompt;
+    std::string startPath;
     std::string chosenPath;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/view_window.h"
 
 #include "platform/menu_builder.h"
+#include "platform/modal_focus.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -360,18 +361,25 @@ bool GLWindow::timerRunning(int id) const {
 
 CommandId GLWindow::showPopupMenu(const Menu& menu, int x, int y) {
     ViewWindow& w = *m_impl->window;
-    const auto isHandled = [&w](CommandId id) { return w.link.isHandled && w.link.isHandled(id); };
+    const CommandStateLookup stateOf = [&w](CommandId id) {
+        return w.link.stateOf ? w.link.stateOf(id) : std::optional<CommandState>();
+    };
+    const auto enabled = [&stateOf](CommandId id) {
+        const std::optional<CommandState> state = stateOf(id);
+        return state && state->enabled;
+    };
     CommandId chosen = 0;
     if (popupResponder()) {
         PopupResponder respond = popupResponder();
         chosen = respond(menu);
-        if (chosen != 0 && (!isHandled(chosen) || !containsEnabledCommand(menu, chosen))) {
+        if (chosen != 0 && (!enabled(chosen) || !containsEnabledCommand(menu, chosen))) {
             chosen = 0; // a real menu would not have let the user choose it
         }
     } else {
+        const FocusKeeper keeper;
         QMenu popup;
         buildMenu(popup, menu, [](CommandId) {});
-        updateMenuStates(popup, isHandled);
+        updateMenuStates(popup, stateOf);
         int gx = x;
         int gy = y;
         clientToScreen(gx, gy);

@@ -30,15 +30,32 @@ constexpr int kRecentCount = 4;
 
 class FrameWindow : public QMainWindow {
 public:
+    std::function<bool()> mayClose;
     std::function<void()> onClose;
 
 protected:
     void closeEvent(QCloseEvent* event) override {
+        // The guard may show a modal box; a second close meanwhile must not ask again.
+        if (mayClose && !asking) {
+            asking = true;
+            const bool close = mayClose();
+            asking = false;
+            if (!close) {
+                event->ignore();
+                return;
+            }
+        } else if (asking) {
+            event->ignore();
+            return;
+        }
         if (onClose) {
             onClose();
         }
         event->accept();
     }
+
+private:
+    bool asking = false;
 };
 
 QIcon toolIcon(const ToolButton& button) {
@@ -114,13 +131,28 @@ struct MainFrame::Impl {
 
     bool isHandled(CommandId id) const { return handlerOf(id) || ownHandles(id); }
 
+    std::optional<CommandState> stateOf(CommandId id) const {
+        if (CommandTarget* target = handlerOf(id)) {
+            return target->commandState(id);
+        }
+        if (ownHandles(id)) {
+            return CommandState{};
+        }
+        return std::nullopt;
+    }
+
+    bool isEnabled(CommandId id) const {
+        const std::optional<CommandState> state = stateOf(id);
+        return state && state->enabled;
+    }
+
     bool run(CommandId id) {
+        if (!isEnabled(id)) {
+            return false;
+        }
         if (CommandTarget* target = handlerOf(id)) {
             target->runCommand(id);
             return true;
-        }
-        if (!ownHandles(id)) {
-            return false;
         }
         if (id == commands::kExit) {
             window.close();
@@ -161,12 +193,12 @@ struct MainFrame::Impl {
     }
 
     void updateStates() {
-        const auto handled = [this](CommandId id) { return isHandled(id); };
+        const CommandStateLookup lookup = [this](CommandId id) { return stateOf(id); };
         for (QMenu* menu : menus) {
-            updateMenuStates(*menu, handled);
+            updateMenuStates(*menu, lookup);
         }
         for (auto& [id, action] : toolActions) {
-            updateActionState(*action, handled);
+            updateActionState(*action, lookup);
         }
         toolbarToggle->setChecked(!toolbar->isHidden());
         statusToggle->setChecked(!window.statusBar()->isHidden());
@@ -259,7 +291,8 @@ MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>
         d.toolActions[id] = action;
     }
 
-    // Accelerators always consume their keys; they run the command only when it is handled.
+    // Accelerators always consume their keys; they run the command only when it is handled and
+    // enabled.
     for (const Accelerator& accelerator : resources.accelerators) {
         auto* action = new QAction(&d.window);
         action->setShortcut(QKeySequence::fromString(QString::fromStdString(accelerator.keys),
@@ -301,6 +334,21 @@ void MainFrame::setTitle(const std::string& title) {
     m_impl->window.setWindowTitle(QString::fromStdString(title));
 }
 
+void MainFrame::setModified(bool modified) {
+    m_impl->window.setWindowModified(modified);
+}
+
+std::string MainFrame::title() const {
+    const QMainWindow& w = m_impl->window;
+    QString shown = w.windowTitle();
+    shown.replace(QStringLiteral("[*]"), w.isWindowModified() ? QStringLiteral("*") : QString());
+    return shown.toStdString();
+}
+
+void MainFrame::setCloseGuard(std::function<bool()> mayClose) {
+    m_impl->window.mayClose = std::move(mayClose);
+}
+
 void MainFrame::show(int width, int height) {
     Impl& d = *m_impl;
     d.window.resize(width, height);
@@ -323,7 +371,7 @@ GLWindow& MainFrame::createView(ViewHandler& handler) {
     Impl& d = *m_impl;
     d.destroyView();
     FrameLink link;
-    link.isHandled = [&d](CommandId id) { return d.isHandled(id); };
+    link.stateOf = [&d](CommandId id) { return d.stateOf(id); };
     link.run = [&d](CommandId id) { d.run(id); };
     link.setPaneText = [this](unsigned id, const std::string& text) { setPaneText(id, text); };
     link.setPaneWidth = [this](unsigned id, int width) { setPaneWidth(id, width); };

@@ -22,7 +22,15 @@ public:
     MainFrame(const MainFrame&) = delete;
     MainFrame& operator=(const MainFrame&) = delete;
 
+    // A "[*]" in the title shows as "*" while the frame is marked modified, and not at all
+    // otherwise ("NAME[*] - Velorin").
     void setTitle(const std::string& title);
+    void setModified(bool modified);
+    // The title as the window shows it.
+    std::string title() const;
+    // Asked before the window closes (Exit, the window manager's close button, close()): false
+    // keeps it open. It may show modal boxes; a close requested meanwhile is refused.
+    void setCloseGuard(std::function<bool()> mayClose);
     // Shows the window at the given size (device-independent pixels); the view is created by now.
     void show(int width = 800, int height = 600);
     // Closes the window as Exit does: the view's onDestroy runs now (the GLWindow object stays
@@ -49,7 +57,8 @@ public:
     void setCommandTargets(const CommandTargets& targets);
     // True when some target on the route handles the command.
     bool isCommandHandled(CommandId command) const;
-    // Runs the first handler on the route; false when nothing handles the command.
+    // Runs the first handler on the route; false when nothing handles the command or its
+    // handler has it disabled.
     bool runCommand(CommandId command);
     // Re-evaluates which menu items, accelerators and buttons are enabled (also done before a
     // menu opens and on a short timer).

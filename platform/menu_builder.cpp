@@ -8,7 +8,9 @@
 namespace platform {
 namespace {
 constexpr const char* kAlwaysDisabled = "velorinAlwaysDisabled";
-}
+// The text the item was built with, which a handler's text replaces up to the "\t".
+constexpr const char* kBuiltText = "velorinBuiltText";
+} // namespace
 
 void buildMenu(QMenu& menu, const Menu& items, const std::function<void(CommandId)>& onChoose,
                const StringTable* strings) {
@@ -25,6 +27,7 @@ void buildMenu(QMenu& menu, const Menu& items, const std::function<void(CommandI
         case MenuItem::Kind::Command: {
             QAction* action = menu.addAction(QString::fromStdString(item.text));
             action->setData(item.command);
+            action->setProperty(kBuiltText, QString::fromStdString(item.text));
             action->setProperty(kAlwaysDisabled, item.initiallyDisabled);
             action->setEnabled(!item.initiallyDisabled);
             if (strings) {
@@ -45,21 +48,38 @@ void buildMenu(QMenu& menu, const Menu& items, const std::function<void(CommandI
     }
 }
 
-void updateActionState(QAction& action, const std::function<bool(CommandId)>& isHandled) {
+void updateActionState(QAction& action, const CommandStateLookup& stateOf) {
     if (action.menu() || action.isSeparator()) {
         return;
     }
     const CommandId id = action.data().toUInt();
     const bool alwaysDisabled = action.property(kAlwaysDisabled).toBool();
-    action.setEnabled(!alwaysDisabled && id != 0 && isHandled && isHandled(id));
+    const std::optional<CommandState> state =
+        id != 0 && stateOf ? stateOf(id) : std::optional<CommandState>();
+    action.setEnabled(!alwaysDisabled && state && state->enabled);
+    const QVariant built = action.property(kBuiltText);
+    if (built.isValid()) {
+        QString text = built.toString();
+        if (state && !state->text.empty()) {
+            const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+            text = QString::fromStdString(state->text) + (tab < 0 ? QString() : text.mid(tab));
+        }
+        if (action.text() != text) {
+            action.setText(text);
+        }
+    }
+    if (state && state->checked) {
+        action.setCheckable(true);
+        action.setChecked(*state->checked);
+    }
 }
 
-void updateMenuStates(QMenu& menu, const std::function<bool(CommandId)>& isHandled) {
+void updateMenuStates(QMenu& menu, const CommandStateLookup& stateOf) {
     for (QAction* action : menu.actions()) {
         if (QMenu* sub = action->menu()) {
-            updateMenuStates(*sub, isHandled);
+            updateMenuStates(*sub, stateOf);
         } else {
-            updateActionState(*action, isHandled);
+            updateActionState(*action, stateOf);
         }
     }
 }

@@ -1,9 +1,11 @@
 // Inside the platform only: Qt menus built from menu tables, and their enabled states.
 #pragma once
 
+#include "platform/command_target.h"
 #include "platform/resources.h"
 
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QAction;
@@ -14,10 +16,13 @@ namespace platform {
 // Each command action carries its id as data; prompts come from strings when given.
 void buildMenu(QMenu& menu, const Menu& items, const std::function<void(CommandId)>& onChoose,
                const StringTable* strings = nullptr);
-// Enables each command action of menu (and its submenus) that isHandled accepts.
-void updateMenuStates(QMenu& menu, const std::function<bool(CommandId)>& isHandled);
-// Sets one action's state: enabled when handled and not marked always-disabled.
-void updateActionState(QAction& action, const std::function<bool(CommandId)>& isHandled);
+// The state of a command on the route, or nullopt when nothing handles it.
+using CommandStateLookup = std::function<std::optional<CommandState>(CommandId)>;
+// Sets the state of each command action of menu and its submenus from stateOf.
+void updateMenuStates(QMenu& menu, const CommandStateLookup& stateOf);
+// Sets one action's state: enabled when handled, enabled by its handler and not marked
+// always-disabled; the handler's text and check mark when it gives them.
+void updateActionState(QAction& action, const CommandStateLookup& stateOf);
 // True when items holds the command as an entry that is not marked always-disabled.
 bool containsEnabledCommand(const Menu& items, CommandId command);
 // The status-bar prompt (first line) and tooltip (second line) of a string-table text.

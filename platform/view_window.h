@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gl_window.h"
+#include "platform/menu_builder.h"
 
 #include <QOpenGLContext>
 #include <QWindow>
@@ -17,7 +18,7 @@ namespace platform {
 
 // What the view needs from the frame it lives in; every member may be empty.
 struct FrameLink {
-    std::function<bool(CommandId)> isHandled;
+    CommandStateLookup stateOf;
     std::function<void(CommandId)> run;
     std::function<void(unsigned, const std::string&)> setPaneText;
     std::function<void(unsigned, int)> setPaneWidth;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the benchmarks in Release and runs them; the table of ratios
-# to the step-by-step reference (and to Open CASCADE, when installed) is printed at the end,
-# then the reader's figures against a plain whole-buffer reader.
+# Installs what is missing, builds the benchmarks in Release and runs them; the tables of ratios
+# to the step-by-step reference and to Open CASCADE are printed at the end, then the undo
+# history's figures, the shape operations' table against one knot insertion, and those of
+# exchange/ (OBJ against a to_chars floor, STEP and IGES against Open CASCADE's own transfers).
+# Last come the reader's figures against a plain whole-buffer reader.
 # Each benchmark runs five times, the repetitions of all benchmarks interleaved in random order,
 # and the tables take the fastest run of each: on a shared machine other work only adds time,
 # and interleaving spreads it over ours and the references alike. Arguments are passed to the
@@ -15,8 +17,15 @@ bash scripts/install-deps.sh
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
-cmake --build "$build" --target velorin-bench -j "$(nproc)"
+cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape \
+    velorin-exchange-bench -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+"$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
+"$build/bench/velorin-bench-shape" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true "$@"
+# Exchange: each benchmark runs once per repetition (an OBJ of a million samples, a STEP file
+# of 40000 control points), three repetitions, the fastest taken.
+"$build/bench/velorin-exchange-bench" --benchmark_enable_random_interleaving=true
 
 # The reader and the first update after Open on a 1000 x 1000 grid, with their ratios.
 cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"

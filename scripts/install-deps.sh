@@ -11,10 +11,8 @@ packages=(
     xvfb xauth xdotool imagemagick
     nlohmann-json3-dev
     clang libclang-rt-14-dev
+    libocct-data-exchange-dev libtbb-dev
 )
-if [ "${1:-}" = "--occt" ]; then
-    packages+=(libocct-foundation-dev libocct-modeling-data-dev libtbb-dev)
-fi
 
 missing=()
 for p in "${packages[@]}"; do

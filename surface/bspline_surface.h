@@ -44,6 +44,11 @@ struct FrameCurvature {
 // returned unchanged; the first row's length gives the number of result rows.
 ControlGrid transposeGrid(const ControlGrid& g);
 
+// Why value cannot be removed from these knots of one direction: it is not a knot (naming the
+// interior knots near it), or not an interior one. Empty when it is an interior knot.
+std::string interiorKnotRefusal(ParamDirection direction, int order, const KnotVector& knots,
+                                double value);
+
 class BSplineSurface {
 public:
     // Construction, assignment, destruction
@@ -70,6 +75,8 @@ public:
 
     // Clears `defined` and the selection; the model stays.
     void reset();
+    // True from construction from data until reset, usable or not.
+    bool isDefined() const { return defined; }
     // Defined, non-empty ranges, a rectangular grid of finite points, 1 <= order <= control-point
     // count and order <= kMaxOrder in each direction, and finite, non-decreasing knot vectors
     // of at least order knots whose interior knots appear at most order times.
@@ -172,6 +179,36 @@ public:
     // The same; on refusal reason says why in a sentence ("The value must lie in [0, 1).").
     bool insertSurfaceKnot(ParamDirection direction, double value, std::string& reason);
 
+    // Shape operations. Each keeps the surface (reverse and swap as a point set, at the
+    // mirrored or exchanged parameters) and, like insertSurfaceKnot, creates and frees no
+    // display object: the caller runs the update. Those that can refuse return false with the
+    // reason in words in `reason` and change nothing: a direction whose knots do not fit its
+    // control points (count + order knots, non-decreasing, none more often than the order, a
+    // domain that is not empty) is refused by all of them.
+
+    // Raises the order in one direction by `by` (1 or more) up to kMaxOrder; each distinct knot
+    // of the domain gains `by` copies, the domain stays.
+    bool elevateDegree(ParamDirection direction, int by, std::string& reason);
+    // Removes the interior knot `value` `times` times (1 or more, at most its multiplicity);
+    // refused when that would move the surface by more than `tolerance` (absolute), the
+    // refusal naming both, and for a value that is not an interior knot, naming those near it.
+    bool removeKnot(ParamDirection direction, double value, int times, double tolerance,
+                    std::string& reason);
+    // The tolerance a removal takes unless told otherwise: 1e-9 of the diagonal of the box
+    // around the control points.
+    double defaultRemovalTolerance() const;
+    // Splits every non-empty span of the domain into `parts` (2 or more) equal parts, all the
+    // knots inserted at once; refused where parts would come out no wider than kTolerance,
+    // which evaluation takes for one knot.
+    bool refine(ParamDirection direction, int parts, std::string& reason);
+    // u becomes uMin + uMax - u (or v alike): knots mirrored within the range, control points
+    // reversed along the direction. The evaluation point and the path ends follow, so they
+    // stay on the same points of the surface.
+    bool reverse(ParamDirection direction, std::string& reason);
+    // Exchanges U and V: orders, knots, ranges, samples per curve and curve counts, the grid
+    // transposed, the evaluation point and the path ends. Refused for rows of unequal length.
+    bool swapDirections(std::string& reason);
+
     // The frame at the evaluation point
 
     // Nothing when the surface is not usable.
@@ -196,6 +233,8 @@ public:
     // Moves the selected control point (its object turns green); nothing else is rebuilt.
     void dragSelectedPoint(const Point3& delta);
 
+    // The defining data: orders, knot vectors and grid, as a file holds them.
+    SurfaceFileData toFileData() const;
     // The surface as ".dat" text: orders, knot vectors and grid; every number reads back as
     // the same double.
     std::string toFileText() const;
@@ -205,6 +244,12 @@ private:
     template <typename Source> void takeOver(Source&& other);
     // isUsable, and with reason given, why not.
     bool usability(std::string* reason) const;
+    // Why the knots and control points of one direction cannot take a shape operation; empty
+    // when they can.
+    std::string shapeProblem(ParamDirection direction) const;
+    // Replaces one direction's order, knots and lines (rows for U, columns for V).
+    void replaceDirection(ParamDirection direction, int order, const KnotVector& knots,
+                          ControlGrid&& lines);
     void updateParamRange(ParamDirection direction);
     void makeDefaultKnots(ParamDirection direction);
     // Records whether the grid is rectangular with finite points, and the largest coordinate.

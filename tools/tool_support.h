@@ -35,6 +35,8 @@ struct Command {
 // Each group of commands lives in a file of its own and lists its commands here.
 std::vector<Command> inspectCommands();
 std::vector<Command> editCommands();
+std::vector<Command> shapeCommands();
+std::vector<Command> exchangeCommands();
 
 // Prints the usage line on standard error and returns kUsage.
 int usageError();

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<tool::Command> allCommands() {
     std::vector<tool::Command> commands;
-    for (auto group : {tool::inspectCommands, tool::editCommands}) {
+    for (auto group :
+         {tool::inspectCommands, tool::editCommands, tool::shapeCommands, tool::exchangeCommands}) {
         for (const tool::Command& command : group()) {
             commands.push_back(command);
         }
@@ -20,7 +21,7 @@ std::vector<tool::Command> allCommands() {
 }
 
 void printHelp(const std::vector<tool::Command>& commands) {
-    std::cout << "velorin-tool: check, inspect, evaluate and refine \".dat\" surface files.\n\n";
+    std::cout << "velorin-tool: check, inspect, evaluate, refine and convert surface files.\n\n";
     for (const tool::Command& command : commands) {
         std::cout << "  velorin-tool " << command.synopsis << "\n" << command.help;
     }

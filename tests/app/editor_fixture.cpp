@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 std::string sourcePath(const std::string& relative) {
     return std::string(VELORIN_SOURCE_DIR) + "/" + relative;
@@ -28,6 +30,13 @@ std::string scratchFolder() {
     return folder.string();
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 int Picture::count(int r, int g, int b, int tolerance) const {
     int n = 0;
     for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
@@ -39,7 +48,22 @@ int Picture::count(int r, int g, int b, int tolerance) const {
     return n;
 }
 
+std::string recoveryFolder() {
+    return RecoveryStore::defaultFolder();
+}
+
 void EditorTest::SetUp() {
+    // Each test starts with a recovery folder of its own, so no copy of another test is offered.
+    setenv("XDG_STATE_HOME", (scratchFolder() + "/state").c_str(), 1);
+    platform::setQuestionResponder([this](const platform::Question& question) {
+        questions.push_back(question);
+        if (answers.empty()) {
+            return question.escapeButton;
+        }
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
     platform::setKeyStateSource([this](platform::Key key) { return held.count(key) != 0; });
     platform::setMessageResponder([this](const std::string& text) { messages.push_back(text); });
     platform::setFileDialogResponder([this](const platform::FileDialog& dialog) {
@@ -67,6 +91,7 @@ void EditorTest::TearDown() {
     pump();
     platform::setKeyStateSource({});
     platform::setMessageResponder({});
+    platform::setQuestionResponder({});
     platform::setFileDialogResponder({});
     platform::setDialogResponder({});
     platform::setPopupResponder({});
@@ -87,6 +112,12 @@ void EditorTest::start(const std::vector<std::string>& arguments) {
     ASSERT_TRUE(view().window() && window().isReady()) << "the view never got its context";
     pump(20);
     frame().updateCommandStates();
+}
+
+void EditorTest::crash() {
+    // The store's lock goes with the object, as with a process that dies; its files stay.
+    m_app.reset();
+    pump();
 }
 
 void EditorTest::pump(int milliseconds) {

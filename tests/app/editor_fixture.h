@@ -27,6 +27,8 @@ platform::Application& testApplication();
 std::string sourcePath(const std::string& relative);
 // A fresh folder for this test's files.
 std::string scratchFolder();
+// A file's whole contents (empty when it cannot be read).
+std::string readFile(const std::string& path);
 
 // An RGB picture read back from the view; (x, y) in mouse convention.
 struct Picture {
@@ -51,6 +53,10 @@ protected:
     void start(const std::vector<std::string>& arguments = {});
 
     CVelorinView& view() { return *m_app->view(); }
+    CVelorinDoc& document() { return *m_app->document(); }
+    CVelorinApp& app() { return *m_app; }
+    // Ends the editor as a crash would: nothing is asked and the recovery copy stays.
+    void crash();
     platform::GLWindow& window() { return *m_app->view()->window(); }
     platform::MainFrame& frame() { return m_app->mainFrame()->frame(); }
     bool run(platform::CommandId command) { return frame().runCommand(command); }
@@ -66,6 +72,10 @@ protected:
     std::set<platform::Key> held;
     // Message boxes shown, in order.
     std::vector<std::string> messages;
+    // Questions asked, in order, and the answers to the next ones (button indices); with none
+    // left a question gets its escape button (Cancel, Later).
+    std::vector<platform::Question> questions;
+    std::vector<int> answers;
     // Answers to the next file dialogs; nullopt or none left cancels. The asked dialogs follow.
     std::vector<std::optional<std::string>> fileAnswers;
     std::vector<platform::FileDialog> fileDialogs;
@@ -78,3 +88,6 @@ protected:
 private:
     std::unique_ptr<CVelorinApp> m_app;
 };
+
+// The editor's recovery folder for this test (XDG_STATE_HOME is set per test).
+std::string recoveryFolder();

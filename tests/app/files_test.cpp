@@ -14,13 +14,6 @@ namespace {
 
 const std::string kSaddle = "examples/saddle.dat";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -60,17 +53,21 @@ TEST_F(EditorTest, CommandLineFileThatDoesNotReadIsReported) {
 }
 
 TEST_F(EditorTest, FileDialogsAskAsDescribed) {
-    start({sourcePath(kSaddle)});
+    const std::string path = scratchFolder() + "/saddle.dat";
+    std::filesystem::copy_file(sourcePath(kSaddle), path);
+    start({path});
     run(ids::kFileOpen);
-    run(ids::kFileSave);
+    run(ids::kFileSaveAs);
     ASSERT_EQ(fileDialogs.size(), 2u);
     EXPECT_EQ(fileDialogs[0].mode(), platform::FileDialogMode::Open);
     EXPECT_EQ(fileDialogs[0].defaultExtension(), "dat");
-    EXPECT_EQ(fileDialogs[0].filter(), "");
+    EXPECT_EQ(fileDialogs[0].filter(), "DAT Files (*.dat)|*.dat|All Files (*)|*||");
     EXPECT_EQ(fileDialogs[1].mode(), platform::FileDialogMode::Save);
     EXPECT_EQ(fileDialogs[1].defaultExtension(), "dat");
     EXPECT_EQ(fileDialogs[1].filter(), "DAT Files (*.dat)|*.dat||");
     EXPECT_TRUE(fileDialogs[1].overwritePrompt());
+    // Save As starts at the document's own file.
+    EXPECT_EQ(fileDialogs[1].initialPath(), path);
     // Both were cancelled: the surface is as it was.
     EXPECT_TRUE(view().surface().isUsable());
     EXPECT_TRUE(messages.empty());
@@ -133,7 +130,9 @@ TEST_F(EditorTest, FailedOpenKeepsTheSurfaceOnScreenAndSaysWhere) {
 }
 
 TEST_F(EditorTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
-    start({sourcePath(kSaddle)});
+    start();
+    fileAnswers = {sourcePath(kSaddle)};
+    run(ids::kFileOpen);
     const std::string folder = scratchFolder();
     struct Case {
         std::string path;
@@ -185,7 +184,7 @@ TEST_F(EditorTest, FailedSaveKeepsTheOldFileAndSaysWhy) {
         }
         messages.clear();
         fileAnswers = {c.path};
-        run(ids::kFileSave);
+        run(ids::kFileSaveAs);
         c.undo();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find(c.path), std::string::npos) << messages[0];

@@ -243,14 +243,15 @@ TEST_F(MouseTest, CrowdedPickWindowStillSelectsAControlPoint) {
     EXPECT_NE(selected, 0u);
 }
 
-TEST_F(MouseTest, RightClickShowsTheOneItemBackgroundMenu) {
+TEST_F(MouseTest, RightClickShowsTheBackgroundMenu) {
     start();
     window().sendButtonDown(platform::MouseButton::Right, 50, 60);
     window().sendButtonUp(platform::MouseButton::Right, 50, 60);
     ASSERT_EQ(popups.size(), 1u);
-    ASSERT_EQ(popups[0].size(), 1u);
+    ASSERT_EQ(popups[0].size(), 2u);
     EXPECT_EQ(popups[0][0].text, "New Surface");
     EXPECT_EQ(popups[0][0].command, ids::kNewSurface);
+    EXPECT_EQ(popups[0][1].command, ids::kControlPoint);
 
     // Its item creates a surface like File New.
     popupChoice = ids::kNewSurface;
@@ -262,7 +263,7 @@ TEST_F(MouseTest, RightClickShowsTheOneItemBackgroundMenu) {
 
 TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
     start();
-    EXPECT_EQ(frame().menuTexts(), (std::vector<std::string>{"&File", "&View", "&Options",
+    EXPECT_EQ(frame().menuTexts(), (std::vector<std::string>{"&File", "&Edit", "&View", "&Options",
                                                              "Splines", "&Help", "Surfaces"}));
     // Entries of the recent-file list (earlier tests fill it) stand where the placeholder is.
     std::vector<std::string> file;
@@ -273,15 +274,21 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
             file.push_back(recent ? "Recent File" : text);
         }
     }
-    EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Save", "",
-                                              "Recent File", "", "E&xit"}));
+    EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Save",
+                                              "Save &As...\tCtrl+Shift+S", "", "Recent File", "",
+                                              "E&xit\tCtrl+Q"}));
+    // Nothing to take back or make again yet.
+    EXPECT_EQ(frame().menuTexts({"&Edit"}),
+              (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}));
+    EXPECT_EQ(frame().menuItemEnabled(ids::kEditUndo), std::optional<bool>(false));
+    EXPECT_EQ(frame().menuItemEnabled(ids::kEditRedo), std::optional<bool>(false));
     using namespace ids;
     for (platform::CommandId id :
-         {kFileNew,       kFileOpen,          kSaveSurface,     kAppExit,     kViewToolbar,
-          kViewStatusBar, kFuzzinessMore,     kFuzzinessLess,   kReset,       kRotationMore,
-          kRotationLess,  kTranslationMore,   kTranslationLess, kScalingMore, kScalingLess,
-          kAppAbout,      kSurfaceAttributes, kInsertKnotU,     kInsertKnotV, kStartAnimation,
-          kStopAnimation}) {
+         {kFileNew,        kFileOpen,      kSaveSurface,       kAppExit,         kFileSaveAs,
+          kViewToolbar,    kViewStatusBar, kFuzzinessMore,     kFuzzinessLess,   kReset,
+          kRotationMore,   kRotationLess,  kTranslationMore,   kTranslationLess, kScalingMore,
+          kScalingLess,    kAppAbout,      kSurfaceAttributes, kInsertKnotU,     kInsertKnotV,
+          kStartAnimation, kStopAnimation}) {
         EXPECT_EQ(frame().menuItemEnabled(id), std::optional<bool>(true)) << id;
     }
     EXPECT_EQ(frame().menuItemEnabled(kSplineProperties), std::optional<bool>(false));

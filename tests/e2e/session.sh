@@ -14,6 +14,10 @@ work=$(mktemp -d)
 xpid=
 vpid=
 cleanup() {
+    # VELORIN_E2E_KEEP names a folder that receives every screenshot, to look at afterwards.
+    if [ -n "${VELORIN_E2E_KEEP:-}" ]; then
+        mkdir -p "$VELORIN_E2E_KEEP" && cp "$work"/*.png "$VELORIN_E2E_KEEP"/ 2>/dev/null
+    fi
     [ -n "$vpid" ] && kill "$vpid" 2>/dev/null
     [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
     wait 2>/dev/null
@@ -37,10 +41,11 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-# The editor's settings (recent files) and runtime folder stay inside the scratch folder.
-mkdir -p "$work/config" "$work/runtime"
+# The editor's settings (recent files), recovery copies and runtime folder stay inside the
+# scratch folder.
+mkdir -p "$work/config" "$work/state" "$work/runtime"
 chmod 700 "$work/runtime"
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../../scripts/lsan.supp}
 
 step=start
@@ -177,10 +182,48 @@ type_path() {
     closed "$1"
 }
 
+# The main window's title as shown, and a wait for a given one.
+title() { xdotool getwindowname "$main" 2>/dev/null; }
+titled() { [ "$(title)" = "$1" ]; }
+expect_title() {
+    until_true 25 titled "$1" || fail "the title is \"$(title)\", not \"$1\""
+}
+
+# drag_point SHOT first|last: drags a control point of the screenshot by (60, -40) in ten moves,
+# the one with the smallest (first) or largest (last) x - y: bottom left or top right.
+drag_point() {
+    local pick=tail
+    [ "$2" = first ] && pick=head
+    read -r px py < <(blobs "$1" | awk '{ print $1 - $2, $1, $2 }' | sort -n | $pick -n 1 |
+        awk '{ print $2, $3 }')
+    [ -n "${px:-}" ] || fail "no control point to drag"
+    xdotool mousemove "$px" "$py" mousedown 1
+    for i in $(seq 10); do
+        sleep 0.05
+        xdotool mousemove $((px + 6 * i)) $((py - 4 * i))
+    done
+    sleep 0.05
+    xdotool mouseup 1
+}
+
+# zoom_in: six wheel notches at the view's centre, so the 10-unit surface fills the view.
+zoom_in() {
+    xdotool mousemove "$centre_x" "$centre_y"
+    for _ in 1 2 3 4 5 6; do
+        xdotool click 4
+        sleep 0.1
+    done
+}
+
+# start_editor [FILE]: starts the editor (standard error appended to the log).
+start_editor() {
+    (cd "$work" && exec env VELORIN_TRACE=1 "$velorin" "$@" >>"$work/stdout" 2>>"$work/stderr") &
+    vpid=$!
+}
+
 # ---- start with no file ----
 step=start-empty
-(cd "$work" && exec env VELORIN_TRACE=1 "$velorin" >"$work/stdout" 2>"$work/stderr") &
-vpid=$!
+start_editor
 main=$(window "Untitled - Velorin") || fail "the main window did not appear"
 
 grey_view_found() {
@@ -220,17 +263,15 @@ drawn() {
         [ "$(count new 0,255,255)" -gt 0 ]
 }
 until_true 50 drawn || fail "no red points, yellow and cyan curves after New"
+# No file holds the new surface yet.
+expect_title "Untitled* - Velorin"
 
 # The surface is 10 units across in a view 200 units high: zoom in with the wheel.
 centre_x=$((view_x + ${view%%x*} / 2))
 view_h=${view#*x}
 view_h=${view_h%%+*}
 centre_y=$((view_y + view_h / 2))
-xdotool mousemove "$centre_x" "$centre_y"
-for _ in 1 2 3 4 5 6; do
-    xdotool click 4
-    sleep 0.1
-done
+zoom_in
 wide() {
     shot zoomed
     local xs
@@ -242,16 +283,7 @@ echo "ok: New draws red points, yellow and cyan curves; the wheel zooms"
 
 # ---- drag the top right control point ----
 step=drag
-read -r px py < <(blobs zoomed | awk '{ print $1 - $2, $1, $2 }' | sort -n | tail -n 1 |
-    awk '{ print $2, $3 }')
-[ -n "${px:-}" ] || fail "no control point to drag"
-xdotool mousemove "$px" "$py" mousedown 1
-for i in $(seq 10); do
-    sleep 0.05
-    xdotool mousemove $((px + 6 * i)) $((py - 4 * i))
-done
-sleep 0.05
-xdotool mouseup 1
+drag_point zoomed last
 released() {
     shot dragged
     blobs dragged | awk -v x=$((px + 60)) -v y=$((py - 40)) \
@@ -331,7 +363,8 @@ grep -qF '"knotsU":[0.0,0.0,0.0,0.25,1.0,1.0,1.0]' <<<"$info" ||
 # Only the dragged corner lies beyond x = 5 and y = 5.
 moved=$(awk 'NF == 3 && $1 ~ /^-?[0-9.e+-]+$/ && $1 > 5.5 && $2 > 5.5' "$saved" | wc -l)
 [ "$moved" -eq 1 ] || fail "the saved file does not hold the moved point"
-echo "ok: the saved file reads back with the moved point and the knot 0.25"
+expect_title "session.dat - Velorin"
+echo "ok: the saved file reads back with the moved point and the knot 0.25; the title names it"
 
 # ---- Reset, then Ctrl+O on that file ----
 step=reset
@@ -363,7 +396,73 @@ restored() {
     same restored attributes
 }
 until_true 50 restored || fail "the opened file does not show the picture from before the save"
+# The curve counts are edits the file does not hold: the document is modified.
+expect_title "session.dat* - Velorin"
 echo "ok: Reset empties the view; Open shows the saved picture again"
+
+# ---- Ctrl+S writes to the document's own file, with no dialog ----
+step=save-in-place
+# Another program empties the file meanwhile; Save writes it all the same.
+: >"$saved"
+focus_main
+xdotool key ctrl+s
+until_true 25 test -s "$saved" || fail "Ctrl+S did not write the document's file"
+gone "Save As" || fail "Ctrl+S asked for a path although the document has one"
+[ "$("$tool" check "$saved")" = ok ] || fail "the file written in place does not read back"
+expect_title "session.dat - Velorin"
+echo "ok: Ctrl+S writes the document's file without a dialog and the * goes"
+
+# ---- a drag is one step: Ctrl+Z takes it back, Ctrl+Y makes it again ----
+step=undo-redo
+drag_point restored first
+# Taken once the release has redrawn everything (the dragged point no longer green).
+moved_again() {
+    shot dragged-again
+    ! same restored dragged-again && [ "$(count dragged-again 0,255,0)" -eq 0 ]
+}
+until_true 50 moved_again || fail "the second drag changed nothing"
+expect_title "session.dat* - Velorin"
+xdotool key ctrl+z
+undone() {
+    shot undone
+    same undone restored
+}
+until_true 50 undone || fail "Ctrl+Z did not give back the picture before the drag"
+# Back at the saved state: nothing to save.
+expect_title "session.dat - Velorin"
+xdotool key ctrl+y
+redone() {
+    shot redone
+    same redone dragged-again
+}
+until_true 50 redone || fail "Ctrl+Y did not make the drag again"
+expect_title "session.dat* - Velorin"
+echo "ok: a drag is one step; Ctrl+Z and Ctrl+Y take it back and make it again, the * follows"
+
+# ---- Open asks first; Cancel keeps everything; keys reach the view without a click ----
+step=open-asks
+xdotool key ctrl+o
+window Velorin >/dev/null || fail "Open did not ask to save the changes first"
+shot asked
+xdotool key Escape
+until_true 50 gone Velorin || fail "Escape did not close the question"
+sleep 0.5
+gone Open || fail "Open showed its dialog after Cancel"
+redone_kept() {
+    shot cancelled
+    same cancelled redone
+}
+until_true 25 redone_kept || fail "the picture changed after Cancel"
+# No click, no focus given by hand: Ctrl+Z must reach the editor after the box closed. It
+# takes the drag back to the saved state, so the steps below see the picture they know.
+xdotool key ctrl+z
+back_to_saved() {
+    shot back
+    same back restored
+}
+until_true 50 back_to_saved || fail "Ctrl+Z right after the question did not reach the editor"
+expect_title "session.dat - Velorin"
+echo "ok: Open asks first, Cancel keeps the document, and the keyboard is back at once"
 
 # ---- open a file that is not a surface ----
 step=open-not-a-surface
@@ -449,20 +548,180 @@ same before-animation stopped-1 && fail "the evaluation point is where it was be
     fail "no red and blue tangents at the evaluation point"
 echo "ok: the animation moves the evaluation point and Stop halts it"
 
-# ---- close the window ----
+# ---- shape operations: each changes the surface, Ctrl+Z gives it back ----
+step=shape-operations
+focus_main
+shot shape-before
+points_before=$(blobs shape-before | wc -l)
+# The Surfaces menu after the animation items: 5 Elevate Degree..., 6 Remove Knot...,
+# 7 Refine..., 8 Reverse U, 9 Reverse V, 10 Swap U and V, 11 Control Point...
+point_count() {
+    shot "$1"
+    blobs "$1" | wc -l
+}
+more_points() { [ "$(point_count shape-after)" -gt "$points_before" ]; }
+fewer_points() { [ "$(point_count shape-after)" -lt "$points_before" ]; }
+changed_picture() {
+    shot shape-after
+    ! same shape-after shape-before && [ "$(count shape-after 0,255,0)" -eq 0 ]
+}
+undone_to_before() {
+    shot shape-undone
+    same shape-undone shape-before
+}
+# shape_step NAME ITEM [DIALOG] CHECK: chooses the item, answers its dialog with Return, waits
+# for CHECK, then Ctrl+Z must bring the picture from before back.
+shape_step() {
+    local name=$1 item=$2 caption=$3 check=$4
+    surfaces_item "$item"
+    if [ -n "$caption" ]; then
+        dialog "$caption"
+        xdotool key Return
+        closed "$caption"
+    fi
+    until_true 50 "$check" || fail "$name did not change the surface"
+    expect_title "session.dat* - Velorin"
+    cp "$work/shape-after.png" "$work/shape-$item.png"
+    focus_main
+    xdotool key ctrl+z
+    until_true 50 undone_to_before || fail "Ctrl+Z did not take $name back"
+    expect_title "session.dat - Velorin"
+}
+shape_step "Refine" 7 Refine more_points
+shape_step "Elevate Degree" 5 "Elevate Degree" more_points
+shape_step "Remove Knot" 6 "Remove Knot" fewer_points
+# Reverse keeps the points and curves; the frame's normal turns over.
+same_points() { blobs shape-after | cmp -s - <(blobs shape-before); }
+reversed() { changed_picture && same_points; }
+shape_step "Reverse U" 8 "" reversed
+# Swap keeps the points; the curves at constant u become those at constant v.
+swapped() { changed_picture && same_points; }
+shape_step "Swap U and V" 10 "" swapped
+# Control Point: the last clicked point gets a typed x of 0.
+read -r cx cy < <(blobs shape-before | sort -n | head -n 1)
+xdotool mousemove "$cx" "$cy" click 1
+sleep 0.3
+surfaces_item 11
+dialog "Control Point"
+xdotool key ctrl+a
+xdotool type 0
+xdotool key Return
+closed "Control Point"
+moved_point() { changed_picture && ! same_points; }
+until_true 50 moved_point || fail "Control Point did not move the point"
+expect_title "session.dat* - Velorin"
+cp "$work/shape-after.png" "$work/shape-11.png"
+xdotool key ctrl+z
+until_true 50 undone_to_before || fail "Ctrl+Z did not take the typed point back"
+echo "ok: Refine, Elevate Degree, Remove Knot, Reverse U, Swap U and V and Control Point each change the surface; Ctrl+Z takes each back"
+
+# ---- close asks; Escape keeps the window; Ctrl+Q and Return save and exit ----
 step=exit
+shot before-last-drag
+drag_point before-last-drag first
+expect_title "session.dat* - Velorin"
+before_exit=$(md5sum <"$saved")
 focus_main
 xdotool key alt+f
 sleep 0.3
 xdotool key x
+window Velorin >/dev/null || fail "Exit did not ask to save the changes"
+xdotool key Escape
+until_true 50 gone Velorin || fail "Escape did not close the question"
+sleep 0.5
+kill -0 "$vpid" 2>/dev/null || fail "the editor exited although the question was cancelled"
+expect_title "session.dat* - Velorin"
+xdotool key ctrl+q
+window Velorin >/dev/null || fail "Ctrl+Q did not ask to save the changes"
+xdotool key Return
 exited() { ! kill -0 "$vpid" 2>/dev/null; }
 until_true 150 exited || fail "the editor did not exit"
 wait "$vpid"
 status=$?
 vpid=
 [ "$status" -eq 0 ] || fail "the editor exited with status $status"
+[ "$(md5sum <"$saved")" != "$before_exit" ] || fail "Return in the question did not save"
+[ "$("$tool" check "$saved")" = ok ] || fail "the file saved at exit does not read back"
+echo "ok: Exit asks, Escape keeps the window; Ctrl+Q and Return save and exit with status 0"
+
+# ---- a kill loses nothing: the next start offers the recovery copy ----
+step=recovery-kill
+recovery="$work/state/velorin/recovery"
+start_editor "$saved"
+main=$(window "session.dat - Velorin") || fail "the editor did not start on the saved file"
+focus_main
+zoom_in
+shot r-start
+drag_point r-start last
+expect_title "session.dat* - Velorin"
+settled() {
+    shot "$1"
+    [ "$(count "$1" 0,255,0)" -eq 0 ]
+}
+until_true 50 settled r-dragged || fail "the dragged point stays green"
+copied() { ls "$recovery"/*.dat >/dev/null 2>&1; }
+until_true 15 copied || fail "no recovery copy within 3 s of the change"
+kill -KILL "$vpid"
+wait "$vpid" 2>/dev/null
+vpid=
+before_recovery=$(md5sum <"$saved")
+start_editor
+box=$(window Velorin) || fail "the next start did not offer the recovery copy"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+main=$(window "session.dat\* - Velorin") || fail "Recover did not open the copy as session.dat*"
+focus_main
+zoom_in
+recovered() {
+    shot r-recovered
+    same r-recovered r-dragged
+}
+until_true 50 recovered || fail "the recovered surface is not the one before the kill"
+[ "$(md5sum <"$saved")" = "$before_recovery" ] || fail "recovering changed the file on disk"
+xdotool key ctrl+s
+expect_title "session.dat - Velorin"
+[ "$(md5sum <"$saved")" != "$before_recovery" ] || fail "Ctrl+S after Recover wrote nothing"
+until_true 25 eval '! copied' || fail "the recovery copy stayed after the save"
+echo "ok: after a kill the next start offers the copy; Recover shows it as session.dat*, Ctrl+S saves it"
+
+# ---- a logout (SIGTERM) writes the copy at once; Later keeps it, Discard drops it ----
+step=recovery-term
+shot t-start
+drag_point t-start first
+expect_title "session.dat* - Velorin"
+kill -TERM "$vpid"
+wait "$vpid"
+status=$?
+vpid=
+[ "$status" -ne 0 ] || fail "the editor ignored SIGTERM"
+copied || fail "SIGTERM did not write the recovery copy"
+for answer in Escape Tab; do
+    start_editor
+    box=$(window Velorin) || fail "the copy was not offered again"
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    # Escape is Later; Tab moves from Recover to Discard.
+    if [ "$answer" = Tab ]; then
+        xdotool key Tab space
+    else
+        xdotool key Escape
+    fi
+    main=$(window "Untitled - Velorin") || fail "no empty editor after answering the offer"
+    focus_main
+    xdotool key ctrl+q
+    exited() { ! kill -0 "$vpid" 2>/dev/null; }
+    until_true 100 exited || fail "Ctrl+Q did not end the editor with nothing to save"
+    wait "$vpid"
+    vpid=
+    if [ "$answer" = Escape ]; then
+        copied || fail "Later did not keep the copy"
+    else
+        ! copied || fail "Discard did not remove the copy"
+    fi
+done
+echo "ok: SIGTERM writes the copy; Later keeps it for the next start, Discard removes it"
+
 alarming=$(grep -E 'ERROR|Sanitizer|runtime error|QOpenGL|Segmentation|Fatal|Critical|QXcb' \
     "$work/stderr" "$work/stdout")
 [ -z "$alarming" ] || fail "the editor printed: $alarming"
-echo "ok: Exit closes the editor with status 0 and nothing alarming printed"
+echo "ok: nothing alarming printed"
 echo "PASS: the whole session ($shot_count screenshots)"

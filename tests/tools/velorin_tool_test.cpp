@@ -1,15 +1,19 @@
 // Runs velorin-tool on the bundled examples and checks what it prints and how it exits.
+#include "tests/tools/run_tool.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -17,33 +21,6 @@
 namespace {
 
 using nlohmann::json;
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// Runs the tool with the given arguments (already quoted for the shell).
-Result runTool(const std::string& arguments) {
-    const std::string command = std::string("'") + VELORIN_TOOL_PATH + "' " + arguments;
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string example(const std::string& name) {
-    return std::string("'") + VELORIN_SOURCE_DIR + "/examples/" + name + "'";
-}
 
 const char* const kExamples[] = {"saddle.dat", "wave.dat", "bent_sheet.dat", "shifted_domain.dat"};
 
@@ -363,6 +340,126 @@ TEST(VelorinTool, CheckExitsThreeForAFileThatReadsButCannotBeDrawn) {
     EXPECT_EQ(json::parse(eval.out)["error"],
               "the surface cannot be drawn: the order in U is 27, above the largest order 26");
     std::filesystem::remove(file);
+}
+
+// A fresh folder for one test's files, removed afterwards.
+struct Scratch {
+    Scratch() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "velorin-tool-XXXXXX").string();
+        folder = mkdtemp(pattern.data()) != nullptr ? pattern : "";
+    }
+    ~Scratch() { std::filesystem::remove_all(folder); }
+    std::string operator()(const std::string& name) const { return folder + "/" + name; }
+    std::string quoted(const std::string& name) const {
+        // Appended, not added: GCC 12 at -O2 warns falsely about "'" + string.
+        std::string text(1, '\'');
+        text += (*this)(name);
+        text += '\'';
+        return text;
+    }
+    std::string folder;
+};
+
+std::size_t countLines(const std::string& text, const std::string& start) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        count += text.compare(at, start.size(), start) == 0 ? 1 : 0;
+        if (text.find('\n', at) == std::string::npos) {
+            break;
+        }
+    }
+    return count;
+}
+
+TEST(VelorinTool, ConvertCarriesASurfaceThroughEveryFormat) {
+    const Scratch files;
+    ASSERT_FALSE(files.folder.empty());
+    // Each example through one spelling of the two CAD formats and back.
+    const char* const extensions[] = {".step", ".STP", ".igs", ".Iges"};
+    for (std::size_t k = 0; k < std::size(kExamples); ++k) {
+        const std::string name = kExamples[k];
+        const std::string cad = files.quoted("surface" + std::string(extensions[k]));
+        const Result text = runTool("convert " + example(name) + " -");
+        ASSERT_EQ(text.status, 0) << name;
+        const Result out = runTool("convert " + example(name) + " " + cad);
+        EXPECT_EQ(out.status, 0) << cad;
+        // The translators' progress lines stay off standard output.
+        EXPECT_EQ(out.out, "") << cad;
+        const Result back = runTool("convert " + cad + " " + files.quoted("back.dat"));
+        EXPECT_EQ(back.status, 0) << cad;
+        EXPECT_EQ(back.out, "");
+        std::ifstream in(files("back.dat"));
+        const std::string backText((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+        EXPECT_EQ(backText, text.out) << cad;
+    }
+    const Result obj =
+        runTool("convert " + example("wave.dat") + " " + files.quoted("w.OBJ") + " --grid 4 3");
+    ASSERT_EQ(obj.status, 0);
+    std::ifstream in(files("w.OBJ"));
+    const std::string objText((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(countLines(objText, "v "), 20u);
+    EXPECT_EQ(countLines(objText, "vn "), 20u);
+    EXPECT_EQ(countLines(objText, "f "), 24u);
+    // The same mesh on standard output; its object takes the source's name there.
+    const std::string piped =
+        runTool("convert " + example("wave.dat") + " - --to obj --grid 4 3").out;
+    EXPECT_NE(piped.find("\no wave\n"), std::string::npos);
+    EXPECT_EQ(piped.substr(piped.find("\nv ")), objText.substr(objText.find("\nv ")));
+    ASSERT_EQ(
+        runTool("convert " + example("wave.dat") + " " + files.quoted("w.stl") + " --grid 4 3")
+            .status,
+        0);
+    EXPECT_EQ(std::filesystem::file_size(files("w.stl")), 84u + 50u * 24u);
+}
+
+TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
+    const Scratch files;
+    std::ofstream(files("words.step")) << "hello world\n";
+    std::ofstream(files("empty.igs"));
+    std::ofstream(files("tall.dat")) << "5 2\npoints[2][3] = \n0 0 0\n1 0 0\n2 0 0\n\n"
+                                        "0 1 0\n1 1 0\n2 1 0\n\n";
+    std::ofstream(files("step.dat")) << "1 2\npoints[2][3] = \n0 0 0\n1 0 0\n2 0 0\n\n"
+                                        "0 1 0\n1 1 0\n2 1 0\n\n";
+    ASSERT_EQ(mkfifo(files("pipe.step").c_str(), 0600), 0);
+    std::filesystem::create_directory(files("folder.igs"));
+    const std::string wave = example("wave.dat");
+    const std::string out = files.quoted("out");
+    const struct {
+        std::string arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {files.quoted("words.step") + " " + out + ".dat", 1, "not a readable STEP file"},
+        {files.quoted("empty.igs") + " " + out + ".dat", 1, "the file is empty"},
+        {files.quoted("tall.dat") + " " + out + ".obj", 3, "cannot be drawn"},
+        {files.quoted("step.dat") + " " + out + ".step", 1, "the order in U is 1"},
+        {files.quoted("none.step") + " " + out + ".dat", 1, "No such file"},
+        // Refused before anything opens them, so a pipe without a writer never blocks.
+        {files.quoted("pipe.step") + " " + out + ".dat", 1, "not a regular file"},
+        {files.quoted("folder.igs") + " " + out + ".dat", 1, "not a regular file"},
+        {wave + " - --to stl", 2, "binary"},
+        {wave + " " + out + ".txt", 2, "the output must be"},
+        {files.quoted("w.obj") + " " + out + ".dat", 2, "the input must be"},
+        {wave + " " + out + ".obj --grid 0 3", 2, "--grid"},
+        {wave + " " + out + ".obj --grid 3", 2, "--grid"},
+        {wave + " " + out + ".obj --grid 2000 2001", 2, "--grid"},
+        {wave + " " + out + ".step --grid 3 3", 2, "OBJ and STL"},
+        {wave + " " + out + ".step --face 1", 2, "STEP and IGES input"},
+        {wave + " " + out + ".dat --to obj", 2, "--to"},
+        {wave, 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        const Result r = runTool("convert " + c.arguments + " 2>&1");
+        EXPECT_EQ(r.status, c.status) << c.arguments;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.arguments << ": " << r.out;
+        for (const char* extension : {".dat", ".obj", ".step", ".txt", ".stl"}) {
+            EXPECT_FALSE(std::filesystem::exists(files(std::string("out") + extension)))
+                << c.arguments;
+        }
+    }
 }
 
 } // namespace

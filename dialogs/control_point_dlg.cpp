@@ -1,0 +1,23 @@
+// The "Control Point" dialog's exchange between its members and its boxes.
+#include "dialogs/control_point_dlg.h"
+
+#include "dialogs/checked_exchange.h"
+#include "dialogs/dialog_templates.h"
+
+#include <string>
+
+ControlPointDialog::ControlPointDialog() : Dialog(controlPointDialogTemplate()) {}
+
+void ControlPointDialog::exchangeData(platform::DataExchange& exchange) {
+    namespace id = control_point_ids;
+    if (!exchange.saving()) {
+        std::string indices =
+            "I = " + std::to_string(column) + " along U, J = " + std::to_string(row) + " along V";
+        exchange.exchange(id::kIndices, indices);
+    }
+    Point3 p = point;
+    exchangeNumber(exchange, id::kX, p.x, "X");
+    exchangeNumber(exchange, id::kY, p.y, "Y");
+    exchangeNumber(exchange, id::kZ, p.z, "Z");
+    point = p;
+}

@@ -1,0 +1,100 @@
+// Surfaces to and from other programs' files: STEP and IGES exactly, OBJ and binary STL as meshes
+// of surface samples, and the editor's own ".dat". No Open CASCADE type appears here.
+#pragma once
+
+#include "io/surface_file_data.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class BSplineSurface;
+
+enum class ExchangeFormat { Dat, Step, Iges, Obj, Stl };
+
+// Formats and their properties
+
+// The format a path's extension names, in any letter case: .dat, .step or .stp, .igs or .iges,
+// .obj, .stl. Nothing for any other extension or none.
+std::optional<ExchangeFormat> formatOfPath(const std::string& path);
+// "DAT", "STEP", "IGES", "OBJ", "STL", for messages.
+const char* formatName(ExchangeFormat format);
+// importSurface reads .dat, STEP and IGES; every format can be written.
+bool isImportFormat(ExchangeFormat format);
+// STL is binary, so it never goes to a terminal or a text stream.
+bool isBinaryFormat(ExchangeFormat format);
+
+// Told the share of the work done so far, from 0 to 1, now and then on the calling thread;
+// returning false cancels the work, which then fails with the error "cancelled".
+using ExchangeProgress = std::function<bool(double done)>;
+
+// Import
+
+struct ImportOptions {
+    // The face to take, counted from 1 in the file's order; 0 takes the first face whose surface
+    // is, or converts exactly to, a polynomial B-spline surface.
+    int face = 0;
+    ExchangeProgress progress;
+};
+
+struct ImportResult {
+    bool ok = false;
+    // The surface read (orders, flat knot vectors, grid, lengths in millimetres); only when ok.
+    SurfaceFileData data;
+    // What the user should know about a successful import: a trim that was dropped, the other
+    // faces of the file.
+    std::vector<std::string> warnings;
+    // Why the import failed, in words a user can act on; empty when ok.
+    std::string error;
+    // The faces the file holds and the one taken (from 1); both 0 for a ".dat" file.
+    int faceCount = 0;
+    int face = 0;
+};
+
+// Reads the surface of a ".dat", STEP or IGES file, the format given by the extension. A STEP or
+// IGES file gives the face chosen by options.face: its underlying surface whole (a trim is
+// dropped, with a warning), a periodic or unbounded one bounded by the face and made
+// non-periodic. Fails, with the reason, for a path that is not a regular file, an empty file, a
+// file the translator cannot read or reads only in part, one without a usable face, a face
+// number beyond the count, a rational surface (weights not all 1) and a surface with no exact
+// B-spline form.
+ImportResult importSurface(const std::string& path, const ImportOptions& options = {});
+
+// Export
+
+// Mesh grids: between 1 and this many cells in each direction, and at most kMaxMeshCells cells.
+inline constexpr int kMaxMeshCellsPerDirection = 10000;
+inline constexpr long long kMaxMeshCells = 4000000;
+
+struct ExportOptions {
+    // Cells of the OBJ and STL sample grid in U and V; 0 takes the surface's display sampling
+    // (its samples per curve) in that direction.
+    int cellsU = 0;
+    int cellsV = 0;
+    // The source the mesh's comment line and the STL header name (a path or a document's
+    // title).
+    std::string source;
+    // The file name the STEP and IGES headers give and the OBJ object takes (without its
+    // extension); exportSurface takes the file name of its path when this is empty, and the
+    // OBJ object is then named after the source.
+    std::string name;
+    ExchangeProgress progress;
+};
+
+// The bytes of a file of the given format holding surface. STEP (AP214) and IGES (5.3): one
+// untrimmed face of the surface's B-spline over its whole domain, orders, knots and control
+// points as they are, lengths in millimetres. OBJ: the samples of the grid with texture
+// coordinates and unit normals, two triangles a cell wound counter-clockwise about the normal.
+// STL: the same triangles, binary. ".dat": the surface's text, whatever it holds. False, with
+// the reason, for a surface that is not usable or has a knot count other than control points
+// plus order; for STEP and IGES one of order 1 or with a knot repeated so often that the
+// surface breaks apart; for meshes one without a normal anywhere, or a grid outside the
+// bounds above; and for a failing translator and a cancel.
+bool encodeSurface(const BSplineSurface& surface, ExchangeFormat format,
+                   const ExportOptions& options, std::string& bytes, std::string& error);
+
+// encodeSurface, then the safe save of the bytes to path: an existing file there is replaced
+// whole or left as it was. False with the reason: encodeSurface's, or the system's.
+bool exportSurface(const BSplineSurface& surface, const std::string& path, ExchangeFormat format,
+                   const ExportOptions& options, std::string& error);

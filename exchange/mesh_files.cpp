@@ -1,0 +1,418 @@
+// Meshes of surface samples: the lattice evaluated on shared basis values, its normals, and the
+// OBJ and binary STL files of its triangles.
+#include "exchange/mesh_files.h"
+
+#include "kernel/basis.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The basis functions of one direction at every sample parameter: for sample k the span and the
+// p + 1 values and first derivatives of the functions that are not zero there.
+struct DirectionBasis {
+    int p = 0;
+    std::vector<int> spans;
+    std::vector<double> values;
+    std::vector<double> slopes;
+};
+
+// The span of t in [U[p], U[count]]: U[s] <= t < U[s + 1] inside, the last non-empty span at the
+// closing end.
+int spanOf(const KnotVector& U, int p, int count, double t) {
+    const auto first = U.begin() + p;
+    const auto last = U.begin() + count + 1;
+    int s = static_cast<int>(std::upper_bound(first, last, t) - U.begin()) - 1;
+    s = std::clamp(s, p, count - 1);
+    while (s > p && U[s] == U[s + 1]) {
+        --s;
+    }
+    return s;
+}
+
+DirectionBasis basisAt(const KnotVector& U, int order, int count,
+                       const std::vector<double>& params) {
+    DirectionBasis b;
+    b.p = order - 1;
+    const std::size_t width = static_cast<std::size_t>(order);
+    b.spans.reserve(params.size());
+    b.values.reserve(params.size() * width);
+    b.slopes.reserve(params.size() * width);
+    BasisWorkspace ws;
+    for (double t : params) {
+        const int s = spanOf(U, b.p, count, t);
+        basisDerivativesInto(s, t, b.p, 1, U, ws);
+        b.spans.push_back(s);
+        b.values.insert(b.values.end(), ws.ders.begin(), ws.ders.begin() + width);
+        b.slopes.insert(b.slopes.end(), ws.ders.begin() + width, ws.ders.begin() + 2 * width);
+    }
+    return b;
+}
+
+// cells + 1 parameters from low to high, the last one exactly high.
+std::vector<double> lattice(double low, double high, int cells) {
+    std::vector<double> t(static_cast<std::size_t>(cells) + 1);
+    for (int i = 0; i < cells; ++i) {
+        t[i] = low + (high - low) * i / cells;
+    }
+    t[cells] = high;
+    return t;
+}
+
+std::string knotCountRefusal(char direction, const KnotVector& knots, int order,
+                             std::size_t count) {
+    const std::size_t needed = count + static_cast<std::size_t>(order);
+    if (knots.size() == needed) {
+        return {};
+    }
+    return std::string("the ") + direction + " knot vector has " + std::to_string(knots.size()) +
+           " knots, but " + std::to_string(count) + " control points of order " +
+           std::to_string(order) + " need " + std::to_string(needed);
+}
+
+// Gives every singular sample the normalised average of the normals of its already known
+// neighbours (of the eight around it), layer by layer outward from the regular samples.
+void fillSingularNormals(int columns, int rows, std::vector<Point3>& normals,
+                         std::vector<char>& known) {
+    std::vector<int> layer;
+    std::vector<char> queued(known.size(), 0);
+    const auto forNeighbours = [&](int k, auto&& visit) {
+        const int i = k % columns;
+        const int j = k / columns;
+        for (int dj = -1; dj <= 1; ++dj) {
+            for (int di = -1; di <= 1; ++di) {
+                const int ni = i + di;
+                const int nj = j + dj;
+                if ((di != 0 || dj != 0) && ni >= 0 && ni < columns && nj >= 0 && nj < rows) {
+                    visit(nj * columns + ni);
+                }
+            }
+        }
+    };
+    for (std::size_t k = 0; k < known.size(); ++k) {
+        if (!known[k]) {
+            continue;
+        }
+        forNeighbours(static_cast<int>(k), [&](int m) {
+            if (!known[m] && !queued[m]) {
+                queued[m] = 1;
+                layer.push_back(m);
+            }
+        });
+    }
+    std::vector<int> next;
+    while (!layer.empty()) {
+        for (int k : layer) {
+            Point3 sum;
+            Point3 any;
+            forNeighbours(k, [&](int m) {
+                if (known[m]) {
+                    sum += normals[m];
+                    any = normals[m];
+                }
+            });
+            const double l = length(sum);
+            // Opposite neighbours can cancel; one of them is then as good as their average.
+            normals[k] = l > 0.0 ? sum / l : any;
+        }
+        next.clear();
+        for (int k : layer) {
+            known[k] = 1;
+        }
+        for (int k : layer) {
+            forNeighbours(k, [&](int m) {
+                if (!known[m] && !queued[m]) {
+                    queued[m] = 1;
+                    next.push_back(m);
+                }
+            });
+        }
+        layer.swap(next);
+    }
+}
+
+// Lines are put together on the stack and appended whole.
+class LineWriter {
+public:
+    explicit LineWriter(std::string& out) : out(out) {}
+    void text(const char* s, std::size_t n) {
+        std::memcpy(cursor, s, n);
+        cursor += n;
+    }
+    void number(double value) { cursor = std::to_chars(cursor, line + sizeof line, value).ptr; }
+    void index(std::size_t value) { cursor = std::to_chars(cursor, line + sizeof line, value).ptr; }
+    void put(char c) { *cursor++ = c; }
+    // A tag and three numbers: "v x y z", "vn x y z".
+    void vector(const char* tag, std::size_t n, const Point3& p) {
+        text(tag, n);
+        number(p.x);
+        put(' ');
+        number(p.y);
+        put(' ');
+        number(p.z);
+        end();
+    }
+    void end() {
+        *cursor++ = '\n';
+        out.append(line, static_cast<std::size_t>(cursor - line));
+        cursor = line;
+    }
+
+private:
+    std::string& out;
+    // Three numbers of at most 24 characters each, or nine indices, with their separators.
+    char line[160];
+    char* cursor = line;
+};
+
+std::string oneLine(const std::string& text) {
+    std::string clean;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        clean += (u < 0x20 || u == 0x7f) ? '_' : c;
+    }
+    return clean;
+}
+
+void putLittleEndian(char*& p, std::uint32_t value) {
+    for (int b = 0; b < 4; ++b) {
+        *p++ = static_cast<char>((value >> (8 * b)) & 0xffu);
+    }
+}
+
+void putFloat(char*& p, double value) {
+    const float f = static_cast<float>(value);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &f, sizeof bits);
+    putLittleEndian(p, bits);
+}
+
+void putVector(char*& p, const Point3& v) {
+    putFloat(p, v.x);
+    putFloat(p, v.y);
+    putFloat(p, v.z);
+}
+
+// Rows of triangles are reported this often.
+constexpr int kRowsPerReport = 16;
+
+} // namespace
+
+bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
+                   const ProgressStage& progress, SurfaceSamples& samples, std::string& error) {
+    const int rows = static_cast<int>(data.grid.size());
+    const int columns = static_cast<int>(data.grid[0].size());
+    error = knotCountRefusal('U', data.knotsU, data.orderU, static_cast<std::size_t>(columns));
+    if (error.empty()) {
+        error = knotCountRefusal('V', data.knotsV, data.orderV, static_cast<std::size_t>(rows));
+    }
+    if (!error.empty()) {
+        return false;
+    }
+    const int p = data.orderU - 1;
+    const int q = data.orderV - 1;
+    samples.cellsU = cellsU;
+    samples.cellsV = cellsV;
+    samples.uMin = data.knotsU[p];
+    samples.uMax = data.knotsU[columns];
+    samples.vMin = data.knotsV[q];
+    samples.vMax = data.knotsV[rows];
+    samples.u = lattice(samples.uMin, samples.uMax, cellsU);
+    samples.v = lattice(samples.vMin, samples.vMax, cellsV);
+    const DirectionBasis bu = basisAt(data.knotsU, data.orderU, columns, samples.u);
+    const DirectionBasis bv = basisAt(data.knotsV, data.orderV, rows, samples.v);
+
+    // Tangents shorter than this share of the control net's size per unit of parameter count as
+    // zero: at a collapsed edge rounding leaves them tiny but pointing anywhere.
+    constexpr double kSingular = 1e-10;
+    Point3 low = data.grid[0][0];
+    Point3 high = low;
+    for (const std::vector<Point3>& row : data.grid) {
+        for (const Point3& c : row) {
+            low = Point3(std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z));
+            high = Point3(std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z));
+        }
+    }
+    const double size = length(high - low);
+    const double shortU = kSingular * size / (samples.uMax - samples.uMin);
+    const double shortV = kSingular * size / (samples.vMax - samples.vMin);
+
+    const std::size_t width = static_cast<std::size_t>(cellsU) + 1;
+    const std::size_t count = width * (static_cast<std::size_t>(cellsV) + 1);
+    samples.points.assign(count, Point3());
+    samples.normals.assign(count, Point3());
+    std::vector<char> regular(count, 0);
+    bool anyRegular = false;
+    bool finite = true;
+    // The row's control points combined along V, and their derivative in v, per column.
+    std::vector<Point3> along(static_cast<std::size_t>(columns));
+    std::vector<Point3> alongSlope(static_cast<std::size_t>(columns));
+    for (int j = 0; j <= cellsV; ++j) {
+        const int sv = bv.spans[j];
+        const double* nv = bv.values.data() + static_cast<std::size_t>(j) * (q + 1);
+        const double* dv = bv.slopes.data() + static_cast<std::size_t>(j) * (q + 1);
+        for (int c = 0; c < columns; ++c) {
+            Point3 sum;
+            Point3 slope;
+            for (int b = 0; b <= q; ++b) {
+                const Point3& cp = data.grid[sv - q + b][c];
+                sum += nv[b] * cp;
+                slope += dv[b] * cp;
+            }
+            along[c] = sum;
+            alongSlope[c] = slope;
+        }
+        for (int i = 0; i <= cellsU; ++i) {
+            const int su = bu.spans[i];
+            const double* nu = bu.values.data() + static_cast<std::size_t>(i) * (p + 1);
+            const double* du = bu.slopes.data() + static_cast<std::size_t>(i) * (p + 1);
+            Point3 s;
+            Point3 sU;
+            Point3 sV;
+            for (int a = 0; a <= p; ++a) {
+                const int c = su - p + a;
+                s += nu[a] * along[c];
+                sU += du[a] * along[c];
+                sV += nu[a] * alongSlope[c];
+            }
+            const std::size_t k = static_cast<std::size_t>(j) * width + i;
+            samples.points[k] = s;
+            finite = finite && std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
+            const Point3 n = cross(sU, sV);
+            const double lu = length(sU);
+            const double lv = length(sV);
+            const double ln = length(n);
+            if (lu > shortU && lv > shortV && ln > kSingular * lu * lv && std::isfinite(ln)) {
+                samples.normals[k] = n / ln;
+                regular[k] = 1;
+                anyRegular = true;
+            }
+        }
+        if (j % kRowsPerReport == 0 && !progress.report(static_cast<double>(j) / (cellsV + 1))) {
+            error = "cancelled";
+            return false;
+        }
+    }
+    if (!finite) {
+        error = "the surface's points are too large to be computed";
+        return false;
+    }
+    if (!anyRegular) {
+        error = "the surface has no normal anywhere (it collapses to a curve or a point)";
+        return false;
+    }
+    fillSingularNormals(static_cast<int>(width), cellsV + 1, samples.normals, regular);
+    return true;
+}
+
+bool objText(const SurfaceSamples& samples, const std::string& source, const std::string& name,
+             const ProgressStage& progress, std::string& out) {
+    const std::size_t width = static_cast<std::size_t>(samples.cellsU) + 1;
+    const std::size_t count = samples.points.size();
+    out.clear();
+    // At most what the lines of a sample and its two triangles take (three lines of numbers of
+    // up to 24 characters, two of up to nine indices of up to 10 digits), so that the text is
+    // never moved; pages of the reserve that stay unused are never touched.
+    out.reserve(count * (77 + 53 + 77 + 2 * 98) + 1024 + source.size() + name.size());
+    out += "# Velorin surface mesh of " + std::to_string(samples.cellsU) + " x " +
+           std::to_string(samples.cellsV) + " cells, from " + oneLine(source) + "\n";
+    out += "o " + (name.empty() ? std::string("surface") : oneLine(name)) + "\n";
+    LineWriter line(out);
+    for (const Point3& p : samples.points) {
+        line.vector("v ", 2, p);
+    }
+    for (int j = 0; j <= samples.cellsV; ++j) {
+        const double t = static_cast<double>(j) / samples.cellsV;
+        for (int i = 0; i <= samples.cellsU; ++i) {
+            line.text("vt ", 3);
+            line.number(static_cast<double>(i) / samples.cellsU);
+            line.put(' ');
+            line.number(t);
+            line.end();
+        }
+    }
+    for (const Point3& n : samples.normals) {
+        line.vector("vn ", 3, n);
+    }
+    if (!progress.report(0.5)) {
+        return false;
+    }
+    const auto corner = [&](std::size_t k) {
+        line.put(' ');
+        line.index(k);
+        line.put('/');
+        line.index(k);
+        line.put('/');
+        line.index(k);
+    };
+    for (int j = 0; j < samples.cellsV; ++j) {
+        for (int i = 0; i < samples.cellsU; ++i) {
+            // OBJ counts from 1. Corners a, b, c, d counter-clockwise in (u, v).
+            const std::size_t a = static_cast<std::size_t>(j) * width + i + 1;
+            const std::size_t b = a + 1;
+            const std::size_t c = b + width;
+            const std::size_t d = a + width;
+            line.put('f');
+            corner(a);
+            corner(b);
+            corner(c);
+            line.end();
+            line.put('f');
+            corner(a);
+            corner(c);
+            corner(d);
+            line.end();
+        }
+        if (j % kRowsPerReport == 0 &&
+            !progress.report(0.5 + 0.5 * static_cast<double>(j) / samples.cellsV)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool stlBytes(const SurfaceSamples& samples, const std::string& source,
+              const ProgressStage& progress, std::string& out) {
+    const std::size_t width = static_cast<std::size_t>(samples.cellsU) + 1;
+    const std::uint32_t triangles = 2u * static_cast<std::uint32_t>(samples.cellsU) *
+                                    static_cast<std::uint32_t>(samples.cellsV);
+    constexpr std::size_t kHeader = 80;
+    constexpr std::size_t kTriangle = 50;
+    out.assign(kHeader + 4 + kTriangle * triangles, '\0');
+    const std::string header = "Velorin binary STL of " + oneLine(source);
+    std::memcpy(out.data(), header.data(), std::min(header.size(), kHeader));
+    char* p = out.data() + kHeader;
+    putLittleEndian(p, triangles);
+    const auto triangle = [&](std::size_t a, std::size_t b, std::size_t c) {
+        const Point3& pa = samples.points[a];
+        const Point3& pb = samples.points[b];
+        const Point3& pc = samples.points[c];
+        Point3 n = cross(pb - pa, pc - pa);
+        double l = length(n);
+        if (!(l > 0.0)) {
+            n = samples.normals[a] + samples.normals[b] + samples.normals[c];
+            l = length(n);
+        }
+        putVector(p, l > 0.0 ? n / l : n);
+        putVector(p, pa);
+        putVector(p, pb);
+        putVector(p, pc);
+        p += 2;
+    };
+    for (int j = 0; j < samples.cellsV; ++j) {
+        for (int i = 0; i < samples.cellsU; ++i) {
+            const std::size_t a = static_cast<std::size_t>(j) * width + i;
+            triangle(a, a + 1, a + 1 + width);
+            triangle(a, a + 1 + width, a + width);
+        }
+        if (j % kRowsPerReport == 0 && !progress.report(static_cast<double>(j) / samples.cellsV)) {
+            return false;
+        }
+    }
+    return true;
+}

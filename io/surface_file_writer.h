@@ -1,0 +1,16 @@
+// Formats a surface's defining data as ".dat" text.
+#pragma once
+
+#include "io/surface_file_data.h"
+
+#include <string>
+
+// The ".dat" text of data: the orders line, the u_knots and v_knots lines (each value followed
+// by a blank), the points header "points[ROWS][COLUMNS] = " and one line per point, each row
+// followed by an empty line. Every number is the shortest text that reads back as the same
+// double. The column count is the first row's length, 0 without rows. Checks nothing.
+std::string surfaceFileText(const SurfaceFileData& data);
+// The same text from the parts read in place, for a holder of them other than SurfaceFileData
+// (the surface), which then needs no copy of its grid.
+std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
+                            const KnotVector& knotsV, const ControlGrid& grid);

@@ -1,0 +1,18 @@
+// The surface's defining data and its ".dat" text, which io/ formats.
+#include "surface/bspline_surface.h"
+
+#include "io/surface_file_writer.h"
+
+SurfaceFileData BSplineSurface::toFileData() const {
+    SurfaceFileData data;
+    data.orderU = orderU;
+    data.orderV = orderV;
+    data.knotsU = knotsU;
+    data.knotsV = knotsV;
+    data.grid = *grid;
+    return data;
+}
+
+std::string BSplineSurface::toFileText() const {
+    return surfaceFileText(orderU, orderV, knotsU, knotsV, *grid);
+}
