@@ -1,6 +1,7 @@
 // The reader and the first update after Open on a 1000 x 1000 grid: in-process benchmarks of
 // the parse and the updates, then whole processes of velorin-tool check and curves against a
 // plain whole-buffer reader, with their peak memory, and the ratios the reader is held to.
+#include "bench/bench_units.h"
 #include "bench/floor_reader.h"
 #include "io/atomic_write.h"
 #include "io/surface_file_reader.h"
@@ -124,33 +125,6 @@ void BM_SteadyUpdate(benchmark::State& state) {
     }
     freeAllDisplayObjects();
 }
-
-// Keeps the fastest run of each benchmark: on a shared machine other work only adds time.
-class FastestReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
-            }
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string name = run.run_name.function_name;
-            const auto found = fastest.find(name);
-            if (found == fastest.end() || seconds < found->second) {
-                fastest[name] = seconds;
-            }
-        }
-    }
-    double seconds(const std::string& name) const {
-        const auto found = fastest.find(name);
-        return found == fastest.end() ? NAN : found->second;
-    }
-
-private:
-    std::map<std::string, double> fastest;
-};
 
 struct ProcessRun {
     double seconds = NAN;
@@ -340,7 +314,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("SteadyUpdate", BM_SteadyUpdate)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5);
-    FastestReporter reporter;
+    FastestRuns reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
