@@ -1,4 +1,6 @@
-// velorin-tool's command that moves a surface between file formats: convert.
+// velorin-tool's command that moves a surface between file formats: convert. It is built into
+// velorin-tool-convert, the one program of the tool that loads Open CASCADE.
+#include "tools/convert_command.h"
 #include "tools/tool_support.h"
 
 #include "exchange/exchange.h"
@@ -144,20 +146,7 @@ int convert(const std::vector<std::string>& args) {
 } // namespace
 
 std::vector<Command> exchangeCommands() {
-    return {
-        {"convert", "convert IN OUT [--grid NU NV] [--face K] [--to FORMAT]",
-         "      Reads IN (.dat, .step/.stp, .igs/.iges) and writes OUT in the format of its\n"
-         "      extension (.dat, .step/.stp, .igs/.iges, .obj, .stl), in any letter case. STEP "
-         "and\n"
-         "      IGES keep orders, knots and control points exactly; OBJ and binary STL are "
-         "meshes of\n"
-         "      NU x NV cells (default: the display sampling, 300 x 300). --face K takes the "
-         "K-th\n"
-         "      face of a STEP or IGES file (default: the first with a B-spline surface). OUT "
-         "- writes\n"
-         "      to standard output in the format --to names (default dat; never binary STL).\n",
-         convert},
-    };
+    return {{"convert", kConvertSynopsis, kConvertHelp, convert}};
 }
 
 } // namespace tool
