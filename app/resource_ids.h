@@ -23,6 +23,9 @@ constexpr CommandId kFileSaveAs = 57604;
 constexpr CommandId kRecentFile = 57616; // first of the four recent-file entries
 constexpr CommandId kAppExit = 57665;
 constexpr CommandId kFilePrint = 57607;
+// STEP and IGES in; STEP, IGES, OBJ and STL out.
+constexpr CommandId kImport = 32840;
+constexpr CommandId kExport = 32841;
 
 // Edit commands. Undo and redo are the view's; the clipboard commands are shown on the toolbar
 // and the accelerators, handled by nothing.

@@ -24,6 +24,8 @@ void CVelorinView::registerCommands() {
     on(kSaveSurface, [this] { OnSaveSurfaceFile(); });
     on(kFileSave, [this] { OnSaveSurfaceFile(); });
     on(kFileSaveAs, [this] { OnSaveSurfaceFileAs(); });
+    on(kImport, [this] { OnImport(); });
+    on(kExport, [this] { OnExport(); });
     on(kEditUndo, [this] { OnUndo(); });
     on(kEditRedo, [this] { OnRedo(); });
     // Greyed with nothing to take back or make again, and while the mouse drags a point.

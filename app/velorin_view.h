@@ -91,6 +91,8 @@ public:
     void OnOpenSurfaceFile();
     void OnSaveSurfaceFile();
     void OnSaveSurfaceFileAs();
+    void OnImport();
+    void OnExport();
     void OnUndo();
     void OnRedo();
     void OnSurfaceAttributes();

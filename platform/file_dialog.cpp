@@ -100,9 +100,27 @@ bool FileDialog::run() {
     if (!extension.empty()) {
         dialog.setDefaultSuffix(QString::fromStdString(extension));
     }
-    const QStringList filters = qtFilters(filterEntries());
+    const std::vector<std::pair<std::string, std::string>> entries = filterEntries();
+    const QStringList filters = qtFilters(entries);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
+        // In save mode a filter of one extension ("*.obj") supplies the extension of a name
+        // typed without one, so the file is what the filter chosen says it is.
+        if (dialogMode == FileDialogMode::Save) {
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                             [&dialog, &entries, this](const QString& chosen) {
+                                 for (const auto& [name, patterns] : entries) {
+                                     if (qtFilters({{name, patterns}}).front() == chosen &&
+                                         patterns.rfind("*.", 0) == 0 &&
+                                         patterns.find_first_of(";*", 2) == std::string::npos) {
+                                         dialog.setDefaultSuffix(
+                                             QString::fromStdString(patterns.substr(2)));
+                                         return;
+                                     }
+                                 }
+                                 dialog.setDefaultSuffix(QString::fromStdString(extension));
+                             });
+        }
     }
     if (!startPath.empty()) {
         dialog.selectFile(QFile::decodeName(startPath.c_str()));

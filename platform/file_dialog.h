@@ -13,10 +13,11 @@ enum class FileDialogMode { Open, Save };
 
 class FileDialog {
 public:
-    // defaultExtension ("dat" or ".dat") is added to a typed name that has none. filter holds
-    // "Name|patterns" pairs separated and ended by '|', as in "DAT Files (*.dat)|*.dat||";
-    // an empty filter shows all files. In save mode, overwritePrompt asks before an existing
-    // file is chosen. Open mode accepts a name that does not exist; the caller reports it.
+    // defaultExtension ("dat" or ".dat") is added to a typed name that has none; in save mode,
+    // once the user picks a filter of one extension ("*.obj"), that one is added instead. filter
+    // holds "Name|patterns" pairs separated and ended by '|', as in "DAT Files (*.dat)|*.dat||"; an
+    // empty filter shows all files. In save mode, overwritePrompt asks before an existing file is
+    // chosen. Open mode accepts a name that does not exist; the caller reports it.
     FileDialog(FileDialogMode mode, std::string defaultExtension, std::string filter,
                bool overwritePrompt = false);
 

@@ -274,9 +274,9 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
             file.push_back(recent ? "Recent File" : text);
         }
     }
-    EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Save",
-                                              "Save &As...\tCtrl+Shift+S", "", "Recent File", "",
-                                              "E&xit\tCtrl+Q"}));
+    EXPECT_EQ(file, (std::vector<std::string>{
+                        "&New\tCtrl+N", "&Open...\tCtrl+O", "Save", "Save &As...\tCtrl+Shift+S", "",
+                        "&Import...", "&Export...", "", "Recent File", "", "E&xit\tCtrl+Q"}));
     // Nothing to take back or make again yet.
     EXPECT_EQ(frame().menuTexts({"&Edit"}),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}));

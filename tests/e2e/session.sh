@@ -615,6 +615,44 @@ xdotool key ctrl+z
 until_true 50 undone_to_before || fail "Ctrl+Z did not take the typed point back"
 echo "ok: Refine, Elevate Degree, Remove Knot, Reverse U, Swap U and V and Control Point each change the surface; Ctrl+Z takes each back"
 
+# ---- Export to STEP and OBJ, Import the STEP back ----
+step=export-import
+focus_main
+xdotool key alt+f
+sleep 0.3
+xdotool key e
+type_path "Save As" "$work/session.step"
+until_true 25 test -s "$work/session.step" || fail "Export wrote no STEP file"
+grep -q "FILE_SCHEMA(('AUTOMOTIVE_DESIGN" "$work/session.step" || fail "the STEP file is not AP214"
+expect_title "session.dat - Velorin"
+echo "STEP header: $(grep -m 3 -E '^(FILE_DESCRIPTION|FILE_NAME|FILE_SCHEMA)' "$work/session.step" |
+    cut -c 1-100 | tr '\n' ' ')"
+xdotool key alt+f
+sleep 0.3
+xdotool key e
+type_path "Save As" "$work/session.obj"
+until_true 25 test -s "$work/session.obj" || fail "Export wrote no OBJ file"
+echo "OBJ: $(grep -c '^v ' "$work/session.obj") v, $(grep -c '^vt ' "$work/session.obj") vt," \
+    "$(grep -c '^vn ' "$work/session.obj") vn, $(grep -c '^f ' "$work/session.obj") f"
+xdotool key alt+f
+sleep 0.3
+xdotool key i
+type_path Open "$work/session.step"
+expect_title "Untitled* - Velorin"
+imported() {
+    shot imported
+    blobs imported | cmp -s - <(blobs shape-before)
+}
+until_true 50 imported || fail "the imported STEP file does not show the same control points"
+# Back to the saved file: the imported surface is discarded (Tab moves from Save to Discard).
+xdotool key ctrl+o
+box=$(window Velorin) || fail "Open did not ask about the imported surface"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Tab space
+type_path Open "$saved"
+expect_title "session.dat - Velorin"
+echo "ok: Export writes STEP and OBJ; Import shows the STEP file's control points as an untitled surface"
+
 # ---- close asks; Escape keeps the window; Ctrl+Q and Return save and exit ----
 step=exit
 shot before-last-drag
