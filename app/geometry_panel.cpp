@@ -54,8 +54,8 @@ std::string geometryPanelText(const BSplineSurface& surface) {
         return "No surface.\nCreate one with File, New, or open a surface file.\n";
     }
     if (!surface.isUsable()) {
-        return "The surface cannot be drawn: its orders and knot vectors do not suit its control "
-               "grid.\nChange them under Surfaces, Surface Attributes.\n";
+        return "The surface cannot be drawn: " + surface.unusableReason() +
+               ".\nChange the orders or knots under Surfaces, Surface Attributes.\n";
     }
     const ParamPoint at = surface.getEvalPoint();
     std::string text = line("u", panelNumber(at.u)) + line("v", panelNumber(at.v));

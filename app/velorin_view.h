@@ -92,7 +92,7 @@ public:
     // that no longer opens is dropped.
     void openRecentFile(const std::string& path);
     // Shows data as the document's surface, as Open does after a successful read.
-    void showSurface(const SurfaceFileData& data);
+    void showSurface(SurfaceFileData data);
 
     // Before an action replaces or discards a modified document: asks "Save changes to NAME
     // before ACTION?" with Save, Discard and Cancel. True when the action may go on: nothing

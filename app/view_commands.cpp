@@ -43,7 +43,7 @@ void CVelorinView::OnNewSurface() {
         }
     }
 
-    showSurface(data);
+    showSurface(std::move(data));
     fitAfterOpen();
     // No file holds the new surface yet, so it counts as changed until it is saved.
     if (m_document) {
@@ -79,6 +79,7 @@ void CVelorinView::OnSurfaceAttributes() {
     std::tie(m_globalsDlg.m_isoCurvesU, m_globalsDlg.m_isoCurvesV) = m_surface.getIsocurveCounts();
     m_globalsDlg.m_knotsU = m_surface.getKnotsU();
     m_globalsDlg.m_knotsV = m_surface.getKnotsV();
+    std::tie(m_globalsDlg.m_pointsU, m_globalsDlg.m_pointsV) = m_surface.getControlPointCounts();
     if (m_globalsDlg.runModal() != platform::kIdOk) {
         return;
     }
@@ -99,8 +100,9 @@ void CVelorinView::OnInsertKnot(ParamDirection direction) {
         return;
     }
     SurfaceModel before = SurfaceModel::of(m_surface);
-    if (!m_surface.insertSurfaceKnot(direction, m_insertKnotDlg.m_newKnot)) {
-        platform::showMessage("Could not insert knot.");
+    std::string reason;
+    if (!m_surface.insertSurfaceKnot(direction, m_insertKnotDlg.m_newKnot, reason)) {
+        platform::showMessage("Could not insert knot. " + reason);
         return;
     }
     recordReplacement("Insert Knot", std::move(before));

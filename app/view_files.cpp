@@ -7,7 +7,9 @@
 #include "platform/application.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/progress_dialog.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -27,15 +29,24 @@ const char* const kOpenFilter = "DAT Files (*.dat)|*.dat|All Files (*)|*||";
 
 bool CVelorinView::openSurfaceFile(const std::string& path) {
     m_filePath = path;
-    // Read before anything changes: a file that does not read leaves the picture alone.
+    // Read before anything changes: a file that does not read leaves the picture alone. A long
+    // read shows its progress, and Cancel leaves everything as it was.
     SurfaceFileReader reader;
+    platform::ProgressDialog progress("Opening \"" + path + "\"...");
+    reader.setProgress([&progress](std::uint64_t done, std::uint64_t total) {
+        return progress.update(done, total);
+    });
     if (!reader.read(path)) {
-        platform::showMessage("Could not open \"" + path + "\".\n\n" + reader.error());
+        if (!reader.cancelled()) {
+            platform::showMessage("Could not open \"" + path + "\".\n\n" + reader.error());
+        }
         return false;
     }
+    reader.setProgress({});
     m_reader = std::move(reader);
 
-    showSurface(m_reader.data);
+    // The grid is handed over, not copied: nothing reads the reader's data again.
+    showSurface(std::move(m_reader.data));
     fitAfterOpen();
     const std::string absolute = absolutePath(path);
     if (m_document) {
@@ -45,19 +56,18 @@ bool CVelorinView::openSurfaceFile(const std::string& path) {
     // The file is kept (Surface Attributes can mend orders and knots), but an empty view
     // alone would leave the user guessing.
     if (!m_surface.isUsable()) {
-        platform::showMessage("\"" + path +
-                              "\" was read, but its surface cannot be drawn: the orders and knot "
-                              "vectors do not suit its control grid. Change them under Surfaces, "
-                              "Surface Attributes.");
+        platform::showMessage("\"" + path + "\" was read, but its surface cannot be drawn: " +
+                              m_surface.unusableReason() +
+                              ". Change the orders or knots under Surfaces, Surface Attributes.");
     }
     return true;
 }
 
-void CVelorinView::showSurface(const SurfaceFileData& data) {
+void CVelorinView::showSurface(SurfaceFileData data) {
     m_pickedPoint.reset();
     resetView();
-    const BSplineSurface shown(data);
-    m_surface = shown;
+    // Moved, not copied: a grid of a million points takes tens of milliseconds to copy.
+    m_surface = BSplineSurface(std::move(data));
     m_surface.update();
     invalidate();
 }
@@ -107,7 +117,7 @@ bool CVelorinView::confirmDiscard(const std::string& action) {
 
 bool CVelorinView::haveSurfaceToSave() {
     // Nothing created or opened yet, or a surface reset away: there is nothing a file could hold.
-    if (m_surface.getGrid().empty() || !m_surface.isDefined()) {
+    if (m_surface.getControlPointCounts().second == 0 || !m_surface.isDefined()) {
         platform::showMessage("There is no surface to save. Create one with New or open a file.");
         return false;
     }

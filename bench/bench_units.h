@@ -23,9 +23,9 @@ inline double unitSeconds(benchmark::TimeUnit unit) {
     return 1.0;
 }
 
-// A console reporter that also keeps each benchmark's fastest run, in seconds per iteration: on a
+// Prints as the console does and keeps each benchmark's fastest run, by function name: on a
 // shared machine other work only ever adds time.
-class FastestRunReporter : public benchmark::ConsoleReporter {
+class FastestRuns : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -34,14 +34,14 @@ public:
                 continue;
             }
             const double seconds = run.GetAdjustedRealTime() * unitSeconds(run.time_unit);
-            const auto found = fastest_.find(run.run_name.str());
+            const auto found = fastest_.find(run.run_name.function_name);
             if (found == fastest_.end() || seconds < found->second) {
-                fastest_[run.run_name.str()] = seconds;
+                fastest_[run.run_name.function_name] = seconds;
             }
         }
     }
-    // NaN for a benchmark that did not run.
-    double fastest(const std::string& name) const {
+    // The fastest run's real time per iteration in seconds; NaN when the benchmark did not run.
+    double seconds(const std::string& name) const {
         const auto found = fastest_.find(name);
         return found == fastest_.end() ? NAN : found->second;
     }

@@ -108,8 +108,8 @@ void BM_ControlPointPass(benchmark::State& state) {
 }
 
 // Prints how the view's additions compare with their yardsticks, from the fastest runs.
-void printRatios(const FastestRunReporter& runs) {
-    const auto time = [&runs](const char* name) { return runs.fastest(name); };
+void printRatios(const FastestRuns& runs) {
+    const auto time = [&runs](const char* name) { return runs.seconds(name); };
     const double update = time("FullUpdate");
     std::printf("\nAt %d x %d bicubic control points, against a full update of %.1f us:\n", kSide,
                 kSide, update * 1e6);
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     for (const Entry& e : entries) {
         benchmark::RegisterBenchmark(e.name, e.function)->Unit(benchmark::kMicrosecond);
     }
-    FastestRunReporter reporter;
+    FastestRuns reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatios(reporter);
     benchmark::Shutdown();

@@ -7,8 +7,9 @@
 #include <string>
 
 // The caller fills the members from the surface, runs the dialog and, after OK, applies them.
-// OK refuses orders and samples per curve below 1, curve counts below 0 and knot text that
-// is not numbers; the knot boxes show each value exactly, so OK without an edit changes no knot.
+// OK refuses orders below 1 or above the largest order (26) or the control-point count of
+// their direction, samples per curve below 1, curve counts below 0 and knot text that is not
+// numbers; the knot boxes show each value exactly, so OK without an edit changes no knot.
 class CGlobalsDlg : public platform::Dialog {
 public:
     CGlobalsDlg();
@@ -23,6 +24,10 @@ public:
     std::string m_knotsVText;
     KnotVector m_knotsU;
     KnotVector m_knotsV;
+    // The surface's control points in U (per row) and in V (rows), which bound the orders;
+    // 0 when it has none, and then only the largest order does.
+    int m_pointsU = 0;
+    int m_pointsV = 0;
 
 protected:
     void exchangeData(platform::DataExchange& exchange) override;

@@ -7,7 +7,8 @@
 #include <string>
 
 // A fresh instance serves one New Surface command; the caller reads the members after OK.
-// OK refuses counts below 2, orders below 1 and knot text that is not numbers.
+// OK refuses counts below 2, orders below 1 or above the largest order (26) and knot text that
+// is not numbers.
 class CNewSurfaceDlg : public platform::Dialog {
 public:
     CNewSurfaceDlg();

@@ -3,10 +3,16 @@
 
 #include <string>
 
-// Writes text to a new file beside path and renames it over path, keeping an existing
-// file's permission bits. On failure the temporary file is removed, an existing file at path
-// is left as it was, error receives the system's reason, and the result is false.
-// A symbolic link at path is followed, so the link stays and its file is replaced. A device
-// or other non-regular file at path is written in place, since it cannot be replaced; a
-// directory at path is refused.
+// Writes text to a new file beside path and renames it over path. On failure the temporary file
+// is removed, an existing file at path is left as it was, error receives the reason, and the
+// result is false.
+// - An existing file the process may not write (read-only, or another user's) is refused before
+//   anything is renamed, though the folder would allow the rename.
+// - The new file keeps an existing file's permission bits, and its owner and group where the
+//   process may set them; it never carries a set-uid or set-gid bit.
+// - A symbolic link at path is followed to its final target, which is replaced (or created, for
+//   a dangling link); the links stay. A loop of links is refused with the system's reason.
+// - The temporary file is created exclusively under an unpredictable name.
+// - A device or other non-regular file at path is written in place, since it cannot be
+//   replaced; a directory at path is refused.
 bool writeFileReplacing(const std::string& path, const std::string& text, std::string& error);

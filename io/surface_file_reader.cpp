@@ -1,17 +1,22 @@
-// The ".dat" reader: line preparation, the orders line, the knot blocks and the points block.
+// The ".dat" reader: opening the file, the orders line, the knot blocks and the points block.
 #include "io/surface_file_reader.h"
 
+#include "io/line_source.h"
 #include "io/number_scan.h"
 #include "kernel/trace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <fcntl.h>
+#include <new>
 #include <string_view>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -122,25 +127,15 @@ long long countValue(std::string_view digits) {
     return value;
 }
 
-// An upper bound of how many numbers the lines from first on can hold: two numbers are
-// always parted by at least one character that is not a digit.
-std::size_t numberCapacity(const std::vector<std::string>& lines, std::size_t first) {
-    std::size_t total = 0;
-    for (std::size_t i = first; i < lines.size(); ++i) {
-        total += (lines[i].size() + 1) / 2;
-    }
-    return total;
-}
-
 // Doubles extracted one after the other from a text, as stream extraction in the classic
 // locale reads them.
 class NumberText {
 public:
-    void set(std::string value) {
-        text = std::move(value);
+    void set(std::string_view value) {
+        text = value;
         pos = 0;
     }
-    const std::string& value() const { return text; }
+    std::string_view value() const { return text; }
 
     bool next(double& number) {
         start = pos;
@@ -176,7 +171,7 @@ public:
     }
 
 private:
-    std::string text;
+    std::string_view text;
     std::size_t pos = 0;
     std::size_t start = 0;
 };
@@ -185,67 +180,147 @@ const char* knotName(char direction) {
     return direction == 'u' ? "u_knots" : "v_knots";
 }
 
+// What a path is when it is not a regular file, for the refusal.
+std::string notRegularFile(mode_t mode) {
+    const char* kind = S_ISDIR(mode)    ? "a directory"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "a special file";
+    return std::string("not a regular file (") + kind + ")";
+}
+
+// The memory of this computer in bytes; 0 when it cannot be told.
+std::uint64_t physicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+std::string memoryText(double bytes) {
+    char text[32];
+    if (bytes >= double(1u << 30)) {
+        std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(1u << 30));
+    } else {
+        std::snprintf(text, sizeof text, "%.0f MiB", bytes / double(1u << 20));
+    }
+    return text;
+}
+
+// Empty when `bytes` of announced data fit into this computer's memory; otherwise the end of
+// a refusal saying so.
+std::string beyondMemory(double bytes) {
+    const std::uint64_t memory = physicalMemory();
+    if (memory == 0 || bytes <= static_cast<double>(memory)) {
+        return {};
+    }
+    return "; holding them needs " + memoryText(bytes) + ", more than the " +
+           memoryText(static_cast<double>(memory)) + " of memory of this computer";
+}
+
+// A file descriptor closed when it goes out of scope.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 } // namespace
+
+// One pass over the lines of a source: each block consumes the lines it needs and leaves the
+// current line at the last one it used.
+struct SurfaceFileReader::Parse {
+    SurfaceFileReader& reader;
+    LineSource& source;
+    LineSource::Line line;
+    // A "Parse error at" trace, given once the failure it belongs to stands.
+    std::string pendingTrace;
+
+    bool run();
+    bool readKnotBlock(char direction, KnotVector& knots, int& count);
+    bool readPointsBlock();
+
+    // The next kept line; false at the end of the input or when it cannot be read on.
+    bool advance() {
+        if (!source.next(line)) {
+            return false;
+        }
+        ++reader.lineIndex;
+        return true;
+    }
+    // The failure for a line that is not there: the end of the file, or the input's own.
+    bool failAtEnd(const std::string& expected) {
+        if (!source.failure().empty()) {
+            reader.wasCancelled = source.cancelled();
+            return reader.fail(0, source.failure());
+        }
+        return reader.fail(source.lineCount(), "unexpected end of file; expected " + expected);
+    }
+    bool fail(const std::string& reason) { return reader.fail(line.number, reason); }
+    // Counts the kept lines after the current one, stopping once enough have been seen.
+    std::uint64_t countRest(std::uint64_t enough, bool byCapacity) {
+        std::uint64_t total = 0;
+        source.measureRest([&](std::size_t length) {
+            total += byCapacity ? (length + 1) / 2 : 1;
+            return total < enough;
+        });
+        return total;
+    }
+};
 
 bool SurfaceFileReader::read(const std::string& path) {
     reset();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    // Non-blocking, so that a FIFO without a writer or a device opens at once and can be told
+    // apart by its type instead of holding the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int openError = errno;
+        struct stat info {};
+        // A socket cannot be opened at all; its type is the better reason.
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            errorText = notRegularFile(info.st_mode);
+        } else {
+            errorText = std::strerror(openError);
+        }
+        return false;
+    }
+    const OpenFile file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
         errorText = std::strerror(errno);
         return false;
     }
-    std::string text;
-    // Room for the whole file at once, where its size can be told, spares the copies of a
-    // growing buffer.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (!error && size <= text.max_size()) {
-            text.reserve(static_cast<std::size_t>(size));
-        }
-    }
-    char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-    }
-    const bool failed = std::ferror(file) != 0;
-    const int readErrno = errno;
-    std::fclose(file);
-    if (failed) {
-        errorText = std::strerror(readErrno);
+    if (!S_ISREG(info.st_mode)) {
+        errorText = notRegularFile(info.st_mode);
         return false;
     }
-    if (!prepareLines(text)) {
-        return false;
-    }
-    // The lines hold everything parse reads; the text goes before the grid is built.
-    std::string().swap(text);
-    return parse();
+    LineSource source(fd, static_cast<std::uint64_t>(info.st_size),
+                      progressCallback ? &progressCallback : nullptr);
+    return parseFrom(source);
 }
 
 bool SurfaceFileReader::readText(const std::string& text) {
     reset();
-    return prepareLines(text) && parse();
-}
-
-bool SurfaceFileReader::prepareLines(const std::string& text) {
-    if (text.empty()) {
-        errorText = "the file is empty";
-        return false;
-    }
-    loadLines(text);
-    data.clear();
-    if (originalLineCount == INT_MAX) {
-        errorText = "the file has too many lines";
-        return false;
-    }
-    return true;
+    LineSource source(text);
+    return parseFrom(source);
 }
 
 void SurfaceFileReader::reset() {
     lines.clear();
-    lineNumbers.clear();
     lineIndex = 0xFFFFFFFFu;
     data.clear();
     uKnotsRead = false;
@@ -255,71 +330,51 @@ void SurfaceFileReader::reset() {
     vKnotCount = 0;
     pointRows = 0;
     pointColumns = 0;
-    originalLineCount = 0;
+    wasCancelled = false;
     errorText.clear();
     errorLineNumber = 0;
 }
 
-// Splits at LF, CRLF and a lone CR, strips each line and drops blank and comment lines,
-// remembering each kept line's number in the original text.
-void SurfaceFileReader::loadLines(const std::string& text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        if (originalLineCount == INT_MAX) {
-            return;
+bool SurfaceFileReader::parseFrom(LineSource& source) {
+    if (source.empty()) {
+        if (!source.failure().empty()) {
+            wasCancelled = source.cancelled();
+            return fail(0, source.failure());
         }
-        std::size_t end = begin;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
-            ++end;
-        }
-        ++originalLineCount;
-        const std::string_view line = strip(std::string_view(text).substr(begin, end - begin));
-        if (line.empty()) {
-            trace("\"\"");
-        } else if (line.front() == '#') {
-            trace("#");
-        } else {
-            lines.emplace_back(line);
-            lineNumbers.push_back(originalLineCount);
-        }
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
-            text[end + 1] == '\n') {
-            ++end;
-        }
-        begin = end + 1;
+        errorText = "the file is empty";
+        return false;
     }
+    Parse parse{*this, source, {}, {}};
+    bool ok = false;
+    try {
+        ok = parse.run();
+    } catch (const std::bad_alloc&) {
+        data.clear();
+        ok = fail(0, "there is not enough memory to hold the surface");
+    }
+    // Every blank and comment line is traced, also those after the last line the parse needed.
+    if (traceEnabled()) {
+        source.measureRest([](std::size_t) { return true; });
+    }
+    if (!ok && !parse.pendingTrace.empty()) {
+        trace(parse.pendingTrace);
+    }
+    return ok;
 }
 
 bool SurfaceFileReader::fail(int line, const std::string& reason) {
     errorLineNumber = line;
-    errorText = "line " + std::to_string(line) + ": " + reason;
+    errorText = line > 0 ? "line " + std::to_string(line) + ": " + reason : reason;
     return false;
 }
 
-bool SurfaceFileReader::failAtEnd(const std::string& expected) {
-    return fail(originalLineCount, "unexpected end of file; expected " + expected);
-}
-
-int SurfaceFileReader::currentLineNumber() const {
-    return lineNumbers[lineIndex];
-}
-
-bool SurfaceFileReader::nextLine(const std::string& expected) {
-    ++lineIndex;
-    if (lineIndex >= lines.size()) {
-        return failAtEnd(expected);
-    }
-    return true;
-}
-
-bool SurfaceFileReader::parse() {
-    lineIndex = 0;
-    if (lines.empty()) {
+bool SurfaceFileReader::Parse::run() {
+    reader.lineIndex = 0xFFFFFFFFu;
+    if (!advance()) {
         return failAtEnd("the orders line");
     }
     {
-        const std::string& line = lines[0];
-        Cursor cursor{line};
+        Cursor cursor{line.text};
         std::string_view first;
         std::string_view second;
         bool matched = cursor.digits(first);
@@ -329,205 +384,272 @@ bool SurfaceFileReader::parse() {
             matched = cursor.pos > before && cursor.digits(second) && cursor.rest().empty();
         }
         if (!matched) {
-            return fail(currentLineNumber(),
-                        "expected the orders line (two whole numbers separated by white "
+            return fail("expected the orders line (two whole numbers separated by white "
                         "space), found " +
-                            excerpt(line));
+                        excerpt(line.text));
         }
         const long long orderU = countValue(first);
         const long long orderV = countValue(second);
         if (orderU < 0 || orderV < 0) {
-            return fail(currentLineNumber(), "an order is too large");
+            return fail("an order is too large");
         }
-        data.orderU = static_cast<int>(orderU);
-        data.orderV = static_cast<int>(orderV);
-        ++lineIndex;
+        reader.data.orderU = static_cast<int>(orderU);
+        reader.data.orderV = static_cast<int>(orderV);
     }
 
     while (true) {
-        if (lineIndex >= lines.size()) {
+        if (!advance()) {
             return failAtEnd("the points header");
         }
-        const std::string& line = lines[lineIndex];
-        if (isHeader(line, "points")) {
-            pointsHeaderSeen = true;
+        const std::string_view text = line.text;
+        if (isHeader(text, "points")) {
+            reader.pointsHeaderSeen = true;
             break;
         }
-        if (!uKnotsRead && isHeader(line, "u_knots")) {
-            if (!readKnotBlock('u', data.knotsU, uKnotCount)) {
+        if (!reader.uKnotsRead && isHeader(text, "u_knots")) {
+            if (!readKnotBlock('u', reader.data.knotsU, reader.uKnotCount)) {
                 return false;
             }
-            uKnotsRead = true;
+            reader.uKnotsRead = true;
             continue;
         }
-        if (!vKnotsRead && isHeader(line, "v_knots")) {
-            if (!readKnotBlock('v', data.knotsV, vKnotCount)) {
+        if (!reader.vKnotsRead && isHeader(text, "v_knots")) {
+            if (!readKnotBlock('v', reader.data.knotsV, reader.vKnotCount)) {
                 return false;
             }
-            vKnotsRead = true;
+            reader.vKnotsRead = true;
             continue;
         }
-        if (isHeader(line, "u_knots") || isHeader(line, "v_knots")) {
-            return fail(currentLineNumber(), std::string("a second ") + line.substr(0, 7) +
-                                                 " block; expected the points header");
+        if (isHeader(text, "u_knots") || isHeader(text, "v_knots")) {
+            return fail("a second " + std::string(text.substr(0, 7)) +
+                        " block; expected the points header");
         }
         std::string expected = "the points header";
-        if (!uKnotsRead || !vKnotsRead) {
-            expected = std::string(!uKnotsRead ? "a u_knots header, " : "") +
-                       (!vKnotsRead ? "a v_knots header, " : "") + "or the points header";
+        if (!reader.uKnotsRead || !reader.vKnotsRead) {
+            expected = std::string(!reader.uKnotsRead ? "a u_knots header, " : "") +
+                       (!reader.vKnotsRead ? "a v_knots header, " : "") + "or the points header";
         }
-        return fail(currentLineNumber(), "expected " + expected + ", found " + excerpt(line));
+        return fail("expected " + expected + ", found " + excerpt(text));
     }
     return readPointsBlock();
 }
 
-bool SurfaceFileReader::readKnotBlock(char direction, KnotVector& knots, int& count) {
+// The count a knot header announces is refused when the lines from the header on cannot hold
+// that many numbers: two numbers are always parted by at least one character that is not a
+// digit, so a line of n characters holds at most (n + 1) / 2. Reading the values first and
+// looking at the rest of the file only when they fall short gives the same answer, since
+// values that were read were there.
+bool SurfaceFileReader::Parse::readKnotBlock(char direction, KnotVector& knots, int& count) {
     const std::string name = knotName(direction);
-    const std::size_t headerIndex = lineIndex;
-    const int headerLine = currentLineNumber();
-    Cursor cursor{lines[lineIndex]};
+    const int headerLine = line.number;
+    Cursor cursor{line.text};
     std::string_view digits;
     if (!cursor.literal(name) || !cursor.index(digits)) {
-        return fail(headerLine, "expected the " + name + " header");
+        return fail("expected the " + name + " header");
     }
     const long long announced = countValue(digits);
     if (announced < 0) {
-        return fail(headerLine, "the " + name + " count " + excerpt(digits) + " is too large");
+        return fail("the " + name + " count " + excerpt(digits) + " is too large");
     }
     count = static_cast<int>(announced);
+    std::uint64_t capacity = (line.text.size() + 1) / 2;
 
     std::string rest(strip(cursor.rest()));
     if (rest.empty()) {
-        if (!nextLine("\"=\" after the " + name + " header")) {
-            return false;
+        if (!advance()) {
+            return failAtEnd("\"=\" after the " + name + " header");
         }
-        rest = lines[lineIndex];
+        capacity += (line.text.size() + 1) / 2;
+        rest = line.text;
     }
     if (rest.front() != '=') {
-        return fail(currentLineNumber(), "expected \"=\" after the " + name + " header");
+        return fail("expected \"=\" after the " + name + " header");
     }
-    if (static_cast<std::size_t>(count) > numberCapacity(lines, headerIndex)) {
-        return fail(headerLine, "the " + name + " header announces " + std::to_string(count) +
-                                    " values, more than the rest of the file holds");
+    const auto refuseCount = [&] {
+        knots.clear();
+        pendingTrace.clear();
+        return reader.fail(headerLine, "the " + name + " header announces " +
+                                           std::to_string(count) +
+                                           " values, more than the rest of the file holds");
+    };
+    std::uint64_t remaining = 0;
+    if (source.remainingBytes(remaining) &&
+        static_cast<std::uint64_t>(count) > capacity + (remaining + 1) / 2) {
+        return refuseCount();
+    }
+    const std::string tooMuch = beyondMemory(double(count) * sizeof(double));
+    if (!tooMuch.empty()) {
+        return reader.fail(headerLine, "the " + name + " header announces " +
+                                           std::to_string(count) + " values" + tooMuch);
     }
     if (count == 0) {
-        ++lineIndex;
         return true;
     }
+    // Any failure below stands only if the count itself is not refused.
+    const auto failValues = [&](bool failed) {
+        if (!source.failure().empty()) {
+            return failed;
+        }
+        if (static_cast<std::uint64_t>(count) > capacity) {
+            capacity += countRest(static_cast<std::uint64_t>(count) - capacity, true);
+        }
+        if (source.failure().empty() && static_cast<std::uint64_t>(count) > capacity) {
+            return refuseCount();
+        }
+        return failed;
+    };
+    knots.reserve(static_cast<std::size_t>(std::min(count, 1 << 16)));
 
     NumberText values;
-    values.set(std::string(strip(std::string_view(rest).substr(1))));
+    values.set(strip(std::string_view(rest).substr(1)));
     const auto expectedValue = [&](int i) {
         return name + " value " + std::to_string(i + 1) + " of " + std::to_string(count);
     };
     if (values.value().empty()) {
-        if (!nextLine(expectedValue(0))) {
-            return false;
+        if (!advance()) {
+            return failValues(failAtEnd(expectedValue(0)));
         }
-        values.set(lines[lineIndex]);
+        capacity += (line.text.size() + 1) / 2;
+        values.set(line.text);
     }
     for (int i = 0; i < count; ++i) {
         double number = 0.0;
         if (!values.next(number)) {
-            trace("Parse error at " + values.value());
-            return fail(currentLineNumber(),
-                        "expected " + expectedValue(i) + ", " + values.describeFailure());
+            pendingTrace = "Parse error at " + std::string(values.value());
+            return failValues(
+                fail("expected " + expectedValue(i) + ", " + values.describeFailure()));
         }
         knots.push_back(number);
-        if (values.exhausted() || i + 1 == count) {
-            ++lineIndex;
-            if (i + 1 < count) {
-                if (lineIndex >= lines.size()) {
-                    return failAtEnd(expectedValue(i + 1));
-                }
-                values.set(lines[lineIndex]);
+        if (values.exhausted() && i + 1 < count) {
+            if (!advance()) {
+                return failValues(failAtEnd(expectedValue(i + 1)));
             }
+            capacity += (line.text.size() + 1) / 2;
+            values.set(line.text);
         }
     }
     return true;
 }
 
-bool SurfaceFileReader::readPointsBlock() {
-    const std::size_t headerIndex = lineIndex;
-    const int headerLine = currentLineNumber();
-    Cursor cursor{lines[lineIndex]};
+// The points header is refused when fewer lines follow than the points it announces, each point
+// taking a line of its own. As with the knots, the lines are counted only when the points fall
+// short.
+bool SurfaceFileReader::Parse::readPointsBlock() {
+    const int headerLine = line.number;
+    Cursor cursor{line.text};
     std::string_view rowDigits;
     std::string_view columnDigits;
     if (!cursor.literal("points") || !cursor.index(rowDigits)) {
-        return fail(headerLine, "expected the points header");
+        return fail("expected the points header");
     }
     if (!cursor.index(columnDigits)) {
-        return fail(headerLine, "expected the number of points per row in the points header "
-                                "\"points[rows][columns] =\"");
+        return fail("expected the number of points per row in the points header "
+                    "\"points[rows][columns] =\"");
     }
     const long long rows = countValue(rowDigits);
     const long long columns = countValue(columnDigits);
     if (rows < 0 || columns < 0) {
-        return fail(headerLine, "a count of the points header is too large");
+        return fail("a count of the points header is too large");
     }
-    pointRows = static_cast<int>(rows);
-    pointColumns = static_cast<int>(columns);
+    reader.pointRows = static_cast<int>(rows);
+    reader.pointColumns = static_cast<int>(columns);
+    std::uint64_t linesSeen = 1;
 
     std::string rest(strip(cursor.rest()));
     if (rest.empty()) {
-        if (!nextLine("\"=\" after the points header")) {
-            return false;
+        if (!advance()) {
+            return failAtEnd("\"=\" after the points header");
         }
-        rest = lines[lineIndex];
+        ++linesSeen;
+        rest = line.text;
     }
     if (rest.front() != '=') {
-        return fail(currentLineNumber(), "expected \"=\" after the points header");
+        return fail("expected \"=\" after the points header");
     }
     // An empty grid needs no point lines.
     if (rows == 0) {
-        ++lineIndex;
         return true;
     }
     // Rows of no points would hold nothing but still cost memory.
     if (columns == 0) {
-        return fail(headerLine,
-                    "the points header announces " + std::to_string(rows) + " rows of no points");
+        return reader.fail(headerLine, "the points header announces " + std::to_string(rows) +
+                                           " rows of no points");
     }
-    // Each point takes one line, the first one possibly the header's.
-    if (rows * columns > static_cast<long long>(lines.size() - headerIndex)) {
-        return fail(headerLine, "the points header announces " + std::to_string(rows) + " x " +
-                                    std::to_string(columns) +
-                                    " points, more than the rest of the file holds");
+    const std::uint64_t points = static_cast<std::uint64_t>(rows * columns);
+    const std::string announced = "the points header announces " + std::to_string(rows) + " x " +
+                                  std::to_string(columns) + " points";
+    ControlGrid& grid = reader.data.grid;
+    const auto refuseCount = [&] {
+        grid.clear();
+        pendingTrace.clear();
+        return reader.fail(headerLine, announced + ", more than the rest of the file holds");
+    };
+    // Each further kept line takes at least two bytes, its line end included.
+    std::uint64_t remaining = 0;
+    const bool sized = source.remainingBytes(remaining);
+    if (sized && points > linesSeen + (remaining + 1) / 2) {
+        return refuseCount();
+    }
+    const std::string tooMuch = beyondMemory(double(points) * sizeof(Point3));
+    if (!tooMuch.empty()) {
+        return reader.fail(headerLine, announced + tooMuch);
+    }
+    const auto failPoints = [&](bool failed) {
+        if (!source.failure().empty()) {
+            return failed;
+        }
+        if (points > linesSeen) {
+            linesSeen += countRest(points - linesSeen, false);
+        }
+        if (source.failure().empty() && points > linesSeen) {
+            return refuseCount();
+        }
+        return failed;
+    };
+    // Room for the whole grid at once, when the file is large enough to hold it (a point line
+    // takes at least six bytes): no row is copied while it grows.
+    const bool reserve = sized && points <= remaining / 6 + 1;
+    if (reserve) {
+        grid.reserve(static_cast<std::size_t>(rows));
     }
 
-    const auto expectedPoint = [&](int row, int column) {
+    const auto expectedPoint = [&](long long row, long long column) {
         return "point " + std::to_string(column + 1) + " of row " + std::to_string(row + 1) +
                " (three numbers x y z)";
     };
     NumberText text;
-    text.set(std::string(strip(std::string_view(rest).substr(1))));
+    text.set(strip(std::string_view(rest).substr(1)));
     if (text.value().empty()) {
-        if (!nextLine(expectedPoint(0, 0))) {
-            return false;
+        if (!advance()) {
+            return failPoints(failAtEnd(expectedPoint(0, 0)));
         }
-        text.set(lines[lineIndex]);
+        ++linesSeen;
+        text.set(line.text);
     }
-    for (int row = 0; row < pointRows; ++row) {
-        data.grid.emplace_back();
-        for (int column = 0; column < pointColumns; ++column) {
+    for (long long row = 0; row < rows; ++row) {
+        std::vector<Point3>& pointRow = grid.emplace_back();
+        if (reserve) {
+            pointRow.reserve(static_cast<std::size_t>(columns));
+        }
+        for (long long column = 0; column < columns; ++column) {
             double x = 0.0;
             double y = 0.0;
             double z = 0.0;
             if (!text.next(x) || !text.next(y) || !text.next(z)) {
-                trace("Parse error at " + text.value());
-                return fail(currentLineNumber(), "expected " + expectedPoint(row, column) + ", " +
-                                                     text.describeFailure());
+                pendingTrace = "Parse error at " + std::string(text.value());
+                return failPoints(
+                    fail("expected " + expectedPoint(row, column) + ", " + text.describeFailure()));
             }
-            data.grid.back().emplace_back(x, y, z);
-            ++lineIndex;
-            const bool more = column + 1 < pointColumns || row + 1 < pointRows;
+            pointRow.emplace_back(x, y, z);
+            const bool more = column + 1 < columns || row + 1 < rows;
             if (more) {
-                if (lineIndex >= lines.size()) {
-                    const int nextRow = column + 1 < pointColumns ? row : row + 1;
-                    const int nextColumn = column + 1 < pointColumns ? column + 1 : 0;
-                    return failAtEnd(expectedPoint(nextRow, nextColumn));
+                if (!advance()) {
+                    const long long nextRow = column + 1 < columns ? row : row + 1;
+                    const long long nextColumn = column + 1 < columns ? column + 1 : 0;
+                    return failPoints(failAtEnd(expectedPoint(nextRow, nextColumn)));
                 }
-                text.set(lines[lineIndex]);
+                ++linesSeen;
+                text.set(line.text);
             }
         }
     }

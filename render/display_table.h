@@ -3,8 +3,11 @@
 
 #include "kernel/point3.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 // Display ids: 0 never names an object.
@@ -54,28 +57,49 @@ struct DisplayObject {
     std::vector<char> label;
 };
 
+// Rows of points that a table shows without copying them, shared with their owner.
+using PointRows = std::vector<std::vector<Point3>>;
+
+// Consecutive ids that createPoints gave, in creation order.
+struct PointStretch {
+    DisplayId first = 0;
+    std::uint32_t count = 0;
+    bool operator==(const PointStretch&) const = default;
+};
+
 // A growable array of slots; freed ids are reused lowest first and slot 0 is never used.
+// Slots are kept in pages, so that the many point objects createPoints makes cost no slot of
+// their own: each stretch of them is one record over the shared rows, and only the objects
+// changed one by one since then (moved, recoloured, hidden, freed, or a new object in a freed
+// one's id) are held apart.
 class DisplayObjectTable {
 public:
     DisplayObjectTable() = default;
-    DisplayObjectTable(const DisplayObjectTable&) = default;
+    // Copies share the rows of point stretches with the original, as the original shares them
+    // with their owner.
+    DisplayObjectTable(const DisplayObjectTable& other);
     // Every slot counts as changed afterwards, so that nothing known of the old contents is
     // taken for the new.
     DisplayObjectTable& operator=(const DisplayObjectTable& other);
+    ~DisplayObjectTable();
 
     // Queries
     bool isLive(DisplayId id) const;
-    std::uint32_t slotCount() const { return static_cast<std::uint32_t>(slots_.size()); }
+    std::uint32_t slotCount() const { return slotCount_; }
     std::uint32_t liveCount() const { return liveCount_; }
     std::uint32_t type(DisplayId id) const;
     std::uint32_t pointCount(DisplayId id) const;
     // Copies all points of a DisplayPolyline and the first point of any other kind.
     bool copyPoints(DisplayId id, Point3* out) const;
-    // Read access for the draw pass; null for a dead id.
+    // Read access; null for a dead id. The object stays where it is until the table changes.
     const DisplayObject* find(DisplayId id) const;
     // The id the next creation takes: the lowest free one, or the first past the end when every
     // slot is in use.
     DisplayId nextFreeId();
+    // Calls onObject(id, object) for every live object, and onPoint(id, point, color) for every
+    // live point of a stretch that is as createPoints made it (visible), in ascending id order.
+    template <typename OnObject, typename OnPoint>
+    void forEachLive(OnObject&& onObject, OnPoint&& onPoint) const;
 
     // Modifications
     DisplayId createPoint(const Point3& p);
@@ -84,6 +108,22 @@ public:
     // The same, taking over the buffer instead of copying it; the buffer is left as it was when
     // the call is refused.
     DisplayId createPolyline(std::vector<Point3>&& points, std::uint32_t kind);
+    // One visible point object of colour (r, g, b) for every point of the rectangular rows, row
+    // after row, with the ids that as many createPoint calls would give. The points are shown
+    // from rows itself, which the table keeps until the objects are freed: the owner changes a
+    // shared point only together with movePoint on its object (and copies rows that anyone else
+    // holds before changing them). Ragged rows are copied into objects of their own. Returns the
+    // ids as ascending stretches.
+    std::vector<PointStretch> createPoints(std::shared_ptr<const PointRows> rows, std::uint8_t r,
+                                           std::uint8_t g, std::uint8_t b);
+    // Turns every object of stretches back into what createPoints(rows, r, g, b) made it, where
+    // it is, when that is exactly what freeing them and calling createPoints again would give:
+    // each stretch still stands for these very rows (none of it reused by another owner), and
+    // no free id lies below the last of them. False, changing nothing, otherwise.
+    bool resetPoints(const std::vector<PointStretch>& stretches, const PointRows* rows,
+                     std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    // Frees every object with an id of stretches, whatever holds the id now.
+    void freePoints(const std::vector<PointStretch>& stretches);
     bool movePoint(DisplayId id, const Point3& p);
     // Turns the live object id, in its own slot, into what free(id), createPoint(p) and
     // setColor(r, g, b) give when no lower slot is free: a visible point at p. False for a
@@ -115,22 +155,74 @@ public:
     void freeAll();
 
 private:
+    // The objects createPoints made for one stretch of ids, over the flat indices
+    // offset ... offset + count - 1 of its rows.
+    struct PointRun {
+        DisplayId first = 0;
+        std::uint32_t count = 0;
+        // Objects that are still the run's points; the run goes when none is left.
+        std::uint32_t live = 0;
+        std::shared_ptr<const PointRows> rows;
+        std::size_t offset = 0;
+        std::size_t columns = 0;
+        std::uint8_t color[3] = {0, 0, 0};
+        const Point3& point(DisplayId id) const {
+            const std::size_t k = offset + (id - first);
+            return (*rows)[k / columns][k % columns];
+        }
+    };
+    // Slots are allocated a page at a time, where an object is first made.
+    static constexpr DisplayId kPageSlots = 64;
+    using Page = std::unique_ptr<DisplayObject[]>;
+
     DisplayId allocateSlot();
+    // The run that holds id, or null.
+    const PointRun* runOf(DisplayId id) const;
+    PointRun* runOf(DisplayId id);
+    // An id of a run held apart: its point changed, or freed, or taken by another object since.
+    struct Member {
+        DisplayObject object;
+        // The id holds an object of someone else, created after the run's point was freed.
+        bool foreign = false;
+    };
+    // The slot of id outside any run; a free object for a page never allocated.
+    const DisplayObject& slot(DisplayId id) const;
+    DisplayObject& slotForWriting(DisplayId id);
+    // The entry of a run's id, made from the run when it has none yet.
+    Member& member(const PointRun& run, DisplayId id) const;
+    // Where the object of a free id goes: a page slot, or the entry of a freed run point.
+    DisplayObject& storageForNew(DisplayId id);
+    // The live object id for a change: a slot, or a run member's entry; null for a dead id.
+    DisplayObject* liveForWriting(DisplayId id);
+    // How many free ids follow from id on, looking no further than want.
+    std::uint64_t freeStretch(DisplayId id, std::uint64_t want) const;
+    // Grows the slot count as successive creations up to id `end` - 1 would.
+    void growTo(std::uint64_t end);
+    // Frees the run's own points; other objects with its ids are freed too, or kept in slots.
+    void removeRun(std::size_t index, bool freeOthers);
     // Records a change to slot id under a new revision.
     void stamp(DisplayId id) {
         ++revision_;
         blockRevisions_[id / kBlockSlots] = revision_;
     }
+    void stampRange(DisplayId first, std::uint64_t count);
     // Changes are recorded per block of slots, one word for every 64.
     static constexpr DisplayId kBlockSlots = 64;
-    // resetToPoint for a live slot.
-    void resetLiveToPoint(DisplayId id, const Point3& p, std::uint8_t r, std::uint8_t g,
-                          std::uint8_t b);
+    // resetToPoint for a live object.
+    void resetLiveToPoint(DisplayId id, DisplayObject& object, const Point3& p, std::uint8_t r,
+                          std::uint8_t g, std::uint8_t b);
     // A cleared point buffer for a new object, taken from the spares when one is there.
     std::vector<Point3> pointBuffer();
     // Keeps a buffer that an object gave up for later creations, or releases it.
     void recycle(std::vector<Point3>&& buffer);
-    std::vector<DisplayObject> slots_;
+
+    std::vector<Page> pages_;
+    std::uint32_t slotCount_ = 0;
+    // Sorted by first id; no two overlap, and no live slot lies inside one.
+    std::vector<PointRun> runs_;
+    // Entries of run ids that differ from their run, or were looked at through find(); a
+    // freed point's entry is a free object, which a later creation may take.
+    mutable std::map<DisplayId, Member> members_;
     // Point buffers of freed small polylines, kept for the next creations: a rebuild frees and
     // recreates every curve, and the heap traffic would add up.
     std::vector<std::vector<Point3>> spareBuffers_;
@@ -144,9 +236,52 @@ private:
     std::vector<std::uint64_t> blockRevisions_;
     std::uint64_t revision_ = 0;
     std::uint32_t liveCount_ = 0;
-    // Every slot from 1 up to here is live.
+    // Every id from 1 up to here is live or in a run.
     DisplayId lowestFree_ = 1;
 };
+
+template <typename OnObject, typename OnPoint>
+void DisplayObjectTable::forEachLive(OnObject&& onObject, OnPoint&& onPoint) const {
+    std::size_t next = 0;
+    DisplayId id = 1;
+    while (id < slotCount_) {
+        if (next < runs_.size() && runs_[next].first == id) {
+            const PointRun& run = runs_[next++];
+            auto entry = members_.lower_bound(run.first);
+            std::size_t row = run.offset / run.columns;
+            std::size_t column = run.offset % run.columns;
+            for (DisplayId m = run.first; m < run.first + run.count; ++m) {
+                if (entry != members_.end() && entry->first == m) {
+                    if (entry->second.object.type != DisplayFree) {
+                        onObject(m, entry->second.object);
+                    }
+                    ++entry;
+                } else {
+                    onPoint(m, (*run.rows)[row][column], run.color);
+                }
+                if (++column == run.columns) {
+                    column = 0;
+                    ++row;
+                }
+            }
+            id = run.first + run.count;
+            continue;
+        }
+        const DisplayId stop = next < runs_.size() ? runs_[next].first : slotCount_;
+        while (id < stop) {
+            const std::size_t page = id / kPageSlots;
+            if (page >= pages_.size() || !pages_[page]) {
+                id = std::min<DisplayId>(stop, static_cast<DisplayId>((page + 1) * kPageSlots));
+                continue;
+            }
+            const DisplayObject& object = pages_[page][id % kPageSlots];
+            if (object.type != DisplayFree) {
+                onObject(id, object);
+            }
+            ++id;
+        }
+    }
+}
 
 // The process-wide table that the editor draws.
 DisplayObjectTable& displayObjectTable();

@@ -63,6 +63,9 @@ public:
         }
         return !points.empty();
     }
+    bool beyondOneFace(const Point3& p, double marginX, double marginY) const {
+        return outcode(p, 1.0 + marginX, 1.0 + marginY) != 0;
+    }
 
 private:
     // One bit per face the point is certainly beyond; none when it is not certain, which
@@ -185,17 +188,33 @@ void drawPass(const DisplayObjectTable& table, unsigned mode, const SelectCullin
         glPushName(0);
     }
     PointBatch batch;
-    for (DisplayId id = 1; id < table.slotCount(); ++id) {
-        const DisplayObject* object = table.find(id);
-        if (object == nullptr || !object->visible || object->points.empty()) {
-            continue;
+    // A visible point object, whether it has a slot of its own or belongs to a stretch.
+    const auto drawPoint = [&](DisplayId id, const Point3& p, const std::uint8_t color[3]) {
+        if (skipping && volume->beyondOneFace(p, culling.pointMarginX, culling.pointMarginY)) {
+            return;
+        }
+        if (batching) {
+            batch.add(p, color);
+            return;
+        }
+        batch.close();
+        if (selecting) {
+            glLoadName(id);
+        }
+        glColor3ubv(color);
+        emitPoint(p);
+    };
+    const auto drawObject = [&](DisplayId id, const DisplayObject& shown) {
+        const DisplayObject* object = &shown;
+        if (!object->visible || object->points.empty()) {
+            return;
+        }
+        if (object->type == DisplayPoint) {
+            drawPoint(id, object->points[0], object->color);
+            return;
         }
         if (skipping && cannotBeHit(*volume, *object, culling)) {
-            continue;
-        }
-        if (batching && object->type == DisplayPoint) {
-            batch.add(object->points[0], object->color);
-            continue;
+            return;
         }
         batch.close();
         if (selecting) {
@@ -203,9 +222,6 @@ void drawPass(const DisplayObjectTable& table, unsigned mode, const SelectCullin
         }
         glColor3ubv(object->color);
         switch (object->type) {
-        case DisplayPoint:
-            emitPoint(object->points[0]);
-            break;
         case DisplayLabel:
             if (!selecting) {
                 const Point3& p = object->points[0];
@@ -226,7 +242,8 @@ void drawPass(const DisplayObjectTable& table, unsigned mode, const SelectCullin
         default:
             break;
         }
-    }
+    };
+    table.forEachLive(drawObject, drawPoint);
     batch.close();
 }
 

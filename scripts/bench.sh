@@ -3,6 +3,7 @@
 # to the step-by-step reference and to Open CASCADE are printed at the end, then the undo
 # history's figures, the shape operations' table against one knot insertion, and those of
 # exchange/ (OBJ against a to_chars floor, STEP and IGES against Open CASCADE's own transfers).
+# Last come the reader's figures against a plain whole-buffer reader.
 # Each benchmark runs five times, the repetitions of all benchmarks interleaved in random order,
 # and the tables take the fastest run of each: on a shared machine other work only adds time,
 # and interleaving spreads it over ours and the references alike. Arguments are passed to the
@@ -25,4 +26,9 @@ cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-s
 # Exchange: each benchmark runs once per repetition (an OBJ of a million samples, a STEP file
 # of 40000 control points), three repetitions, the fastest taken.
 "$build/bench/velorin-exchange-bench" --benchmark_enable_random_interleaving=true
+
+# The reader and the first update after Open on a 1000 x 1000 grid, with their ratios.
+cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"
+"$build/bench/velorin-reader-bench"
+
 "$build/bench/velorin-bench-view" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"

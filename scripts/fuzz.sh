@@ -13,7 +13,7 @@ target=${1:?usage: scripts/fuzz.sh TARGET SECONDS}
 seconds=${2:?usage: scripts/fuzz.sh TARGET SECONDS}
 
 case "$target" in
-reader) sources=(io/surface_file_reader.cpp io/number_scan.cpp kernel/trace.cpp) ;;
+reader) sources=(io/surface_file_reader.cpp io/line_source.cpp io/number_scan.cpp kernel/trace.cpp) ;;
 knot_text) sources=(dialogs/knot_text.cpp io/number_scan.cpp) ;;
 number_scan) sources=(io/number_scan.cpp) ;;
 *)

@@ -3,8 +3,11 @@
 
 #include "surface/isocurve_setup.h"
 
+#include "kernel/number_text.h"
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 // Larger orders than this with fewer control points get no default knot vector.
@@ -29,11 +32,14 @@ ControlGrid transposeGrid(const ControlGrid& g) {
     return result;
 }
 
-BSplineSurface::BSplineSurface(const SurfaceFileData& data) {
+BSplineSurface::BSplineSurface(const SurfaceFileData& data)
+    : BSplineSurface(SurfaceFileData(data)) {}
+
+BSplineSurface::BSplineSurface(SurfaceFileData&& data) {
     orderU = data.orderU;
     orderV = data.orderV;
     selectedId = 0;
-    grid = data.grid;
+    grid = std::make_shared<ControlGrid>(std::move(data.grid));
     summarizeGrid();
     setKnotsU(data.knotsU);
     setKnotsV(data.knotsV);
@@ -48,14 +54,38 @@ BSplineSurface::BSplineSurface(const SurfaceFileData& data) {
 }
 
 BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
+    if (this != &other) {
+        takeOver(other);
+    }
+    return *this;
+}
+
+BSplineSurface& BSplineSurface::operator=(BSplineSurface&& other) {
     if (this == &other) {
         return *this;
     }
+    takeOver(std::move(other));
+    // The ids are this surface's now: the source must not free their objects when it goes.
+    other.controlPointIds.clear();
+    other.isocurveIds.clear();
+    other.sampleParamsByCurve.clear();
+    other.tangentUId = other.tangentVId = other.normalId = other.circle1Id = other.circle2Id = 0;
+    return *this;
+}
+
+template <typename Source> void BSplineSurface::takeOver(Source&& other) {
+    // Each member is taken from other once: copied from an lvalue, moved from an rvalue.
     orderU = other.orderU;
     orderV = other.orderV;
-    knotsU = other.knotsU;
-    knotsV = other.knotsV;
-    grid = other.grid;
+    knotsU = std::forward<Source>(other).knotsU;
+    knotsV = std::forward<Source>(other).knotsV;
+    if constexpr (std::is_lvalue_reference_v<Source>) {
+        // A copy of its own: in-place edits of one surface must not show in the other.
+        grid = std::make_shared<ControlGrid>(*other.grid);
+    } else {
+        grid = std::move(other.grid);
+        other.grid = std::make_shared<ControlGrid>();
+    }
     gridFinite = other.gridFinite;
     gridMagnitude = other.gridMagnitude;
     isocurveCountU = other.isocurveCountU;
@@ -65,14 +95,10 @@ BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
     defined = other.defined;
     selectedPosition = other.selectedPosition;
     selectedId = other.selectedId;
-    controlPointIds = other.controlPointIds;
-    controlPointOrder = other.controlPointOrder;
-    controlPointRows = other.controlPointRows;
-    controlPointColumns = other.controlPointColumns;
-    controlPointsRevision = other.controlPointsRevision;
-    isocurveIds = other.isocurveIds;
+    controlPointIds = std::forward<Source>(other).controlPointIds;
+    isocurveIds = std::forward<Source>(other).isocurveIds;
     // The vertex parameters describe the curves in isocurveIds, so they travel with them.
-    sampleParamsByCurve = other.sampleParamsByCurve;
+    sampleParamsByCurve = std::forward<Source>(other).sampleParamsByCurve;
     evalPoint = other.evalPoint;
     uMin = other.uMin;
     uMax = other.uMax;
@@ -84,7 +110,6 @@ BSplineSurface& BSplineSurface::operator=(const BSplineSurface& other) {
     circle1Id = other.circle1Id;
     circle2Id = other.circle2Id;
     displayStamp = nextDisplayStamp();
-    return *this;
 }
 
 BSplineSurface::~BSplineSurface() {
@@ -98,47 +123,122 @@ void BSplineSurface::reset() {
 
 namespace {
 
-// Finite and non-decreasing: the curves refuse any other knot vector, so nothing of such a
-// surface could be evaluated or drawn.
-bool knotsAreCurveKnots(const KnotVector& knots) {
+// Why an order cannot be drawn with count control points, or empty when it can.
+std::string orderProblem(int order, std::size_t count, const char* direction) {
+    const std::string d = direction;
+    if (order < 1) {
+        return "the order in " + d + " is " + std::to_string(order) + "; it must be at least 1";
+    }
+    if (order > kMaxOrder) {
+        return "the order in " + d + " is " + std::to_string(order) + ", above the largest order " +
+               std::to_string(kMaxOrder);
+    }
+    if (static_cast<std::size_t>(order) > count) {
+        return "the order in " + d + " is " + std::to_string(order) +
+               ", above the number of control points in " + d + " (" + std::to_string(count) + ")";
+    }
+    return {};
+}
+
+// Why a knot vector cannot serve a curve of this order, or empty when it can. The curves refuse
+// knots that are not finite or decrease, and an interior knot repeated more often than the
+// order leaves a basis function that is zero everywhere: its control point would do nothing.
+std::string knotProblem(const KnotVector& knots, int order, const char* direction) {
+    const std::string d = direction;
+    if (!knotsHoldRange(knots, order)) {
+        return "the knot vector in " + d + " holds " + std::to_string(knots.size()) +
+               " knots, fewer than the order " + std::to_string(order);
+    }
     for (std::size_t i = 0; i < knots.size(); ++i) {
-        if (!std::isfinite(knots[i]) || (i > 0 && knots[i - 1] > knots[i])) {
-            return false;
+        if (!std::isfinite(knots[i])) {
+            return "the knot vector in " + d + " holds a value that is not a finite number";
+        }
+        if (i > 0 && knots[i - 1] > knots[i]) {
+            return "the knots in " + d + " decrease (" + shortestText(knots[i - 1]) + " before " +
+                   shortestText(knots[i]) + ")";
         }
     }
-    return true;
+    for (std::size_t i = 0; i < knots.size();) {
+        std::size_t j = i;
+        while (j < knots.size() && knots[j] == knots[i]) {
+            ++j;
+        }
+        const bool interior = knots[i] != knots.front() && knots[i] != knots.back();
+        if (interior && j - i > static_cast<std::size_t>(order)) {
+            return "the knot " + shortestText(knots[i]) + " appears " + std::to_string(j - i) +
+                   " times in " + d + ", more often than the order " + std::to_string(order) +
+                   " allows";
+        }
+        i = j;
+    }
+    return {};
 }
 
 } // namespace
 
 bool BSplineSurface::isUsable() const {
-    if (!defined || !(uMax > uMin) || !(vMax > vMin) || grid.empty()) {
+    return usability(nullptr);
+}
+
+std::string BSplineSurface::unusableReason() const {
+    std::string reason;
+    usability(&reason);
+    return reason;
+}
+
+bool BSplineSurface::usability(std::string* reason) const {
+    const auto refuse = [reason](std::string why) {
+        if (reason != nullptr) {
+            *reason = std::move(why);
+        }
         return false;
+    };
+    if (!defined) {
+        return refuse(grid->empty() ? "there is no surface" : "the surface has been reset");
     }
-    const std::size_t rows = grid.size();
-    const std::size_t columns = grid[0].size();
-    if (orderV < 1 || static_cast<std::size_t>(orderV) > rows || orderU < 1 ||
-        static_cast<std::size_t>(orderU) > columns) {
-        return false;
+    if (grid->empty()) {
+        return refuse("it has no control points");
     }
-    // The range rule reads knots[order - 1] and knots[K - order].
-    if (!knotsHoldRange(knotsU, orderU) || !knotsHoldRange(knotsV, orderV)) {
-        return false;
+    const std::size_t rows = grid->size();
+    const std::size_t columns = (*grid)[0].size();
+    for (const std::string& problem :
+         {orderProblem(orderU, columns, "U"), orderProblem(orderV, rows, "V")}) {
+        if (!problem.empty()) {
+            return refuse(problem);
+        }
     }
-    if (!knotsAreCurveKnots(knotsU) || !knotsAreCurveKnots(knotsV)) {
-        return false;
+    for (const std::string& problem :
+         {knotProblem(knotsU, orderU, "U"), knotProblem(knotsV, orderV, "V")}) {
+        if (!problem.empty()) {
+            return refuse(problem);
+        }
+    }
+    if (!(uMax > uMin)) {
+        return refuse("the knots in U give the empty range [" + shortestText(uMin) + ", " +
+                      shortestText(uMax) + "]");
+    }
+    if (!(vMax > vMin)) {
+        return refuse("the knots in V give the empty range [" + shortestText(vMin) + ", " +
+                      shortestText(vMax) + "]");
     }
     // Every curve and object is computed from the grid: a ragged grid or a point that is not
     // a number would reach the display as points that are not numbers.
-    return gridFinite;
+    if (!gridFinite) {
+        for (const std::vector<Point3>& row : *grid) {
+            if (row.size() != columns) {
+                return refuse("the rows of control points differ in length");
+            }
+        }
+        return refuse("a control point has a coordinate that is not a finite number");
+    }
+    return true;
 }
 
 void BSplineSurface::summarizeGrid() {
-    controlPointsRevision = 0;
     gridFinite = true;
     gridMagnitude = 0.0;
-    const std::size_t columns = grid.empty() ? 0 : grid[0].size();
-    for (const std::vector<Point3>& row : grid) {
+    const std::size_t columns = grid->empty() ? 0 : (*grid)[0].size();
+    for (const std::vector<Point3>& row : *grid) {
         if (row.size() != columns) {
             gridFinite = false;
         }
@@ -187,7 +287,7 @@ void BSplineSurface::setKnotsV(const KnotVector& knots) {
 }
 
 void BSplineSurface::setGrid(const ControlGrid& g) {
-    grid = g;
+    grid = std::make_shared<ControlGrid>(g);
     summarizeGrid();
 }
 
@@ -222,8 +322,8 @@ void BSplineSurface::makeDefaultKnots(ParamDirection direction) {
         return;
     }
     const int k = isU ? orderU : orderV;
-    const long long n = isU ? (grid.empty() ? 0 : static_cast<long long>(grid[0].size()))
-                            : static_cast<long long>(grid.size());
+    const long long n = isU ? (grid->empty() ? 0 : static_cast<long long>((*grid)[0].size()))
+                            : static_cast<long long>(grid->size());
     // An order above the control-point count leaves the surface unusable whatever its knots;
     // for orders no grid could reach, build none instead of billions of knots.
     if (k > n && k > kLargestDefaultOrder) {

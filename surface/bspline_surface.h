@@ -6,9 +6,11 @@
 #include "kernel/knot_vector.h"
 #include "kernel/point3.h"
 #include "render/display_table.h"
+#include "surface/control_point_ids.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,9 +62,13 @@ public:
     // 300 samples per curve, 40 curves per direction, evaluation point (0.5, 0.5) clamped.
     // Creates no display object.
     explicit BSplineSurface(const SurfaceFileData& data);
+    // The same, taking over the data's grid instead of copying it.
+    explicit BSplineSurface(SurfaceFileData&& data);
     // Takes over the model, settings, selection, ids, evaluation point and ranges; keeps its own
     // path ends, path-end toggle and frame vectors. Self-assignment changes nothing.
     BSplineSurface& operator=(const BSplineSurface& other);
+    // The same, moving the model instead of copying it; other is left naming no display object.
+    BSplineSurface& operator=(BSplineSurface&& other);
     // A surface names display objects; two live copies would free each other's objects.
     BSplineSurface(const BSplineSurface&) = delete;
     // Frees the isoparametric curves and the frame objects (not the control points).
@@ -75,8 +81,12 @@ public:
     // True from construction from data until reset, usable or not.
     bool isDefined() const { return defined; }
     // Defined, non-empty ranges, a rectangular grid of finite points, 1 <= order <= control-point
-    // count in each direction, and finite, non-decreasing knot vectors of at least order knots.
+    // count and order <= kMaxOrder in each direction, and finite, non-decreasing knot vectors
+    // of at least order knots whose interior knots appear at most order times.
     bool isUsable() const;
+    // Why the surface is not usable, in words a person can act on ("the order in U is 4,
+    // above the number of control points in U (3)"); empty when it is usable.
+    std::string unusableReason() const;
 
     // Accessors and setters (setters store what they are given)
 
@@ -92,9 +102,14 @@ public:
     // An empty vector puts in the default clamped uniform one for the current order and grid.
     void setKnotsU(const KnotVector& knots);
     void setKnotsV(const KnotVector& knots);
-    ControlGrid getGrid() const { return grid; }
+    ControlGrid getGrid() const { return *grid; }
+    // (points per row, rows): the control points in U and in V, without copying the grid.
+    std::pair<int, int> getControlPointCounts() const {
+        return {grid->empty() ? 0 : static_cast<int>((*grid)[0].size()),
+                static_cast<int>(grid->size())};
+    }
     // The grid itself, for passes over every point that a copy would slow down.
-    const ControlGrid& controlGrid() const { return grid; }
+    const ControlGrid& controlGrid() const { return *grid; }
     // Knots, ranges and display objects are not touched.
     void setGrid(const ControlGrid& g);
     // Moves one control point (row along V, column along U) and its display object, in time
@@ -126,10 +141,9 @@ public:
     DisplayId getSelectedId() const { return selectedId; }
     Point3 getSelectedPosition() const { return selectedPosition; }
 
-    // Display ids the surface holds (they may name freed objects after freeAllDisplayObjects).
-    const std::map<DisplayId, std::pair<int, int>>& getControlPointIds() const {
-        return controlPointIds;
-    }
+    // Display ids the surface holds (they may name freed objects after freeAllDisplayObjects):
+    // an ordered map from each control point's id to its (row, column).
+    const ControlPointIds& getControlPointIds() const { return controlPointIds; }
     const std::vector<DisplayId>& getIsocurveIds() const { return isocurveIds; }
     // For each drawn isoparametric curve, the (u, v) of its vertices in vertex order.
     const std::map<DisplayId, std::vector<ParamPoint>>& getSampleParamsByCurve() const {
@@ -177,9 +191,11 @@ public:
     void finishDrag();
 
     // Knot insertion: one knot in one direction, keeping the shape. False, changing nothing,
-    // when the curve insertion refuses the value (outside [min, max) of the range). Creates
-    // and frees no display object.
+    // when the curve insertion refuses the value (outside [min, max) of the range) or the value
+    // already appears as often as the order allows. Creates and frees no display object.
     bool insertSurfaceKnot(ParamDirection direction, double value);
+    // The same; on refusal reason says why in a sentence ("The value must lie in [0, 1).").
+    bool insertSurfaceKnot(ParamDirection direction, double value, std::string& reason);
 
     // Shape operations. Each keeps the surface (reverse and swap as a point set, at the
     // mirrored or exchanged parameters) and, like insertSurfaceKnot, creates and frees no
@@ -244,6 +260,10 @@ public:
     std::string toFileText() const;
 
 private:
+    // The members both assignments take over, copied or moved as other is given.
+    template <typename Source> void takeOver(Source&& other);
+    // isUsable, and with reason given, why not.
+    bool usability(std::string* reason) const;
     // Why the knots and control points of one direction cannot take a shape operation; empty
     // when they can.
     std::string shapeProblem(ParamDirection direction) const;
@@ -257,9 +277,6 @@ private:
     // True when the shared-basis evaluation applies: a usable surface whose coordinates are
     // small enough that no weighted sum of them overflows.
     bool evaluatesFast() const;
-    // Resets the control-point objects in place when a rebuild would recreate them with the
-    // same ids; false, touching nothing, when it would not.
-    bool resetControlPointObjects();
     // Stores p in the grid and moves display object id (0 for none) to it.
     bool placeControlPoint(int row, int column, const Point3& p, DisplayId id);
     // The frame's steps from values already evaluated.
@@ -272,18 +289,12 @@ private:
     int orderV = 0;
     KnotVector knotsU;
     KnotVector knotsV;
-    ControlGrid grid;
+    // Shared with the display table, which shows the control points from it: a point is changed
+    // in place only while nothing but this surface's own control-point objects hold it.
+    std::shared_ptr<ControlGrid> grid = std::make_shared<ControlGrid>();
     bool gridFinite = false;
     double gridMagnitude = 0.0;
-    std::map<DisplayId, std::pair<int, int>> controlPointIds;
-    // The keys of controlPointIds in creation order (grid order), and the grid's shape when
-    // they were created (0 x 0 for a ragged grid).
-    std::vector<DisplayId> controlPointOrder;
-    std::size_t controlPointRows = 0;
-    std::size_t controlPointColumns = 0;
-    // The display table's revision right after the control-point objects were last given the
-    // grid; 0 once the grid has changed otherwise than by a drag, which moves its object too.
-    std::uint64_t controlPointsRevision = 0;
+    ControlPointIds controlPointIds;
     std::map<DisplayId, std::vector<ParamPoint>> sampleParamsByCurve;
     // Entries of curves no longer shown, kept with their storage for the next build.
     std::map<DisplayId, std::vector<ParamPoint>> spareSampleParams;

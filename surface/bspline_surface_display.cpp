@@ -40,92 +40,30 @@ void BSplineSurface::rebuildDisplay() {
     // The entries go to the spares, for the curves about to be built.
     spareSampleParams.merge(sampleParamsByCurve);
     sampleParamsByCurve.clear();
+    // Control-point objects that still stand for this very grid are reset where they are:
+    // freeing and recreating them would give the same ids.
     const bool usable = isUsable();
-    if (!usable || !resetControlPointObjects()) {
-        for (DisplayId id : controlPointOrder) {
-            freeDisplayObject(id);
-        }
+    if (!usable || !table.resetPoints(controlPointIds.stretches(), grid.get(), 255, 20, 20)) {
+        table.freePoints(controlPointIds.stretches());
         // Emptied when nothing is rebuilt, so that it never names freed objects; otherwise
         // buildControlPointObjects replaces it.
+        controlPointIds.clear();
         if (!usable) {
-            controlPointIds.clear();
-            controlPointOrder.clear();
-            controlPointRows = controlPointColumns = 0;
-            controlPointsRevision = 0;
             return;
         }
         buildControlPointObjects();
     }
-    controlPointsRevision = table.revision();
     buildIsocurves(ParamDirection::U);
     buildIsocurves(ParamDirection::V);
     // Buffers no new curve took are released, not held until the next rebuild.
     curveBuffers.clear();
 }
 
-bool BSplineSurface::resetControlPointObjects() {
-    if (controlPointOrder.empty() || grid.size() != controlPointRows ||
-        grid[0].size() != controlPointColumns) {
-        return false;
-    }
-    DisplayObjectTable& table = displayObjectTable();
-    // The ids rise in grid order. When every slot up to the last of them is live, freeing them
-    // and creating the points again would hand back these very ids in this very order, so the
-    // objects are reset where they are and the id map stays as it is.
-    if (table.nextFreeId() <= controlPointOrder.back()) {
-        return false;
-    }
-    // The ids rise strictly (each creation took the lowest free slot, and none was freed
-    // meanwhile), so when the first and last are as far apart as their count they are a run.
-    const DisplayId first = controlPointOrder.front();
-    const bool run = controlPointOrder.back() - first + 1 == controlPointOrder.size();
-    std::size_t k = 0;
-    for (const std::vector<Point3>& row : grid) {
-        if (run) {
-            table.resetChangedPointRange(static_cast<DisplayId>(first + k), row.data(), row.size(),
-                                         255, 20, 20, controlPointsRevision);
-        } else {
-            table.resetChangedPoints(&controlPointOrder[k], row.data(), row.size(), 255, 20, 20,
-                                     controlPointsRevision);
-        }
-        k += row.size();
-    }
-    return true;
-}
-
 void BSplineSurface::buildControlPointObjects() {
-    DisplayObjectTable& table = displayObjectTable();
-    const std::size_t rows = grid.size();
-    const std::size_t columns = grid.empty() ? 0 : grid[0].size();
-    std::vector<DisplayId> ids;
-    ids.reserve(rows * columns);
-    bool rectangular = true;
-    for (const std::vector<Point3>& row : grid) {
-        rectangular = rectangular && row.size() == columns;
-        for (const Point3& p : row) {
-            const DisplayId id = table.createPoint(p);
-            table.setColor(id, 255, 20, 20);
-            ids.push_back(id);
-        }
-    }
-    // After freeAllDisplayObjects the new ids are usually the old ones, and the map can stay.
-    if (rectangular && ids == controlPointOrder && rows == controlPointRows &&
-        columns == controlPointColumns) {
-        return;
-    }
-    controlPointIds.clear();
-    std::size_t k = 0;
-    for (std::size_t j = 0; j < rows; ++j) {
-        for (std::size_t i = 0; i < grid[j].size(); ++i, ++k) {
-            // Ids rise in creation order, so each one goes at the end.
-            controlPointIds.insert_or_assign(controlPointIds.end(), ids[k],
-                                             std::pair{static_cast<int>(j), static_cast<int>(i)});
-        }
-    }
-    controlPointOrder = std::move(ids);
-    // A ragged grid keeps no shape, so no later rebuild takes its objects for reuse.
-    controlPointRows = rectangular ? rows : 0;
-    controlPointColumns = rectangular ? columns : 0;
+    // The objects show the points from the grid itself; nothing is copied.
+    const std::size_t columns = grid->empty() ? 0 : (*grid)[0].size();
+    controlPointIds =
+        ControlPointIds(displayObjectTable().createPoints(grid, 255, 20, 20), columns);
 }
 
 void BSplineSurface::buildIsocurves(ParamDirection direction) {
@@ -215,7 +153,7 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
     };
 
     if (evaluatesFast()) {
-        SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, grid);
+        SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, *grid);
         evaluator.magnitude = gridMagnitude;
         IsocurveFamily family(evaluator, atU, sampleStep, curveBuffers);
         runs([&](double t) {
@@ -227,7 +165,7 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
         return;
     }
 
-    const ControlGrid lines = atU ? grid : transposeGrid(grid);
+    const ControlGrid lines = atU ? *grid : transposeGrid(*grid);
     runs([&](double t) {
         loadIsocurvePoints(inner, outer, lines, t);
         DisplayId id = outer.makeDisplayObject();

@@ -1,10 +1,13 @@
 // Surface points and derivatives by reduction to isoparametric curves, and knot insertion.
 #include "surface/bspline_surface.h"
 
+#include "kernel/number_text.h"
 #include "surface/isocurve_setup.h"
 #include "surface/surface_evaluator.h"
 
+#include <algorithm>
 #include <exception>
+#include <string>
 
 BSpline BSplineSurface::isocurve(ParamDirection direction, double t) const {
     const bool atU = direction == ParamDirection::U;
@@ -16,21 +19,21 @@ BSpline BSplineSurface::isocurve(ParamDirection direction, double t) const {
         result.setDegree(degreeForOrder(orderV));
         result.setKnots(knotsV);
         result.setStep(knotRangeWidth(knotsV, orderV) / samplesPerCurveV);
-        loadIsocurvePoints(inner, result, grid, t);
+        loadIsocurvePoints(inner, result, *grid, t);
     } else {
         inner.setDegree(degreeForOrder(orderV));
         inner.setKnots(knotsV);
         result.setDegree(degreeForOrder(orderU));
         result.setKnots(knotsU);
         result.setStep(knotRangeWidth(knotsU, orderU) / samplesPerCurveU);
-        loadIsocurvePoints(inner, result, transposeGrid(grid), t);
+        loadIsocurvePoints(inner, result, transposeGrid(*grid), t);
     }
     return result;
 }
 
 Point3 BSplineSurface::pointAt(double u, double v) const {
     if (evaluatesFast()) {
-        return SurfaceEvaluator(orderU, orderV, knotsU, knotsV, grid).point(u, v);
+        return SurfaceEvaluator(orderU, orderV, knotsU, knotsV, *grid).point(u, v);
     }
     const BSpline c = isocurve(ParamDirection::V, v);
     return pointToClosingEnd(c, u);
@@ -66,7 +69,7 @@ void requireInDomain(const KnotVector& knots, int order, double t) {
 
 Point3 BSplineSurface::partialDerivative(DerivativeKind kind, double u, double v) const {
     if (evaluatesFast()) {
-        const SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, grid);
+        const SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, *grid);
         Point3 d[3];
         switch (kind) {
         case DerivativeKind::Du:
@@ -104,8 +107,8 @@ Point3 BSplineSurface::partialDerivative(DerivativeKind kind, double u, double v
         row.setDegree(degreeForOrder(orderU));
         row.setKnots(knotsU);
         std::vector<Point3> rowDerivatives;
-        rowDerivatives.reserve(grid.size());
-        for (const std::vector<Point3>& points : grid) {
+        rowDerivatives.reserve(grid->size());
+        for (const std::vector<Point3>& points : *grid) {
             row.setControlPoints(points);
             rowDerivatives.push_back(row.derivative(u, 1));
         }
@@ -120,16 +123,38 @@ Point3 BSplineSurface::partialDerivative(DerivativeKind kind, double u, double v
 }
 
 bool BSplineSurface::insertSurfaceKnot(ParamDirection direction, double value) {
+    std::string reason;
+    return insertSurfaceKnot(direction, value, reason);
+}
+
+bool BSplineSurface::insertSurfaceKnot(ParamDirection direction, double value,
+                                       std::string& reason) {
     const bool inU = direction == ParamDirection::U;
     if (!inU && direction != ParamDirection::V) {
         return true;
     }
     const int order = inU ? orderU : orderV;
     const KnotVector& knots = inU ? knotsU : knotsV;
+    const double low = inU ? uMin : vMin;
+    const double high = inU ? uMax : vMax;
+    const std::string range =
+        "The value must lie in [" + shortestText(low) + ", " + shortestText(high) + ").";
     if (order < 1) {
+        reason = "The order in " + std::string(inU ? "U" : "V") +
+                 " is below 1, so no knot can be inserted.";
         return false;
     }
-    const ControlGrid lines = inU ? grid : transposeGrid(grid);
+    // A knot as often as the order is a break in the surface; once more would leave a control
+    // point that does nothing.
+    const auto multiplicity = std::count(knots.begin(), knots.end(), value);
+    if (multiplicity >= order) {
+        reason = value >= low && value < high
+                     ? "The knot " + shortestText(value) + " already appears " +
+                           std::to_string(multiplicity) + " times, as often as the order allows."
+                     : range;
+        return false;
+    }
+    const ControlGrid lines = inU ? *grid : transposeGrid(*grid);
     ControlGrid newLines;
     newLines.reserve(lines.size());
     BSpline curve;
@@ -140,6 +165,10 @@ bool BSplineSurface::insertSurfaceKnot(ParamDirection direction, double value) {
         // Every line starts from the surface's knots, not from the previous line's result.
         curve.setKnots(knots);
         if (!curve.insertKnot(value)) {
+            reason = value >= low && value < high
+                         ? "The knot vector in " + std::string(inU ? "U" : "V") +
+                               " does not suit the control points."
+                         : range;
             return false;
         }
         std::vector<Point3> points;

@@ -117,7 +117,7 @@ void BSplineSurface::updateFrame(double u, double v) {
     }
     // The point and all five derivatives from one pass over the spans.
     SurfaceEvaluator::Frame f;
-    const bool evaluated = SurfaceEvaluator(orderU, orderV, knotsU, knotsV, grid).frame(u, v, f);
+    const bool evaluated = SurfaceEvaluator(orderU, orderV, knotsU, knotsV, *grid).frame(u, v, f);
     freeDisplayObject(tangentUId);
     freeDisplayObject(tangentVId);
     tangentUId = 0;

@@ -106,18 +106,18 @@ std::string BSplineSurface::shapeProblem(ParamDirection direction) const {
         return "There is no such direction.";
     }
     const std::string name = nameOf(direction);
-    if (grid.empty() || grid[0].empty()) {
+    if (grid->empty() || (*grid)[0].empty()) {
         return "The surface has no control points.";
     }
-    for (const std::vector<Point3>& row : grid) {
-        if (row.size() != grid[0].size()) {
+    for (const std::vector<Point3>& row : *grid) {
+        if (row.size() != (*grid)[0].size()) {
             return "The rows of control points differ in length.";
         }
     }
     const bool inU = direction == ParamDirection::U;
     const int order = inU ? orderU : orderV;
     const KnotVector& knots = inU ? knotsU : knotsV;
-    const std::size_t count = inU ? grid[0].size() : grid.size();
+    const std::size_t count = inU ? (*grid)[0].size() : grid->size();
     if (order < 1) {
         return "The order in " + name + " is " + std::to_string(order) + "; it must be 1 or more.";
     }
@@ -151,11 +151,11 @@ void BSplineSurface::replaceDirection(ParamDirection direction, int order, const
                                       ControlGrid&& lines) {
     if (direction == ParamDirection::U) {
         orderU = order;
-        grid = std::move(lines);
+        grid = std::make_shared<ControlGrid>(std::move(lines));
         setKnotsU(knots);
     } else {
         orderV = order;
-        grid = transposeGrid(lines);
+        grid = std::make_shared<ControlGrid>(transposeGrid(lines));
         setKnotsV(knots);
     }
     summarizeGrid();
@@ -180,7 +180,7 @@ bool BSplineSurface::elevateDegree(ParamDirection direction, int by, std::string
         return false;
     }
     ControlGrid storage;
-    const ControlGrid& lines = linesOf(grid, direction, storage);
+    const ControlGrid& lines = linesOf(*grid, direction, storage);
     DegreeElevation elevation;
     elevation.plan(order - 1, inU ? knotsU : knotsV, lines[0].size(), by);
     replaceDirection(direction, order + by, elevation.newKnots(), mapLines(lines, elevation));
@@ -215,7 +215,7 @@ bool BSplineSurface::removeKnot(ParamDirection direction, double value, int time
     // Every line moves by at most its bound, and the surface, a convex combination of its
     // lines' curves, by at most the largest of them.
     ControlGrid storage;
-    const ControlGrid& lines = linesOf(grid, direction, storage);
+    const ControlGrid& lines = linesOf(*grid, direction, storage);
     ControlGrid removed(lines.size());
     KnotVector newKnots;
     double moved = 0.0;
@@ -249,7 +249,7 @@ double BSplineSurface::defaultRemovalTolerance() const {
     bool any = false;
     Point3 low;
     Point3 high;
-    for (const std::vector<Point3>& row : grid) {
+    for (const std::vector<Point3>& row : *grid) {
         for (const Point3& p : row) {
             if (!any) {
                 low = high = p;
@@ -275,8 +275,8 @@ bool BSplineSurface::refine(ParamDirection direction, int parts, std::string& re
     const int order = inU ? orderU : orderV;
     const KnotVector& knots = inU ? knotsU : knotsV;
     const std::string name = nameOf(direction);
-    const std::size_t count = inU ? grid[0].size() : grid.size();
-    const std::size_t others = inU ? grid.size() : grid[0].size();
+    const std::size_t count = inU ? (*grid)[0].size() : grid->size();
+    const std::size_t others = inU ? grid->size() : (*grid)[0].size();
     const std::vector<double> spans = interiorKnots(order - 1, knots);
     // Grid indices and display ids are ints: the grid must stay countable by them.
     const double newCount =
@@ -317,7 +317,7 @@ bool BSplineSurface::refine(ParamDirection direction, int parts, std::string& re
         return false;
     }
     ControlGrid storage;
-    const ControlGrid& lines = linesOf(grid, direction, storage);
+    const ControlGrid& lines = linesOf(*grid, direction, storage);
     KnotRefinement refinement;
     refinement.plan(order - 1, knots, count, values);
     replaceDirection(direction, order, refinement.newKnots(), mapLines(lines, refinement));
@@ -335,7 +335,7 @@ bool BSplineSurface::reverse(ParamDirection direction, std::string& reason) {
     const double high = inU ? uMax : vMax;
     const KnotVector mirrored = mirroredKnots(order - 1, inU ? knotsU : knotsV);
     ControlGrid storage;
-    ControlGrid lines = linesOf(grid, direction, storage);
+    ControlGrid lines = linesOf(*grid, direction, storage);
     for (std::vector<Point3>& line : lines) {
         std::reverse(line.begin(), line.end());
     }
@@ -349,8 +349,8 @@ bool BSplineSurface::reverse(ParamDirection direction, std::string& reason) {
 }
 
 bool BSplineSurface::swapDirections(std::string& reason) {
-    for (const std::vector<Point3>& row : grid) {
-        if (row.size() != grid[0].size()) {
+    for (const std::vector<Point3>& row : *grid) {
+        if (row.size() != (*grid)[0].size()) {
             reason = "The rows of control points differ in length.";
             return false;
         }
@@ -361,7 +361,7 @@ bool BSplineSurface::swapDirections(std::string& reason) {
     std::swap(uMax, vMax);
     std::swap(samplesPerCurveU, samplesPerCurveV);
     std::swap(isocurveCountU, isocurveCountV);
-    setGrid(transposeGrid(grid));
+    setGrid(transposeGrid(*grid));
     for (ParamPoint* p : {&evalPoint, &pathStart, &pathEnd}) {
         std::swap(p->u, p->v);
     }

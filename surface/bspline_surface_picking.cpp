@@ -74,27 +74,28 @@ void BSplineSurface::dragSelectedPoint(const Point3& delta) {
 
 bool BSplineSurface::setControlPoint(int row, int column, const Point3& p) {
     DisplayId id = 0;
-    const std::size_t columns = grid.empty() ? 0 : grid[0].size();
-    if (row >= 0 && column >= 0 && grid.size() == controlPointRows &&
-        columns == controlPointColumns && static_cast<std::size_t>(column) < columns) {
-        const std::size_t k = static_cast<std::size_t>(row) * columns + column;
-        if (k < controlPointOrder.size()) {
-            id = controlPointOrder[k];
-        }
+    const std::size_t columns = grid->empty() ? 0 : (*grid)[0].size();
+    // The objects show a grid of this very shape, so the point's object is found by its place.
+    if (row >= 0 && column >= 0 && columns == controlPointIds.columns() &&
+        grid->size() * columns == controlPointIds.size()) {
+        id = controlPointIds.idAt(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
     }
     return placeControlPoint(row, column, p, id);
 }
 
 bool BSplineSurface::placeControlPoint(int row, int column, const Point3& p, DisplayId id) {
-    if (row < 0 || static_cast<std::size_t>(row) >= grid.size() || column < 0 ||
-        static_cast<std::size_t>(column) >= grid[row].size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= grid->size() || column < 0 ||
+        static_cast<std::size_t>(column) >= (*grid)[row].size()) {
         return false;
     }
-    if (id == 0 || !movePointObject(id, p)) {
-        // Nothing records the change of this grid point in the display.
-        controlPointsRevision = 0;
+    const bool moved = id != 0 && movePointObject(id, p);
+    // The display shows the control points from this grid. It may change in place while the
+    // only other holder is this surface's own objects, told of the change just now; anyone else
+    // (objects of an older grid's shape, a copy of the table) keeps what it holds.
+    if (grid.use_count() > (moved ? 2 : 1)) {
+        grid = std::make_shared<ControlGrid>(*grid);
     }
-    grid[row][column] = p;
+    (*grid)[row][column] = p;
     if (gridFinite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
         gridMagnitude = std::max({gridMagnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     } else {

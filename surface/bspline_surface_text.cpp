@@ -9,10 +9,10 @@ SurfaceFileData BSplineSurface::toFileData() const {
     data.orderV = orderV;
     data.knotsU = knotsU;
     data.knotsV = knotsV;
-    data.grid = grid;
+    data.grid = *grid;
     return data;
 }
 
 std::string BSplineSurface::toFileText() const {
-    return surfaceFileText(orderU, orderV, knotsU, knotsV, grid);
+    return surfaceFileText(orderU, orderV, knotsU, knotsV, *grid);
 }

@@ -11,7 +11,11 @@ int insertKnot(const std::vector<std::string>& args) {
         return usageError();
     }
     double value = 0.0;
-    if ((args[1] != "U" && args[1] != "V") || !parseNumber(args[2], value)) {
+    if (args[1] != "U" && args[1] != "V") {
+        std::cerr << "velorin-tool: the direction must be U or V, not \"" << args[1] << "\"\n";
+        return usageError();
+    }
+    if (!parseNumber(args[2], "VALUE", value)) {
         return usageError();
     }
     const ParamDirection direction = args[1] == "U" ? ParamDirection::U : ParamDirection::V;
@@ -19,9 +23,10 @@ int insertKnot(const std::vector<std::string>& args) {
     if (!readSurfaceFile(args[0], reader)) {
         return kFailed;
     }
-    BSplineSurface surface(reader.data);
-    if (!surface.insertSurfaceKnot(direction, value)) {
-        std::cerr << "Could not insert knot.\n";
+    BSplineSurface surface(std::move(reader.data));
+    std::string reason;
+    if (!surface.insertSurfaceKnot(direction, value, reason)) {
+        std::cerr << "Could not insert knot. " << reason << "\n";
         return kFailed;
     }
     return writeSurfaceText(surface.toFileText(), args.size() == 5 ? args[4] : std::string());
@@ -35,7 +40,7 @@ std::vector<Command> editCommands() {
          "      Inserts the knot VALUE in direction U or V and writes the surface as \".dat\" "
          "text\n"
          "      to OUT or to standard output. When the insertion is refused, prints \"Could not\n"
-         "      insert knot.\" on standard error and exits 1.\n",
+         "      insert knot.\" and the reason on standard error and exits 1.\n",
          insertKnot},
     };
 }

@@ -1,4 +1,6 @@
-// velorin-tool's command that moves a surface between file formats: convert.
+// velorin-tool's command that moves a surface between file formats: convert. It is built into
+// velorin-tool-convert, the one program of the tool that loads Open CASCADE.
+#include "tools/convert_command.h"
 #include "tools/tool_support.h"
 
 #include "exchange/exchange.h"
@@ -9,14 +11,11 @@
 namespace tool {
 namespace {
 
-// Exit code of a surface that reads but cannot be drawn, so cannot be meshed or exchanged.
-constexpr int kCannotDraw = 3;
-
-// A whole argument as a decimal integer in [low, high].
-bool parseCount(const std::string& text, long long low, long long high, int& value) {
-    double number = 0.0;
-    if (!parseNumber(text, number) || text.find_first_not_of("0123456789") != std::string::npos ||
-        number < static_cast<double>(low) || number > static_cast<double>(high)) {
+// A whole argument as a decimal integer in [low, high]; otherwise says which option is wrong.
+bool parseCount(const std::string& text, const char* option, long long low, long long high,
+                int& value) {
+    long long number = 0;
+    if (!parseInteger(text, option, low, high, number)) {
         return false;
     }
     value = static_cast<int>(number);
@@ -42,8 +41,8 @@ int convert(const std::vector<std::string>& args) {
         const std::string& a = args[k];
         if (a == "--grid") {
             if (k + 2 >= args.size() ||
-                !parseCount(args[k + 1], 1, kMaxMeshCellsPerDirection, cellsU) ||
-                !parseCount(args[k + 2], 1, kMaxMeshCellsPerDirection, cellsV)) {
+                !parseCount(args[k + 1], "--grid", 1, kMaxMeshCellsPerDirection, cellsU) ||
+                !parseCount(args[k + 2], "--grid", 1, kMaxMeshCellsPerDirection, cellsV)) {
                 return convertUsage("--grid takes two whole numbers from 1 to " +
                                     std::to_string(kMaxMeshCellsPerDirection));
             }
@@ -53,7 +52,7 @@ int convert(const std::vector<std::string>& args) {
             }
             k += 2;
         } else if (a == "--face") {
-            if (k + 1 >= args.size() || !parseCount(args[k + 1], 1, 1000000000, face)) {
+            if (k + 1 >= args.size() || !parseCount(args[k + 1], "--face", 1, 1000000000, face)) {
                 return convertUsage("--face takes a whole number from 1");
             }
             k += 1;
@@ -103,7 +102,7 @@ int convert(const std::vector<std::string>& args) {
         if (!readSurfaceFile(in, reader)) {
             return kFailed;
         }
-        data = reader.data;
+        data = std::move(reader.data);
     } else {
         ImportOptions options;
         options.face = face;
@@ -121,11 +120,11 @@ int convert(const std::vector<std::string>& args) {
         data = result.data;
     }
 
-    const BSplineSurface surface(data);
+    const BSplineSurface surface(std::move(data));
     if (*format != ExchangeFormat::Dat && !surface.isUsable()) {
         std::cerr << in << ": reads, but cannot be drawn, so cannot be written as "
                   << formatName(*format) << "\n";
-        return kCannotDraw;
+        return kUndrawable;
     }
     ExportOptions options;
     options.cellsU = cellsU;
@@ -147,20 +146,7 @@ int convert(const std::vector<std::string>& args) {
 } // namespace
 
 std::vector<Command> exchangeCommands() {
-    return {
-        {"convert", "convert IN OUT [--grid NU NV] [--face K] [--to FORMAT]",
-         "      Reads IN (.dat, .step/.stp, .igs/.iges) and writes OUT in the format of its\n"
-         "      extension (.dat, .step/.stp, .igs/.iges, .obj, .stl), in any letter case. STEP "
-         "and\n"
-         "      IGES keep orders, knots and control points exactly; OBJ and binary STL are "
-         "meshes of\n"
-         "      NU x NV cells (default: the display sampling, 300 x 300). --face K takes the "
-         "K-th\n"
-         "      face of a STEP or IGES file (default: the first with a B-spline surface). OUT "
-         "- writes\n"
-         "      to standard output in the format --to names (default dat; never binary STL).\n",
-         convert},
-    };
+    return {{"convert", kConvertSynopsis, kConvertHelp, convert}};
 }
 
 } // namespace tool

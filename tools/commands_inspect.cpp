@@ -18,6 +18,12 @@ int check(const std::vector<std::string>& args) {
     if (!readSurfaceFile(args[0], reader)) {
         return kFailed;
     }
+    const BSplineSurface surface(std::move(reader.data));
+    if (!surface.isUsable()) {
+        std::cerr << args[0] << ": reads, but cannot be drawn: " << surface.unusableReason()
+                  << "\n";
+        return kUndrawable;
+    }
     std::cout << "ok\n";
     return kOk;
 }
@@ -30,19 +36,23 @@ int info(const std::vector<std::string>& args) {
     if (!readSurfaceFile(args[0], reader)) {
         return kFailed;
     }
-    const BSplineSurface surface(reader.data);
-    const ControlGrid grid = surface.getGrid();
+    const std::size_t rows = reader.data.grid.size();
+    const std::size_t columns = rows == 0 ? 0 : reader.data.grid[0].size();
+    const BSplineSurface surface(std::move(reader.data));
     const std::vector<double> ranges = surface.getParamRanges();
     json out;
     out["orderU"] = surface.getOrders().first;
     out["orderV"] = surface.getOrders().second;
     out["knotsU"] = surface.getKnotsU();
     out["knotsV"] = surface.getKnotsV();
-    out["rows"] = grid.size();
-    out["columns"] = grid.empty() ? 0 : grid[0].size();
+    out["rows"] = rows;
+    out["columns"] = columns;
     out["uRange"] = json::array({ranges[0], ranges[1]});
     out["vRange"] = json::array({ranges[2], ranges[3]});
     out["usable"] = surface.isUsable();
+    if (!surface.isUsable()) {
+        out["reason"] = surface.unusableReason();
+    }
     print(out);
     return kOk;
 }
@@ -55,7 +65,7 @@ int evalError(const std::string& message) {
 int eval(const std::vector<std::string>& args) {
     double u = 0.0;
     double v = 0.0;
-    if (args.size() != 3 || !parseNumber(args[1], u) || !parseNumber(args[2], v)) {
+    if (args.size() != 3 || !parseNumber(args[1], "U", u) || !parseNumber(args[2], "V", v)) {
         return usageError();
     }
     SurfaceFileReader reader;
@@ -63,10 +73,11 @@ int eval(const std::vector<std::string>& args) {
         return kFailed;
     }
     // Owned through a pointer so that its display objects are freed before the table is gone.
+    // The update builds nothing for a surface that cannot be drawn, so the refusal is at once.
     auto surface = std::make_unique<BSplineSurface>();
-    openSurface(*surface, reader.data);
+    openSurface(*surface, std::move(reader.data));
     if (!surface->isUsable()) {
-        return evalError("the surface is not usable");
+        return evalError("the surface cannot be drawn: " + surface->unusableReason());
     }
     surface->setEvalPoint({u, v});
     const ParamPoint at = surface->getEvalPoint();
@@ -123,7 +134,7 @@ int curves(const std::vector<std::string>& args) {
         return kFailed;
     }
     auto surface = std::make_unique<BSplineSurface>();
-    openSurface(*surface, reader.data);
+    openSurface(*surface, std::move(reader.data));
     json constantU = json::array();
     json constantV = json::array();
     for (DisplayId id : surface->getIsocurveIds()) {
@@ -151,14 +162,17 @@ int curves(const std::vector<std::string>& args) {
 std::vector<Command> inspectCommands() {
     return {
         {"check", "check FILE",
-         "      Prints \"ok\" when FILE is a valid surface file; otherwise prints FILE:LINE: "
-         "reason\n"
-         "      on standard error and exits 1.\n",
+         "      Prints \"ok\" when FILE is a valid surface file that can be drawn. A file that "
+         "does\n"
+         "      not read prints FILE:LINE: reason on standard error and exits 1; one that reads "
+         "but\n"
+         "      cannot be drawn prints FILE: reads, but cannot be drawn: reason, and exits 3.\n",
          check},
         {"info", "info FILE",
          "      One JSON object: orderU, orderV, knotsU, knotsV (as the surface holds them, "
          "default\n"
-         "      knots included), rows, columns, uRange, vRange and usable.\n",
+         "      knots included), rows, columns, uRange, vRange, usable and, when it is false,\n"
+         "      reason.\n",
          info},
         {"eval", "eval FILE U V",
          "      Sets the evaluation point to (U, V), clamped into the ranges, runs the frame "

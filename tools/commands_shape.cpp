@@ -36,11 +36,10 @@ bool splitArguments(const std::vector<std::string>& args, const std::set<std::st
     return true;
 }
 
-// A whole number argument that fits an int.
-bool parseInteger(const std::string& text, int& value) {
-    double number = 0.0;
-    if (!parseNumber(text, number) || !(number == std::floor(number)) || number < INT_MIN ||
-        number > INT_MAX) {
+// A whole number argument that fits an int; otherwise says which argument is wrong.
+bool parseInteger(const std::string& text, const char* name, int& value) {
+    long long number = 0;
+    if (!tool::parseInteger(text, name, INT_MIN, INT_MAX, number)) {
         return false;
     }
     value = static_cast<int>(number);
@@ -66,7 +65,7 @@ template <class Change> int changeSurface(const Arguments& a, Change change) {
     if (!readSurfaceFile(a.positional[0], reader)) {
         return kFailed;
     }
-    BSplineSurface surface(reader.data);
+    BSplineSurface surface(std::move(reader.data));
     std::string reason;
     if (!change(surface, reason)) {
         std::cerr << reason << "\n";
@@ -81,7 +80,7 @@ int elevate(const std::vector<std::string>& args) {
     int by = 1;
     if (!splitArguments(args, {"-o"}, a) || a.positional.size() < 2 || a.positional.size() > 3 ||
         !parseDirection(a.positional[1], direction) ||
-        (a.positional.size() == 3 && !parseInteger(a.positional[2], by))) {
+        (a.positional.size() == 3 && !parseInteger(a.positional[2], "BY", by))) {
         return usageError();
     }
     return changeSurface(a, [&](BSplineSurface& s, std::string& reason) {
@@ -96,10 +95,12 @@ int removeKnot(const std::vector<std::string>& args) {
     int times = 1;
     double tolerance = NAN;
     if (!splitArguments(args, {"-o", "--times", "--tolerance"}, a) || a.positional.size() != 3 ||
-        !parseDirection(a.positional[1], direction) || !parseNumber(a.positional[2], value) ||
-        (a.options.count("--times") != 0 && !parseInteger(a.options["--times"], times)) ||
+        !parseDirection(a.positional[1], direction) ||
+        !parseNumber(a.positional[2], "VALUE", value) ||
+        (a.options.count("--times") != 0 &&
+         !parseInteger(a.options["--times"], "--times", times)) ||
         (a.options.count("--tolerance") != 0 &&
-         !parseNumber(a.options["--tolerance"], tolerance))) {
+         !parseNumber(a.options["--tolerance"], "--tolerance", tolerance))) {
         return usageError();
     }
     const bool defaultTolerance = a.options.count("--tolerance") == 0;
@@ -114,7 +115,7 @@ int refine(const std::vector<std::string>& args) {
     ParamDirection direction{};
     int parts = 0;
     if (!splitArguments(args, {"-o"}, a) || a.positional.size() != 3 ||
-        !parseDirection(a.positional[1], direction) || !parseInteger(a.positional[2], parts)) {
+        !parseDirection(a.positional[1], direction) || !parseInteger(a.positional[2], "N", parts)) {
         return usageError();
     }
     return changeSurface(a, [&](BSplineSurface& s, std::string& reason) {
@@ -148,9 +149,9 @@ int setPoint(const std::vector<std::string>& args) {
     int j = 0;
     Point3 p;
     if (!splitArguments(args, {"-o"}, a) || a.positional.size() != 6 ||
-        !parseInteger(a.positional[1], i) || !parseInteger(a.positional[2], j) ||
-        !parseNumber(a.positional[3], p.x) || !parseNumber(a.positional[4], p.y) ||
-        !parseNumber(a.positional[5], p.z)) {
+        !parseInteger(a.positional[1], "I", i) || !parseInteger(a.positional[2], "J", j) ||
+        !parseNumber(a.positional[3], "X", p.x) || !parseNumber(a.positional[4], "Y", p.y) ||
+        !parseNumber(a.positional[5], "Z", p.z)) {
         return usageError();
     }
     return changeSurface(a, [&](BSplineSurface& s, std::string& reason) {
@@ -158,11 +159,10 @@ int setPoint(const std::vector<std::string>& args) {
         if (s.setControlPoint(j, i, p)) {
             return true;
         }
-        const ControlGrid grid = s.getGrid();
-        const std::size_t columns = grid.empty() ? 0 : grid[0].size();
+        const auto [columns, rows] = s.getControlPointCounts();
         reason = "There is no control point I = " + std::to_string(i) +
                  ", J = " + std::to_string(j) + ": the grid has " + std::to_string(columns) +
-                 " along U (I) and " + std::to_string(grid.size()) + " along V (J).";
+                 " along U (I) and " + std::to_string(rows) + " along V (J).";
         return false;
     });
 }

@@ -2,27 +2,105 @@
 #include "tools/tool_support.h"
 
 #include "io/atomic_write.h"
+#include "io/number_scan.h"
 #include "render/display_table.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
+#include <csignal>
+#include <cstring>
 #include <iostream>
+#include <streambuf>
+#include <unistd.h>
 
 namespace tool {
+namespace {
+
+// Standard output through write(2), so that the reason of a failed write is known: the stream
+// alone would only say that it failed.
+class CheckedOutput : public std::streambuf {
+public:
+    CheckedOutput() { setp(buffer, buffer + sizeof buffer); }
+    // errno of the first failed write; 0 while every write succeeded.
+    int error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!flush()) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return flush() ? 0 : -1; }
+
+private:
+    bool flush() {
+        const char* data = pbase();
+        std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+        setp(buffer, buffer + sizeof buffer);
+        // After a failure the rest is dropped: the run's outcome is already decided.
+        while (left > 0 && error_ == 0) {
+            const ssize_t written = ::write(STDOUT_FILENO, data, left);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0) {
+                error_ = errno;
+                break;
+            }
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        return error_ == 0;
+    }
+
+    char buffer[1 << 16];
+    int error_ = 0;
+};
+
+// Never destroyed: std::cout is flushed once more at exit, after function-local statics are gone.
+CheckedOutput& standardOutput() {
+    static CheckedOutput* const output = new CheckedOutput;
+    return *output;
+}
+
+bool badArgument(const std::string& name, const std::string& what, const std::string& text) {
+    std::cerr << "velorin-tool: " << name << " must be " << what << ", not \"" << text << "\"\n";
+    return false;
+}
+
+} // namespace
 
 int usageError() {
     std::cerr << "usage: velorin-tool COMMAND FILE ... (velorin-tool --help for the commands)\n";
     return kUsage;
 }
 
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) {
-        return false;
+bool parseNumber(const std::string& text, const std::string& name, double& value) {
+    std::size_t pos = 0;
+    if (text.empty() || isNumberSpace(text[0]) || !scanNumber(text, pos, value) ||
+        pos != text.size()) {
+        return badArgument(name, "a finite decimal number", text);
     }
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0;
+    return true;
+}
+
+bool parseInteger(const std::string& text, const std::string& name, long long minimum,
+                  long long maximum, long long& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != end || value < minimum ||
+        value > maximum) {
+        return badArgument(name,
+                           "a whole number from " + std::to_string(minimum) + " to " +
+                               std::to_string(maximum),
+                           text);
+    }
+    return true;
 }
 
 bool readSurfaceFile(const std::string& path, SurfaceFileReader& reader) {
@@ -42,10 +120,10 @@ bool readSurfaceFile(const std::string& path, SurfaceFileReader& reader) {
     return false;
 }
 
-void openSurface(BSplineSurface& surface, const SurfaceFileData& data) {
+void openSurface(BSplineSurface& surface, SurfaceFileData&& data) {
     surface.reset();
     freeAllDisplayObjects();
-    surface = BSplineSurface(data);
+    surface = BSplineSurface(std::move(data));
     surface.update();
 }
 
@@ -68,7 +146,7 @@ void print(const json& object) {
 int writeSurfaceText(const std::string& text, const std::string& outPath) {
     if (outPath.empty()) {
         std::cout << text;
-        return std::cout.good() ? kOk : kFailed;
+        return kOk;
     }
     std::string error;
     if (!writeFileReplacing(outPath, text, error)) {
@@ -76,6 +154,21 @@ int writeSurfaceText(const std::string& text, const std::string& outPath) {
         return kFailed;
     }
     return kOk;
+}
+
+void checkStandardOutput() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::cout.rdbuf(&standardOutput());
+}
+
+int finishOutput(int code) {
+    std::cout.flush();
+    const int error = standardOutput().error();
+    if (error != 0) {
+        std::cerr << "velorin-tool: cannot write standard output: " << std::strerror(error) << "\n";
+        return kFailed;
+    }
+    return code;
 }
 
 } // namespace tool

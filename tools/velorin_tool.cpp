@@ -26,8 +26,10 @@ void printHelp(const std::vector<tool::Command>& commands) {
         std::cout << "  velorin-tool " << command.synopsis << "\n" << command.help;
     }
     std::cout << "\nNumbers in JSON are the shortest text that reads back as the same double; "
-                 "values that are\nnot numbers are null. Bad arguments print a usage line and "
-                 "exit 2.\n";
+                 "values that are\nnot numbers are null.\n\n"
+                 "Exit codes: 0 ok; 1 refused or failed (a file that does not read, standard "
+                 "output that\ncannot be written); 2 usage (bad arguments); 3 the file reads, "
+                 "but its surface cannot be\ndrawn (check).\n";
 }
 
 int run(const std::vector<std::string>& args) {
@@ -51,11 +53,13 @@ int run(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tool::checkStandardOutput();
     std::vector<std::string> args(argv + 1, argv + argc);
+    int code = tool::kFailed;
     try {
-        return run(args);
+        code = run(args);
     } catch (const std::exception& e) {
         std::cerr << "velorin-tool: " << e.what() << "\n";
-        return tool::kFailed;
     }
+    return tool::finishOutput(code);
 }

@@ -104,12 +104,16 @@ TEST_F(EditorTest, InsertKnotAddsALineAndKeepsTheShapeOrSaysItCannot) {
         platform::CommandId command;
         const char* value;
         bool inserted;
+        std::string refusal = {};
     };
     const Case cases[] = {
         {ids::kInsertKnotU, "0.25", true},
         {ids::kInsertKnotV, "0.25", true},
-        {ids::kInsertKnotU, "1", false},
-        {ids::kInsertKnotV, "1", false},
+        {ids::kInsertKnotU, "1", false, "Could not insert knot. The value must lie in [0, 1)."},
+        {ids::kInsertKnotV, "1", false, "Could not insert knot. The value must lie in [0, 1)."},
+        {ids::kInsertKnotV, "0", false,
+         "Could not insert knot. The knot 0 already appears 3 times, as often as the order "
+         "allows."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.command == ids::kInsertKnotU ? "U " : "V ") + c.value);
@@ -130,7 +134,7 @@ TEST_F(EditorTest, InsertKnotAddsALineAndKeepsTheShapeOrSaysItCannot) {
 
         const ControlGrid after = view().surface().getGrid();
         if (!c.inserted) {
-            EXPECT_EQ(messages, std::vector<std::string>{"Could not insert knot."});
+            EXPECT_EQ(messages, std::vector<std::string>{c.refusal});
             EXPECT_TRUE(sameGrid(after, before));
             continue;
         }

@@ -23,6 +23,8 @@ struct FilledGlobals : CGlobalsDlg {
         m_isoCurvesV = 0;
         m_knotsU = {0, 0, 0, 1.0 / 3.0, 2.0 / 3.0, 1, 1, 1};
         m_knotsV = {0, 0, 0, 0, 1, 1, 1, 1};
+        m_pointsU = 30;
+        m_pointsV = 4;
     }
 };
 
@@ -113,18 +115,41 @@ TEST_P(GlobalsRefusal, NamesTheBoxAndStaysOpenWithTheMembersKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, GlobalsRefusal,
-    testing::Values(Refusal{id::kOrderU, "x", "Please enter an integer."},
-                    Refusal{id::kOrderU, "0", "Order U must be at least 1."},
-                    Refusal{id::kOrderV, "-3", "Order V must be at least 1."},
-                    Refusal{id::kSamplesU, "0", "Samples per curve U must be at least 1."},
-                    Refusal{id::kSamplesV, "-1", "Samples per curve V must be at least 1."},
-                    Refusal{id::kIsoCurvesU, "-1", "Isoparametric curves U cannot be negative."},
-                    Refusal{id::kIsoCurvesV, "-2", "Isoparametric curves V cannot be negative."},
-                    Refusal{id::kSamplesV, "1000000000",
-                            "Samples per curve V can be at most 10000."},
-                    Refusal{id::kIsoCurvesU, "501", "Isoparametric curves U can be at most 500."},
-                    Refusal{id::kKnotsU, "0 0 0.5x 1", "Knots U: \"0.5x\" is not a number."},
-                    Refusal{id::kKnotsV, "0, 1", "Knots V: \"0,\" is not a number."}));
+    testing::Values(
+        Refusal{id::kOrderU, "x", "Please enter an integer."},
+        Refusal{id::kOrderU, "0", "Order U must be at least 1."},
+        Refusal{id::kOrderV, "-3", "Order V must be at least 1."},
+        Refusal{id::kOrderU, "27", "Order U can be at most 26, the largest order that is drawn."},
+        Refusal{id::kOrderV, "5",
+                "The order in V can be at most 4, the number of control points in V."},
+        Refusal{id::kSamplesU, "0", "Samples per curve U must be at least 1."},
+        Refusal{id::kSamplesV, "-1", "Samples per curve V must be at least 1."},
+        Refusal{id::kIsoCurvesU, "-1", "Isoparametric curves U cannot be negative."},
+        Refusal{id::kIsoCurvesV, "-2", "Isoparametric curves V cannot be negative."},
+        Refusal{id::kSamplesV, "1000000000", "Samples per curve V can be at most 10000."},
+        Refusal{id::kIsoCurvesU, "501", "Isoparametric curves U can be at most 500."},
+        Refusal{id::kKnotsU, "0 0 0.5x 1", "Knots U: \"0.5x\" is not a number."},
+        Refusal{id::kKnotsV, "0, 1", "Knots V: \"0,\" is not a number."}));
+
+TEST(GlobalsDialog, OrdersUpToTheControlPointsOrTheLargestOrderAreTaken) {
+    struct Case {
+        int points;
+        std::string typed;
+        int taken;
+    };
+    // With no grid only the largest order bounds the box.
+    for (const Case& c : {Case{4, "4", 4}, Case{30, "26", 26}, Case{0, "26", 26}}) {
+        FilledGlobals dialog;
+        dialog.m_pointsU = c.points;
+        Scripted scripted([&](DialogHandle& handle) {
+            handle.type(id::kOrderU, c.typed);
+            handle.click(kIdOk);
+        });
+        ASSERT_EQ(dialog.runModal(), kIdOk) << c.points;
+        EXPECT_EQ(dialog.m_orderU, c.taken);
+        EXPECT_TRUE(scripted.messages.empty());
+    }
+}
 
 TEST(GlobalsDialog, CancelLeavesTheMembersAsTheCommandSetThem) {
     FilledGlobals dialog;

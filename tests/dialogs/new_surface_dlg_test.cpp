@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{id::kCountV, "-4", "Number of control points in V must be at least 2."},
         Refusal{id::kCountU, "100000", "Number of control points in U can be at most 1000."},
         Refusal{id::kOrderU, "0", "BSpline surface order in U must be at least 1."},
+        Refusal{id::kOrderU, "27",
+                "BSpline surface order in U can be at most 26, the largest order that is drawn."},
+        Refusal{id::kOrderV, "5000",
+                "BSpline surface order in V can be at most 26, the largest order that is drawn."},
         Refusal{id::kOrderV, "x", "Please enter an integer."},
         Refusal{id::kKnotsU, "0 0 a 1", "Knot vector U: \"a\" is not a number."},
         Refusal{id::kKnotsV, "0 0 1 1 1e400", "Knot vector V: \"1e400\" is not a number."}));

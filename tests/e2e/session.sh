@@ -638,6 +638,29 @@ kept() {
 until_true 50 kept || fail "the picture changed after a file that is not a surface"
 echo "ok: a file that is not a surface gives a message box and leaves the picture"
 
+# ---- open a FIFO: refused by its type at once, never waited on ----
+step=open-fifo
+mkfifo "$work/pipe.dat"
+focus_main
+xdotool key ctrl+o
+dialog Open
+xdotool type --delay 10 "$work/pipe.dat"
+sleep 0.3
+xdotool key Return
+box=$(window Velorin) || {
+    xdotool key Return
+    box=$(window Velorin)
+} || fail "no message box for a FIFO"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+closed Velorin
+kept_after_fifo() {
+    shot after-fifo
+    same after-fifo attributes
+}
+until_true 50 kept_after_fifo || fail "the picture changed after a FIFO"
+echo "ok: a FIFO gives a message box at once and leaves the picture"
+
 # ---- animation between two picked curve points ----
 step=animation
 # Pick the path ends on the outer yellow curves, halfway between two rows of control points.

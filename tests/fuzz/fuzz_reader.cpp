@@ -1,10 +1,17 @@
-// Fuzz target: the ".dat" reader on arbitrary bytes, with the promises a caller relies on.
+// Fuzz target: the ".dat" reader on arbitrary bytes, with the promises a caller relies on: the
+// same answer from memory and from a file however it is chunked, a byte-order mark that changes
+// nothing, and a cancelled read that says so.
+#include "io/line_source.h"
 #include "io/surface_file_reader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +36,74 @@ long long lineCount(const std::string& text) {
         ++count;
     }
     return count;
+}
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Two reads gave the same answer, the same data bit for bit and the same counts.
+void requireSame(const SurfaceFileReader& a, const SurfaceFileReader& b) {
+    require(a.error() == b.error() && a.errorLine() == b.errorLine());
+    require(a.data.orderU == b.data.orderU && a.data.orderV == b.data.orderV);
+    require(a.uKnotCount == b.uKnotCount && a.vKnotCount == b.vKnotCount);
+    require(a.pointRows == b.pointRows && a.pointColumns == b.pointColumns);
+    for (const auto knots : {&SurfaceFileData::knotsU, &SurfaceFileData::knotsV}) {
+        const KnotVector& x = a.data.*knots;
+        const KnotVector& y = b.data.*knots;
+        require(x.size() == y.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            require(sameBits(x[i], y[i]));
+        }
+    }
+    require(a.data.grid.size() == b.data.grid.size());
+    for (std::size_t j = 0; j < a.data.grid.size(); ++j) {
+        require(a.data.grid[j].size() == b.data.grid[j].size());
+        for (std::size_t i = 0; i < a.data.grid[j].size(); ++i) {
+            const Point3& p = a.data.grid[j][i];
+            const Point3& q = b.data.grid[j][i];
+            require(sameBits(p.x, q.x) && sameBits(p.y, q.y) && sameBits(p.z, q.z));
+        }
+    }
+}
+
+// The text as an unnamed file in memory; -1 when the system has none.
+int memoryFile(const std::string& text) {
+    const int fd = ::memfd_create("fuzz_reader", MFD_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct Lines {
+    std::vector<std::string> texts;
+    std::vector<int> numbers;
+    std::vector<std::size_t> measured;
+    int count = 0;
+    std::string failure;
+};
+
+// Every line of a source: the first `before` with next(), the rest as measureRest sees them.
+Lines linesOf(LineSource& source, std::size_t before) {
+    Lines lines;
+    LineSource::Line line;
+    while (lines.texts.size() < before && source.next(line)) {
+        lines.texts.emplace_back(line.text);
+        lines.numbers.push_back(line.number);
+    }
+    source.measureRest([&](std::size_t length) {
+        lines.measured.push_back(length);
+        return true;
+    });
+    lines.count = source.lineCount();
+    lines.failure = source.failure();
+    return lines;
 }
 
 } // namespace
@@ -60,5 +135,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     // Reusing a reader gives the same answer as a fresh one.
     require(reader.readText(text) == ok);
+
+    // A byte-order mark in front changes nothing.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") != 0) {
+        SurfaceFileReader marked;
+        require(marked.readText("\xEF\xBB\xBF" + text) == ok || text.empty());
+        if (!text.empty()) {
+            requireSame(reader, marked);
+        }
+    }
+
+    const int fd = memoryFile(text);
+    if (fd < 0) {
+        return 0;
+    }
+    // A file read whole gives what the text gave.
+    SurfaceFileReader fromFile;
+    require(fromFile.read("/proc/self/fd/" + std::to_string(fd)) == ok);
+    requireSame(reader, fromFile);
+    // Chunks of any size split the file into the same lines, also across a window's end.
+    const std::size_t chunk = 4 + size % 29;
+    const std::size_t before = size == 0 ? 0 : bytes[0] % 8;
+    LineSource whole{std::string_view(text)};
+    const Lines expected = linesOf(whole, before);
+    if (::lseek(fd, 0, SEEK_SET) == 0) {
+        LineSource chunked(fd, size, nullptr, chunk);
+        const Lines got = linesOf(chunked, before);
+        require(got.texts == expected.texts && got.numbers == expected.numbers);
+        require(got.measured == expected.measured && got.count == expected.count);
+        require(got.failure == expected.failure);
+    }
+    // A read cancelled by its progress callback fails as cancelled, with no line named.
+    SurfaceFileReader cancelled;
+    cancelled.setProgress([](std::uint64_t, std::uint64_t) { return false; });
+    require(!cancelled.read("/proc/self/fd/" + std::to_string(fd)));
+    require(cancelled.cancelled() && cancelled.errorLine() == 0 &&
+            cancelled.error() == "the read was cancelled");
+    ::close(fd);
     return 0;
 }

@@ -2,9 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace hostile {
@@ -196,6 +202,102 @@ inline const std::vector<HostileCase>& hostileCases() {
 // Test output names a case, not its bytes.
 inline void PrintTo(const HostileCase& c, std::ostream* os) {
     *os << c.name;
+}
+
+// Paths that are no surface file to read: special files, which must be refused by their type
+// before anything is read and without waiting on the open, and a file too big to hold.
+struct SpecialPath {
+    const char* name;
+    // Makes the path inside folder, or names one the system has; empty when it cannot.
+    std::function<std::string(const std::string& folder)> make;
+    // The reader's reason, and the line it names (0: none).
+    std::string reason;
+    int line = 0;
+};
+
+inline void PrintTo(const SpecialPath& p, std::ostream* os) {
+    *os << p.name;
+}
+
+inline std::string existingDevice(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode) ? path : "";
+}
+
+inline const std::vector<SpecialPath>& specialPaths() {
+    static const std::vector<SpecialPath> paths = {
+        {"ZeroDevice", [](const std::string&) { return existingDevice("/dev/zero"); },
+         "not a regular file (a character device)"},
+        {"LinkToTheZeroDevice",
+         [](const std::string& folder) {
+             const std::string link = folder + "/zero.dat";
+             return existingDevice("/dev/zero").empty() || ::symlink("/dev/zero", link.c_str()) != 0
+                        ? ""
+                        : link;
+         },
+         "not a regular file (a character device)"},
+        // Opening a FIFO for reading waits for a writer unless the open does not block.
+        {"FifoWithoutAWriter",
+         [](const std::string& folder) {
+             const std::string fifo = folder + "/fifo.dat";
+             return ::mkfifo(fifo.c_str(), 0600) == 0 ? fifo : "";
+         },
+         "not a regular file (a FIFO)"},
+        {"Socket",
+         [](const std::string& folder) {
+             const std::string path = folder + "/socket.dat";
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (path.size() >= sizeof address.sun_path) {
+                 return std::string();
+             }
+             path.copy(address.sun_path, path.size());
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound =
+                 fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0) {
+                 ::close(fd);
+             }
+             return bound ? path : std::string();
+         },
+         "not a regular file (a socket)"},
+        {"Directory",
+         [](const std::string& folder) {
+             const std::string path = folder + "/folder.dat";
+             return ::mkdir(path.c_str(), 0700) == 0 ? path : "";
+         },
+         "not a regular file (a directory)"},
+        // A terminal of its own: reading it would wait for a line that never comes.
+        {"Terminal",
+         [](const std::string&) {
+             // The master end stays open for the process's life, so the terminal stays.
+             static const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+             if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+                 return std::string();
+             }
+             const char* name = ::ptsname(master);
+             return name != nullptr ? std::string(name) : std::string();
+         },
+         "not a regular file (a character device)"},
+        // A terabyte, almost all of it a hole, whose header announces ten billion points: the
+        // header alone shows that the grid cannot be held.
+        {"HeaderBeyondMemoryInAHugeFile",
+         [](const std::string& folder) {
+             const std::string path = folder + "/huge.dat";
+             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+             const std::string head = "2 2\npoints[100000][100000] =\n";
+             const bool made =
+                 fd >= 0 &&
+                 ::write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+                 ::ftruncate(fd, off_t{1} << 40) == 0;
+             if (fd >= 0) {
+                 ::close(fd);
+             }
+             return made ? path : std::string();
+         },
+         "the points header announces 100000 x 100000 points; holding them needs", 2},
+    };
+    return paths;
 }
 
 } // namespace hostile

@@ -134,6 +134,8 @@ ToolRun runTool(const std::vector<std::string>& args, const fs::path& dir) {
         }
         const rlimit cpu{20, 20};
         setrlimit(RLIMIT_CPU, &cpu);
+        // A run that waits (on a FIFO, a terminal) rather than computes ends here.
+        alarm(30);
         setenv("ASAN_OPTIONS", asan.c_str(), 1);
         setenv("UBSAN_OPTIONS", ubsan.c_str(), 1);
         execv(cargv[0], cargv.data());
@@ -180,8 +182,21 @@ TEST_P(HostileFile, ToolChecksWithALineAndAReasonOrOk) {
     const ToolRun run = runTool({"check", path}, dir);
     ASSERT_TRUE(run.exited) << describe(run);
     if (c.verdict == Verdict::Accepted) {
-        EXPECT_EQ(run.code, 0) << describe(run);
-        EXPECT_EQ(run.out, "ok\n");
+        // "ok" exactly when info calls the surface usable; otherwise exit 3 with its reason.
+        const json facts = parseObject(runTool({"info", path}, dir));
+        const bool usable = facts.value("usable", false);
+        if (c.usable != Usable::Either) {
+            EXPECT_EQ(usable, c.usable == Usable::Yes);
+        }
+        if (usable) {
+            EXPECT_EQ(run.code, 0) << describe(run);
+            EXPECT_EQ(run.out, "ok\n");
+            return;
+        }
+        EXPECT_EQ(run.code, 3) << describe(run);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.err, path + ": reads, but cannot be drawn: " +
+                               facts.value("reason", std::string("?")) + "\n");
         return;
     }
     ASSERT_EQ(run.code, 1) << describe(run);
@@ -244,6 +259,55 @@ TEST_P(AcceptedFile, ToolInspectsEvaluatesAndDrawsWithoutNan) {
 INSTANTIATE_TEST_SUITE_P(Files, AcceptedFile, testing::ValuesIn(acceptedCases()), caseName);
 
 #endif
+
+class SpecialFile : public testing::TestWithParam<SpecialPath> {
+protected:
+    void SetUp() override {
+        std::string templ = (fs::temp_directory_path() / "velorin-special-XXXXXX").string();
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        path = GetParam().make(dir.string());
+        if (path.empty()) {
+            GTEST_SKIP() << "this system cannot make the path";
+        }
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    fs::path dir;
+    std::string path;
+};
+
+TEST_P(SpecialFile, IsRefusedByTheReaderWithItsReason) {
+    const SpecialPath& p = GetParam();
+    SurfaceFileReader reader;
+    EXPECT_FALSE(reader.read(path));
+    EXPECT_EQ(reader.errorLine(), p.line);
+    const std::string expected =
+        (p.line > 0 ? "line " + std::to_string(p.line) + ": " : "") + p.reason;
+    EXPECT_EQ(reader.error().compare(0, expected.size(), expected), 0) << reader.error();
+    EXPECT_TRUE(reader.data.grid.empty());
+}
+
+#ifdef VELORIN_TOOL
+TEST_P(SpecialFile, IsRefusedByTheToolAtOnce) {
+    const SpecialPath& p = GetParam();
+    const ToolRun run = runTool({"check", path}, dir);
+    ASSERT_TRUE(run.exited) << describe(run);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.out.empty());
+    const std::string expected =
+        path + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " + p.reason;
+    EXPECT_EQ(run.err.compare(0, expected.size(), expected), 0) << run.err;
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Paths, SpecialFile, testing::ValuesIn(specialPaths()),
+                         [](const testing::TestParamInfo<SpecialPath>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFile, testing::ValuesIn(hostileCases()), caseName);
 

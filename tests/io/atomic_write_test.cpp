@@ -8,10 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -50,6 +54,7 @@ protected:
     }
 
     fs::path folder;
+    std::string errorText;
 };
 
 TEST_F(AtomicWrite, CreatesANewFileWithPlainPermissions) {
@@ -155,5 +160,216 @@ TEST_F(AtomicWrite, DeviceIsWrittenInPlaceAndNeverReplaced) {
     EXPECT_TRUE(S_ISCHR(after.st_mode));
     EXPECT_EQ(after.st_rdev, before.st_rdev);
 }
+
+// Saves over the targets a user meets: each row prepares the folder, saves to one name as the
+// test's own user or as another one, and checks the outcome and what is left in the folder.
+struct SaveTarget {
+    const char* name;
+    // What the folder holds before the save; returns the path saved to.
+    std::function<std::string(const fs::path& folder, uid_t other, gid_t otherGroup)> prepare;
+    // Save as the other user (rows that need one skip themselves where it cannot be had).
+    bool asOther = false;
+    // Empty for a save that must succeed; otherwise the exact reason.
+    std::string refusal;
+    // Further checks of the folder afterwards.
+    std::function<void(const fs::path& folder, uid_t other, gid_t otherGroup)> check;
+    // Entries the folder holds afterwards: no temporary file is ever left.
+    std::size_t entries = 1;
+};
+
+void PrintTo(const SaveTarget& t, std::ostream* os) {
+    *os << t.name;
+}
+
+struct Saved {
+    bool ok = false;
+    std::string error;
+};
+
+// writeFileReplacing as the given user, in a child process so the test's own ids stay.
+Saved saveAs(uid_t uid, gid_t gid, const std::string& path, const std::string& text) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return {false, "pipe failed"};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string error;
+        bool ok = false;
+        if (::setgroups(0, nullptr) == 0 && ::setegid(gid) == 0 && ::seteuid(uid) == 0) {
+            ok = writeFileReplacing(path, text, error);
+        } else {
+            error = "could not become the other user";
+        }
+        const std::string report = (ok ? "1" : "0") + error;
+        static_cast<void>(::write(channel[1], report.data(), report.size()) > 0);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0) {
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (report.empty()) {
+        return {false, "the child reported nothing"};
+    }
+    return {report[0] == '1', report.substr(1)};
+}
+
+class SaveTargets : public AtomicWrite, public testing::WithParamInterface<SaveTarget> {};
+
+TEST_P(SaveTargets, ReplaceOrRefuseAndLeaveNoTemporary) {
+    const SaveTarget& t = GetParam();
+    uid_t other = ::geteuid();
+    gid_t otherGroup = ::getegid();
+    if (t.asOther) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (::geteuid() != 0 || nobody == nullptr) {
+            GTEST_SKIP() << "acting as another user needs root and a user \"nobody\"";
+        }
+        other = nobody->pw_uid;
+        otherGroup = nobody->pw_gid;
+        // The folder lets the other user create and rename: only the file may refuse.
+        ::chmod(folder.c_str(), 0777);
+    }
+    const std::string path = t.prepare(folder, other, otherGroup);
+    const Saved saved = t.asOther ? saveAs(other, otherGroup, path, "new")
+                                  : Saved{writeFileReplacing(path, "new", errorText), errorText};
+    if (t.refusal.empty()) {
+        EXPECT_TRUE(saved.ok) << saved.error;
+    } else {
+        EXPECT_FALSE(saved.ok);
+        EXPECT_EQ(saved.error, t.refusal);
+    }
+    if (t.check) {
+        t.check(folder, other, otherGroup);
+    }
+    EXPECT_EQ(entries(), t.entries);
+}
+
+struct stat statOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+std::string nameOfUser(uid_t uid) {
+    const passwd* entry = ::getpwuid(uid);
+    return entry != nullptr ? entry->pw_name : "user " + std::to_string(uid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SaveTargets,
+    testing::Values(
+        SaveTarget{"ExistingFileKeepsItsOwnerGroupAndBits",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       const fs::path p = f / "a.dat";
+                       std::ofstream(p) << "old";
+                       ::chmod(p.c_str(), 0640);
+                       return p.string();
+                   },
+                   false, "",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       const struct stat info = statOf(f / "a.dat");
+                       EXPECT_EQ(info.st_mode & 07777, 0640u);
+                       EXPECT_EQ(info.st_uid, ::geteuid());
+                   }},
+        SaveTarget{"SetUidFileOfAnotherUserKeepsItsOwnerButNotTheBit",
+                   [](const fs::path& f, uid_t other, gid_t otherGroup) {
+                       const fs::path p = f / "tool";
+                       std::ofstream(p) << "old";
+                       // As root the file is another user's; otherwise it is the test's own.
+                       if (::geteuid() == 0) {
+                           const passwd* nobody = ::getpwnam("nobody");
+                           if (nobody != nullptr) {
+                               other = nobody->pw_uid;
+                               otherGroup = nobody->pw_gid;
+                           }
+                       }
+                       EXPECT_EQ(::chown(p.c_str(), other, otherGroup), 0);
+                       ::chmod(p.c_str(), 06755);
+                       return p.string();
+                   },
+                   false, "",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       const struct stat info = statOf(f / "tool");
+                       EXPECT_EQ(info.st_mode & 07777, 0755u);
+                       if (::geteuid() == 0 && ::getpwnam("nobody") != nullptr) {
+                           EXPECT_EQ(info.st_uid, ::getpwnam("nobody")->pw_uid);
+                           EXPECT_EQ(info.st_gid, ::getpwnam("nobody")->pw_gid);
+                       }
+                   }},
+        SaveTarget{"ReadOnlyFileInAWritableFolderIsRefused",
+                   [](const fs::path& f, uid_t other, gid_t otherGroup) {
+                       const fs::path p = f / "a.dat";
+                       std::ofstream(p) << "old";
+                       EXPECT_EQ(::chown(p.c_str(), other, otherGroup), 0);
+                       ::chmod(p.c_str(), 0444);
+                       return p.string();
+                   },
+                   true, "the file is read-only",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       std::ifstream in(f / "a.dat");
+                       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+                   }},
+        SaveTarget{"AnotherUsersFileInASharedFolderIsRefused",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       const fs::path p = f / "theirs.dat";
+                       std::ofstream(p) << "old";
+                       ::chmod(p.c_str(), 0644);
+                       return p.string();
+                   },
+                   true, "the file belongs to " + nameOfUser(0) + ", and you may not write it",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       EXPECT_EQ(statOf(f / "theirs.dat").st_uid, 0u);
+                       std::ifstream in(f / "theirs.dat");
+                       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+                   }},
+        SaveTarget{"LinkChainWritesTheFinalTarget",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       std::ofstream(f / "real.dat") << "old";
+                       fs::create_symlink("real.dat", f / "middle");
+                       fs::create_symlink(f / "middle", f / "link.dat");
+                       return (f / "link.dat").string();
+                   },
+                   false, "",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       EXPECT_TRUE(fs::is_symlink(f / "link.dat"));
+                       EXPECT_TRUE(fs::is_symlink(f / "middle"));
+                       std::ifstream in(f / "real.dat");
+                       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+                   },
+                   3},
+        SaveTarget{"DanglingLinkCreatesItsTarget",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       fs::create_symlink("made.dat", f / "link.dat");
+                       return (f / "link.dat").string();
+                   },
+                   false, "",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       EXPECT_TRUE(fs::is_symlink(f / "link.dat"));
+                       std::ifstream in(f / "made.dat");
+                       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+                   },
+                   2},
+        SaveTarget{"LoopOfLinksIsRefused",
+                   [](const fs::path& f, uid_t, gid_t) {
+                       fs::create_symlink("b", f / "a");
+                       fs::create_symlink("a", f / "b");
+                       return (f / "a").string();
+                   },
+                   false, std::strerror(ELOOP),
+                   [](const fs::path& f, uid_t, gid_t) {
+                       EXPECT_TRUE(fs::is_symlink(f / "a"));
+                       EXPECT_TRUE(fs::is_symlink(f / "b"));
+                   },
+                   2}),
+    [](const testing::TestParamInfo<SaveTarget>& info) { return std::string(info.param.name); });
 
 } // namespace

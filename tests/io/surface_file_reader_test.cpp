@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <locale>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -158,7 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{
             "LoneCrEnds", "1 1\ru_knots[2] = 0 1 \rpoints[1][1] = \r1 2 3\r", {0, 1}, {}, 1, 1},
         GoodCase{"EmptyGrid", "1 1\npoints[0][0] = \n", {}, {}, 0, 0},
-        GoodCase{"NoFinalLineFeed", "1 1\npoints[1][1] =\n1 2 3", {}, {}, 1, 1}),
+        GoodCase{"NoFinalLineFeed", "1 1\npoints[1][1] =\n1 2 3", {}, {}, 1, 1},
+        GoodCase{"ByteOrderMark",
+                 "\xEF\xBB\xBF"
+                 "1 1\nu_knots[2] = 0 1\n" +
+                     kOnePoint,
+                 {0, 1},
+                 {},
+                 1,
+                 1}),
     [](const testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
 
 TEST(SurfaceFileReader, PointLineIgnoresTextAfterThirdNumber) {
@@ -364,12 +374,42 @@ TEST_F(ReaderFiles, ReadsAFileAndGivesTheSystemsReasonWhenItCannot) {
     EXPECT_EQ(reader.data.orderU, -1);
 
     EXPECT_FALSE(reader.read(folder.string()));
-    EXPECT_EQ(reader.error(), std::strerror(EISDIR));
+    EXPECT_EQ(reader.error(), "not a regular file (a directory)");
 
     const auto empty = folder / "empty.dat";
     std::ofstream(empty).close();
     EXPECT_FALSE(reader.read(empty.string()));
     EXPECT_EQ(reader.error(), "the file is empty");
+}
+
+TEST_F(ReaderFiles, ProgressFollowsTheChunksAndCancelStopsTheRead) {
+    std::string text = "2 2\npoints[300][300] =\n";
+    for (int k = 0; k < 300 * 300; ++k) {
+        text += std::to_string(k) + ".25 0.5 " + std::to_string(k % 7) + "\n";
+    }
+    const auto path = folder / "large.dat";
+    std::ofstream(path, std::ios::binary) << text;
+
+    SurfaceFileReader reader;
+    std::vector<std::uint64_t> done;
+    reader.setProgress([&](std::uint64_t bytes, std::uint64_t total) {
+        EXPECT_EQ(total, text.size());
+        done.push_back(bytes);
+        return true;
+    });
+    ASSERT_TRUE(reader.read(path.string())) << reader.error();
+    EXPECT_FALSE(reader.cancelled());
+    ASSERT_GE(done.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), text.size());
+
+    int calls = 0;
+    reader.setProgress([&](std::uint64_t, std::uint64_t) { return ++calls < 2; });
+    EXPECT_FALSE(reader.read(path.string()));
+    EXPECT_TRUE(reader.cancelled());
+    EXPECT_EQ(reader.error(), "the read was cancelled");
+    EXPECT_EQ(reader.errorLine(), 0);
+    EXPECT_EQ(calls, 2);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -453,3 +455,269 @@ TEST(DisplayTable, ChangesSinceARevisionAreFound) {
         }
     }
 }
+
+namespace {
+
+// Rows of points, each point its own position.
+std::shared_ptr<PointRows> gridOf(int rows, int columns) {
+    auto grid = std::make_shared<PointRows>(rows, std::vector<Point3>(columns));
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            (*grid)[j][i] = Point3(i + 0.25, j - 0.5, i * j);
+        }
+    }
+    return grid;
+}
+
+// A table as other objects leave it before the points are made, and the same objects made one
+// by one: createPoints must give what createPoint and setColor would, id for id.
+struct PointsCase {
+    const char* name;
+    std::function<void(DisplayObjectTable&)> before;
+};
+
+void PrintTo(const PointsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SharedPoints : public testing::TestWithParam<PointsCase> {};
+
+TEST_P(SharedPoints, GiveWhatPointsCreatedOneByOneGive) {
+    const auto rows = gridOf(7, 13);
+    DisplayObjectTable shared;
+    DisplayObjectTable single;
+    GetParam().before(shared);
+    GetParam().before(single);
+    const std::vector<PointStretch> stretches = shared.createPoints(rows, 255, 20, 20);
+    std::vector<DisplayId> ids;
+    for (const auto& row : *rows) {
+        for (const Point3& p : row) {
+            ids.push_back(single.createPoint(p));
+            single.setColor(ids.back(), 255, 20, 20);
+        }
+    }
+    std::vector<DisplayId> given;
+    for (const PointStretch& s : stretches) {
+        for (DisplayId k = 0; k < s.count; ++k) {
+            given.push_back(s.first + k);
+        }
+    }
+    EXPECT_EQ(given, ids);
+    expectSameTables(shared, single);
+    // Later objects take the same ids as well.
+    const std::vector<Point3> strip = line(3);
+    EXPECT_EQ(shared.createPolyline(strip.data(), 3, DisplayPolyline),
+              single.createPolyline(strip.data(), 3, DisplayPolyline));
+    EXPECT_EQ(shared.createPoint({}), single.createPoint({}));
+    // Changes to single points of a stretch, and their frees, act as on points of their own.
+    for (DisplayObjectTable* t : {&shared, &single}) {
+        t->movePoint(ids[3], {9, 9, 9});
+        t->setColor(ids[40], 0, 255, 0);
+        t->setVisible(ids[41], false);
+        t->free(ids[42]);
+        t->free(ids.back());
+    }
+    expectSameTables(shared, single);
+    EXPECT_EQ(shared.type(ids[42]), DisplayFree);
+    Point3 moved;
+    ASSERT_TRUE(shared.copyPoints(ids[3], &moved));
+    EXPECT_EQ(moved.x, 9);
+    shared.freePoints(stretches);
+    for (DisplayId id : ids) {
+        single.free(id);
+    }
+    expectSameTables(shared, single);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, SharedPoints,
+                         testing::Values(PointsCase{"Empty", [](DisplayObjectTable&) {}},
+                                         PointsCase{"FullToTheEnd",
+                                                    [](DisplayObjectTable& t) {
+                                                        for (int k = 0; k < 19; ++k) {
+                                                            t.createPoint({});
+                                                        }
+                                                    }},
+                                         PointsCase{"HolesBelow",
+                                                    [](DisplayObjectTable& t) {
+                                                        for (int k = 0; k < 30; ++k) {
+                                                            t.createPoint({});
+                                                        }
+                                                        for (DisplayId id : {2u, 5u, 6u, 29u}) {
+                                                            t.free(id);
+                                                        }
+                                                    }},
+                                         PointsCase{"AnotherStretchAndHolesAround",
+                                                    [](DisplayObjectTable& t) {
+                                                        t.createPoint({});
+                                                        t.createPoint({});
+                                                        t.createPoints(gridOf(3, 40), 1, 2, 3);
+                                                        t.free(2);
+                                                        t.createPoint({});
+                                                        t.createPoint({});
+                                                        t.free(124);
+                                                    }}),
+                         [](const testing::TestParamInfo<PointsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(SharedPointsReset, BringsBackWhatFreeingAndCreatingAgainWouldGive) {
+    const auto rows = gridOf(4, 30);
+    DisplayObjectTable table;
+    table.createPoint({});
+    const std::vector<PointStretch> stretches = table.createPoints(rows, 255, 20, 20);
+    const DisplayObjectTable fresh = table;
+    const DisplayId first = stretches.front().first;
+    table.movePoint(first + 5, {7, 7, 7});
+    table.setColor(first + 6, 1, 1, 1);
+    table.setVisible(first + 7, false);
+    // A freed point's id taken by another object: the reset makes it a point again, as freeing
+    // every id and creating the points would.
+    table.free(first + 8);
+    const std::vector<Point3> strip = line(2);
+    ASSERT_EQ(table.createPolyline(strip.data(), 2, DisplayPolyline), first + 8);
+    ASSERT_TRUE(table.resetPoints(stretches, rows.get(), 255, 20, 20));
+    expectSameTables(table, fresh);
+
+    // Not for other rows, and not when a new creation would take a free id below the last:
+    // one of the stretch's own freed points, or one before it.
+    EXPECT_FALSE(table.resetPoints(stretches, gridOf(4, 30).get(), 255, 20, 20));
+    table.free(first + 9);
+    EXPECT_FALSE(table.resetPoints(stretches, rows.get(), 255, 20, 20));
+    table.resetToPoint(first + 9, {});
+    EXPECT_FALSE(table.isLive(first + 9));
+    ASSERT_EQ(table.createPoint(rows->at(0).at(9)), first + 9);
+    table.setColor(first + 9, 255, 20, 20);
+    ASSERT_TRUE(table.resetPoints(stretches, rows.get(), 255, 20, 20));
+    table.free(1);
+    EXPECT_FALSE(table.resetPoints(stretches, rows.get(), 255, 20, 20));
+    // Nor once the stretch is gone.
+    table.createPoint({});
+    table.freePoints(stretches);
+    EXPECT_FALSE(table.resetPoints(stretches, rows.get(), 255, 20, 20));
+    EXPECT_EQ(table.liveCount(), 1u);
+}
+
+TEST(SharedPointsReset, RowsAreSharedNotCopiedAndReleasedWithTheirObjects) {
+    auto rows = gridOf(100, 100);
+    DisplayObjectTable table;
+    const std::vector<PointStretch> stretches = table.createPoints(rows, 255, 20, 20);
+    EXPECT_EQ(rows.use_count(), 2);
+    // A copy of the table shares them too, so an owner sees that it must not change them.
+    {
+        const DisplayObjectTable copy = table;
+        EXPECT_EQ(rows.use_count(), 3);
+    }
+    table.free(stretches.front().first);
+    EXPECT_EQ(rows.use_count(), 2);
+    table.freeAll();
+    EXPECT_EQ(rows.use_count(), 1);
+    EXPECT_EQ(table.liveCount(), 0u);
+    EXPECT_EQ(table.nextFreeId(), 1u);
+}
+
+// Random work on two tables, one making its points in shared stretches and one point by point:
+// after every step the two must agree slot for slot.
+TEST(SharedPoints, AgreeWithPointsOfTheirOwnThroughRandomWork) {
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::uint32_t state = seed;
+        const auto next = [&state](std::uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        DisplayObjectTable shared;
+        DisplayObjectTable single;
+        std::vector<std::pair<std::vector<PointStretch>, std::shared_ptr<PointRows>>> made;
+        for (int step = 0; step < 400; ++step) {
+            const DisplayId id = static_cast<DisplayId>(1 + next(std::max(1u, shared.slotCount())));
+            switch (next(9)) {
+            case 0: {
+                const auto rows =
+                    gridOf(1 + static_cast<int>(next(4)), 1 + static_cast<int>(next(90)));
+                made.emplace_back(shared.createPoints(rows, 255, 20, 20), rows);
+                for (const auto& row : *rows) {
+                    for (const Point3& p : row) {
+                        single.setColor(single.createPoint(p), 255, 20, 20);
+                    }
+                }
+                break;
+            }
+            case 1:
+                if (!made.empty()) {
+                    const std::size_t k = next(static_cast<std::uint32_t>(made.size()));
+                    shared.freePoints(made[k].first);
+                    for (const PointStretch& st : made[k].first) {
+                        for (DisplayId m = 0; m < st.count; ++m) {
+                            single.free(st.first + m);
+                        }
+                    }
+                    made.erase(made.begin() + static_cast<std::ptrdiff_t>(k));
+                }
+                break;
+            case 2:
+                if (!made.empty()) {
+                    const auto& [stretches, rows] =
+                        made[next(static_cast<std::uint32_t>(made.size()))];
+                    if (shared.resetPoints(stretches, rows.get(), 255, 20, 20)) {
+                        // What the reset stands for: free every id, then create the points again.
+                        std::size_t k = 0;
+                        for (const PointStretch& st : stretches) {
+                            for (DisplayId m = 0; m < st.count; ++m, ++k) {
+                                single.free(st.first + m);
+                            }
+                        }
+                        k = 0;
+                        for (const PointStretch& st : stretches) {
+                            for (DisplayId m = 0; m < st.count; ++m, ++k) {
+                                const Point3& p =
+                                    (*rows)[k / (*rows)[0].size()][k % (*rows)[0].size()];
+                                ASSERT_EQ(single.createPoint(p), st.first + m);
+                                single.setColor(st.first + m, 255, 20, 20);
+                            }
+                        }
+                    }
+                }
+                break;
+            case 3:
+                EXPECT_EQ(shared.createPoint({double(step), 1, 2}),
+                          single.createPoint({double(step), 1, 2}));
+                break;
+            case 4: {
+                const std::vector<Point3> strip = line(2 + static_cast<int>(next(3)));
+                EXPECT_EQ(
+                    shared.createPolyline(strip.data(), static_cast<std::uint32_t>(strip.size()),
+                                          DisplayPolyline),
+                    single.createPolyline(strip.data(), static_cast<std::uint32_t>(strip.size()),
+                                          DisplayPolyline));
+                break;
+            }
+            case 5:
+                EXPECT_EQ(shared.free(id), single.free(id));
+                break;
+            case 6:
+                EXPECT_EQ(shared.movePoint(id, {1, double(step), 3}),
+                          single.movePoint(id, {1, double(step), 3}));
+                break;
+            case 7:
+                EXPECT_EQ(shared.setColor(id, 1, 2, 3), single.setColor(id, 1, 2, 3));
+                EXPECT_EQ(shared.setVisible(id, step % 2 == 0),
+                          single.setVisible(id, step % 2 == 0));
+                break;
+            default:
+                EXPECT_EQ(shared.resetToPoint(id, {4, 5, 6}, 9, 9, 9),
+                          single.resetToPoint(id, {4, 5, 6}, 9, 9, 9));
+                break;
+            }
+            EXPECT_EQ(shared.nextFreeId(), single.nextFreeId());
+            expectSameTables(shared, single);
+            if (testing::Test::HasFailure()) {
+                return;
+            }
+        }
+        shared.freeAll();
+        single.freeAll();
+        expectSameTables(shared, single);
+    }
+}
+
+} // namespace

@@ -119,3 +119,44 @@ TEST_F(DrawTest, BatchedPassPaintsTheSamePixelsAsOneObjectAtATime) {
     EXPECT_LT(background, kSize * kSize / 2);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
+
+// Points made together from shared rows paint and pick as the same points made one by one.
+TEST_F(DrawTest, SharedPointsPaintAndPickAsPointsOfTheirOwn) {
+    auto rows = std::make_shared<PointRows>();
+    for (int j = 0; j < 12; ++j) {
+        rows->emplace_back();
+        for (int i = 0; i < 12; ++i) {
+            rows->back().push_back({i * 8.0 + 4.3, j * 8.0 + 3.6, 0});
+        }
+    }
+    DisplayObjectTable shared;
+    DisplayObjectTable single;
+    for (DisplayObjectTable* t : {&shared, &single}) {
+        const Point3 strip[] = {{0.5, 50.5, 0}, {99.5, 52.5, 0}};
+        t->setColor(t->createPolyline(strip, 2, DisplayPolyline), 20, 20, 240);
+    }
+    const std::vector<PointStretch> stretches = shared.createPoints(rows, 255, 20, 20);
+    for (const auto& row : *rows) {
+        for (const Point3& p : row) {
+            single.setColor(single.createPoint(p), 255, 20, 20);
+        }
+    }
+    for (DisplayObjectTable* t : {&shared, &single}) {
+        t->setColor(stretches.front().first + 13, 0, 255, 0);
+        t->setVisible(stretches.front().first + 14, false);
+        t->free(stretches.front().first + 30);
+        const Point3 strip[] = {{10.5, 0.5, 0}, {12.5, 99.5, 0}};
+        t->createPolyline(strip, 2, DisplayPolyline);
+    }
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (const DisplayObjectTable* t : {&shared, &single}) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawDisplayObjects(*t, GL_RENDER);
+        pictures.push_back(readFramebuffer(kSize));
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    for (const auto& [x, y] : {std::pair{12, 88}, {20, 88}, {28, 88}, {52, 51}, {11, 40}}) {
+        EXPECT_EQ(pick(shared, x, y), pick(single, x, y)) << x << "," << y;
+    }
+    EXPECT_FALSE(pick(shared, 12, 88).empty());
+}

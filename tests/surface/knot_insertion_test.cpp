@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace {
 
 // A 4 x 4 biquadratic surface with a bump: knots 0 0 0 0.5 1 1 1 in each direction.
@@ -52,20 +55,61 @@ TEST(SurfaceKnotInsertion, InsertsInVAsARow) {
     expectSameShape(before, s);
 }
 
-TEST(SurfaceKnotInsertion, RefusedValuesChangeNothing) {
-    for (const double value : {1.0, -0.1, 1.5}) {
-        for (const ParamDirection d : {ParamDirection::U, ParamDirection::V}) {
-            BSplineSurface s(bump());
-            EXPECT_FALSE(s.insertSurfaceKnot(d, value)) << value;
-            EXPECT_EQ(s.getKnotsU(), (KnotVector{0, 0, 0, 0.5, 1, 1, 1}));
-            EXPECT_EQ(s.getKnotsV(), (KnotVector{0, 0, 0, 0.5, 1, 1, 1}));
-            EXPECT_TRUE(sameGrid(s.getGrid(), BSplineSurface(bump()).getGrid()));
-        }
-    }
-    BSplineSurface noOrder(
-        makeData(0, 0, {0, 1}, {0, 1}, makeGrid(2, 2, [](int, int) { return 0.0; })));
-    EXPECT_FALSE(noOrder.insertSurfaceKnot(ParamDirection::U, 0.5));
+// Each refusal says why, and changes nothing.
+struct Refusal {
+    const char* name;
+    SurfaceFileData data;
+    ParamDirection direction;
+    double value;
+    std::string reason;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
 }
+
+class SurfaceKnotRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(SurfaceKnotRefusal, GivesTheReasonAndChangesNothing) {
+    const Refusal& r = GetParam();
+    BSplineSurface s(r.data);
+    const BSplineSurface before(r.data);
+    std::string reason;
+    EXPECT_FALSE(s.insertSurfaceKnot(r.direction, r.value, reason));
+    EXPECT_EQ(reason, r.reason);
+    EXPECT_FALSE(s.insertSurfaceKnot(r.direction, r.value));
+    EXPECT_EQ(s.getKnotsU(), before.getKnotsU());
+    EXPECT_EQ(s.getKnotsV(), before.getKnotsV());
+    EXPECT_TRUE(sameGrid(s.getGrid(), before.getGrid()));
+}
+
+SurfaceFileData brokenAtHalf() {
+    return makeData(3, 2, {0, 0, 0, 0.5, 0.5, 0.5, 1, 1, 1}, {},
+                    makeGrid(2, 6, [](int i, int) { return i * 0.5; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, SurfaceKnotRefusal,
+    testing::Values(
+        Refusal{"EndOfTheRangeInU", bump(), ParamDirection::U, 1.0,
+                "The value must lie in [0, 1)."},
+        Refusal{"BelowTheRangeInV", bump(), ParamDirection::V, -0.1,
+                "The value must lie in [0, 1)."},
+        Refusal{"BeyondTheRange", bump(), ParamDirection::U, 1.5, "The value must lie in [0, 1)."},
+        Refusal{"NotANumber", bump(), ParamDirection::V, std::nan(""),
+                "The value must lie in [0, 1)."},
+        Refusal{"OutsideAShiftedRange",
+                makeData(2, 2, {2, 2, 3, 5, 5}, {},
+                         makeGrid(2, 3, [](int i, int j) { return i + j * 1.0; })),
+                ParamDirection::U, 5.0, "The value must lie in [2, 5)."},
+        Refusal{"InteriorKnotAsOftenAsTheOrder", brokenAtHalf(), ParamDirection::U, 0.5,
+                "The knot 0.5 already appears 3 times, as often as the order allows."},
+        Refusal{"ClampedStart", bump(), ParamDirection::U, 0.0,
+                "The knot 0 already appears 3 times, as often as the order allows."},
+        Refusal{"OrderZero",
+                makeData(0, 0, {0, 1}, {0, 1}, makeGrid(2, 2, [](int, int) { return 0.0; })),
+                ParamDirection::U, 0.5, "The order in U is below 1, so no knot can be inserted."}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST(SurfaceKnotInsertion, EmptyGridAcceptsAndKeepsEverything) {
     BSplineSurface s(makeData(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, {}));

@@ -9,12 +9,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -183,7 +187,7 @@ TEST(VelorinTool, InsertKnotWritesASurfaceThatReadsBack) {
 
     const Result refused = runTool("insert-knot " + example("saddle.dat") + " U 1 2>&1");
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.out, "Could not insert knot.\n");
+    EXPECT_EQ(refused.out, "Could not insert knot. The value must lie in [0, 1).\n");
 }
 
 TEST(VelorinTool, ErrorsAndUsage) {
@@ -202,6 +206,223 @@ TEST(VelorinTool, ErrorsAndUsage) {
     const Result help = runTool("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("insert-knot"), std::string::npos);
+}
+
+// Where a run's standard output goes.
+enum class Output { Captured, FullDevice, ClosedPipe, Closed };
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the tool with args (no shell), standard error captured, standard output as asked.
+ToolRun runDirect(const std::vector<std::string>& args, Output output) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("velorin_tool_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto outFile = folder / "out";
+    const auto errFile = folder / "err";
+    int pipeEnds[2] = {-1, -1};
+    if (output == Output::ClosedPipe && ::pipe(pipeEnds) != 0) {
+        return {};
+    }
+    std::vector<std::string> argv = {VELORIN_TOOL_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) {
+        cargv.push_back(a.data());
+    }
+    cargv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = -1;
+        switch (output) {
+        case Output::Captured:
+            out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            break;
+        case Output::FullDevice:
+            out = ::open("/dev/full", O_WRONLY);
+            break;
+        case Output::ClosedPipe:
+            // Nobody reads: the first write fails with EPIPE, or kills a process that does not
+            // ignore SIGPIPE.
+            ::close(pipeEnds[0]);
+            out = pipeEnds[1];
+            break;
+        case Output::Closed:
+            break;
+        }
+        if (err < 0 || ::dup2(err, 2) < 0) {
+            ::_exit(127);
+        }
+        if (out >= 0) {
+            ::dup2(out, 1);
+        } else {
+            ::close(1);
+        }
+        ::alarm(60);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    if (output == Output::ClosedPipe) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ToolRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    run.out = slurp(outFile);
+    run.err = slurp(errFile);
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+std::string examplePath(const std::string& name) {
+    return std::string(VELORIN_SOURCE_DIR) + "/examples/" + name;
+}
+
+// Every command's output goes through the same checked writes and final flush.
+struct OutputFailure {
+    const char* name;
+    std::vector<std::string> args;
+    Output output;
+    std::string reason;
+};
+
+void PrintTo(const OutputFailure& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class OutputFailures : public testing::TestWithParam<OutputFailure> {};
+
+TEST_P(OutputFailures, ExitOneWithTheSystemsReason) {
+    const OutputFailure& f = GetParam();
+    const ToolRun run = runDirect(f.args, f.output);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "velorin-tool: cannot write standard output: " + f.reason + "\n");
+}
+
+const std::string kSaddle = examplePath("saddle.dat");
+const std::string kFull = std::strerror(ENOSPC);
+const std::string kBroken = std::strerror(EPIPE);
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OutputFailures,
+    testing::Values(
+        OutputFailure{"CheckToAFullDevice", {"check", kSaddle}, Output::FullDevice, kFull},
+        OutputFailure{"InfoToAFullDevice", {"info", kSaddle}, Output::FullDevice, kFull},
+        OutputFailure{
+            "EvalToAFullDevice", {"eval", kSaddle, "0.5", "0.5"}, Output::FullDevice, kFull},
+        OutputFailure{"CurvesToAFullDevice", {"curves", kSaddle}, Output::FullDevice, kFull},
+        OutputFailure{"InsertKnotToAFullDevice",
+                      {"insert-knot", kSaddle, "U", "0.5"},
+                      Output::FullDevice,
+                      kFull},
+        OutputFailure{"HelpToAFullDevice", {"--help"}, Output::FullDevice, kFull},
+        OutputFailure{"CheckToAClosedPipe", {"check", kSaddle}, Output::ClosedPipe, kBroken},
+        OutputFailure{"CurvesToAClosedPipe", {"curves", kSaddle}, Output::ClosedPipe, kBroken},
+        OutputFailure{
+            "InfoWithoutStandardOutput", {"info", kSaddle}, Output::Closed, std::strerror(EBADF)}),
+    [](const testing::TestParamInfo<OutputFailure>& info) { return std::string(info.param.name); });
+
+// Every number the tool reads is a whole finite decimal number, or a usage error naming the
+// argument.
+struct NumberArgument {
+    const char* name;
+    std::vector<std::string> args;
+    std::string complaint;
+};
+
+void PrintTo(const NumberArgument& n, std::ostream* os) {
+    *os << n.name;
+}
+
+class NumberArguments : public testing::TestWithParam<NumberArgument> {};
+
+TEST_P(NumberArguments, AreUsageErrorsNamingTheArgument) {
+    const NumberArgument& n = GetParam();
+    const ToolRun run = runDirect(n.args, Output::Captured);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("velorin-tool: " + n.complaint + "\n", 0), 0u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, NumberArguments,
+    testing::Values(NumberArgument{"NanU",
+                                   {"eval", kSaddle, "nan", "0.5"},
+                                   "U must be a finite decimal number, not \"nan\""},
+                    NumberArgument{"NanBoth",
+                                   {"eval", kSaddle, "nan", "nan"},
+                                   "U must be a finite decimal number, not \"nan\""},
+                    NumberArgument{"InfV",
+                                   {"eval", kSaddle, "0.5", "inf"},
+                                   "V must be a finite decimal number, not \"inf\""},
+                    NumberArgument{"NegativeInfinity",
+                                   {"eval", kSaddle, "-infinity", "0.5"},
+                                   "U must be a finite decimal number, not \"-infinity\""},
+                    NumberArgument{"Overflow",
+                                   {"eval", kSaddle, "0.5", "1e400"},
+                                   "V must be a finite decimal number, not \"1e400\""},
+                    NumberArgument{"Hexadecimal",
+                                   {"eval", kSaddle, "0x1p-1", "0.5"},
+                                   "U must be a finite decimal number, not \"0x1p-1\""},
+                    NumberArgument{"Word",
+                                   {"eval", kSaddle, "half", "0.5"},
+                                   "U must be a finite decimal number, not \"half\""},
+                    NumberArgument{"LeadingBlank",
+                                   {"eval", kSaddle, " 0.5", "0.5"},
+                                   "U must be a finite decimal number, not \" 0.5\""},
+                    NumberArgument{"TrailingText",
+                                   {"eval", kSaddle, "0.5", "0.5x"},
+                                   "V must be a finite decimal number, not \"0.5x\""},
+                    NumberArgument{"Empty",
+                                   {"eval", kSaddle, "", "0.5"},
+                                   "U must be a finite decimal number, not \"\""},
+                    NumberArgument{"KnotValueNan",
+                                   {"insert-knot", kSaddle, "U", "nan"},
+                                   "VALUE must be a finite decimal number, not \"nan\""},
+                    NumberArgument{"KnotDirection",
+                                   {"insert-knot", kSaddle, "W", "0.5"},
+                                   "the direction must be U or V, not \"W\""}),
+    [](const testing::TestParamInfo<NumberArgument>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(VelorinTool, CheckExitsThreeForAFileThatReadsButCannotBeDrawn) {
+    const auto file = std::filesystem::temp_directory_path() / "velorin_tool_test_order27.dat";
+    std::string text = "27 2\npoints[2][27] =\n";
+    for (int i = 0; i < 54; ++i) {
+        text += std::to_string(i) + " 0 0\n";
+    }
+    std::ofstream(file) << text;
+    const ToolRun check = runDirect({"check", file.string()}, Output::Captured);
+    EXPECT_EQ(check.status, 3);
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, file.string() +
+                             ": reads, but cannot be drawn: the order in U is 27, above the "
+                             "largest order 26\n");
+    const ToolRun info = runDirect({"info", file.string()}, Output::Captured);
+    ASSERT_EQ(info.status, 0) << info.err;
+    const json facts = json::parse(info.out);
+    EXPECT_FALSE(facts["usable"].get<bool>());
+    EXPECT_EQ(facts["reason"], "the order in U is 27, above the largest order 26");
+    EXPECT_FALSE(
+        json::parse(runDirect({"info", kSaddle}, Output::Captured).out).contains("reason"));
+    const ToolRun eval = runDirect({"eval", file.string(), "0.5", "0.5"}, Output::Captured);
+    EXPECT_EQ(eval.status, 1);
+    EXPECT_EQ(json::parse(eval.out)["error"],
+              "the surface cannot be drawn: the order in U is 27, above the largest order 26");
+    std::filesystem::remove(file);
 }
 
 // A fresh folder for one test's files, removed afterwards.

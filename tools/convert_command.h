@@ -1,0 +1,22 @@
+// What velorin-tool says of convert, which runs in velorin-tool-convert beside it: the exchange
+// formats load Open CASCADE, whose libraries would add tens of milliseconds and megabytes to
+// the start of every other command.
+#pragma once
+
+namespace tool {
+
+inline constexpr const char* kConvertSynopsis =
+    "convert IN OUT [--grid NU NV] [--face K] [--to FORMAT]";
+inline constexpr const char* kConvertHelp =
+    "      Reads IN (.dat, .step/.stp, .igs/.iges) and writes OUT in the format of its\n"
+    "      extension (.dat, .step/.stp, .igs/.iges, .obj, .stl), in any letter case. STEP "
+    "and\n"
+    "      IGES keep orders, knots and control points exactly; OBJ and binary STL are "
+    "meshes of\n"
+    "      NU x NV cells (default: the display sampling, 300 x 300). --face K takes the "
+    "K-th\n"
+    "      face of a STEP or IGES file (default: the first with a B-spline surface). OUT "
+    "- writes\n"
+    "      to standard output in the format --to names (default dat; never binary STL).\n";
+
+} // namespace tool
