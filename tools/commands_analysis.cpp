@@ -5,7 +5,6 @@
 #include "surface/surface_samples.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -18,13 +17,6 @@ namespace {
 constexpr int kDefaultGrid = 101;
 constexpr int kSmallestGrid = 2;
 constexpr int kLargestGrid = 10000;
-
-// The lattice size: a whole decimal number in [kSmallestGrid, kLargestGrid].
-bool parseGrid(const std::string& text, int& grid) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, grid);
-    return error == std::errc() && stop == end && grid >= kSmallestGrid && grid <= kLargestGrid;
-}
 
 // The least, the greatest and the kMapPercentile percentile of |value| of a stream of values,
 // with the same nearest rank as the editor's colour maps. Only the largest magnitudes that the
@@ -72,9 +64,9 @@ private:
 };
 
 int analyze(const std::vector<std::string>& args) {
-    int grid = kDefaultGrid;
+    long long grid = kDefaultGrid;
     if (args.size() == 3 && args[1] == "--grid") {
-        if (!parseGrid(args[2], grid)) {
+        if (!parseInteger(args[2], "--grid", kSmallestGrid, kLargestGrid, grid)) {
             return usageError();
         }
     } else if (args.size() != 1) {
@@ -90,8 +82,9 @@ int analyze(const std::vector<std::string>& args) {
         return kFailed;
     }
     const std::vector<double> r = surface.getParamRanges();
-    const std::vector<double> us = latticeParams(r[0], r[1], grid);
-    const std::vector<double> vs = latticeParams(r[2], r[3], grid);
+    const int n = static_cast<int>(grid);
+    const std::vector<double> us = latticeParams(r[0], r[1], n);
+    const std::vector<double> vs = latticeParams(r[2], r[3], n);
     // However many samples turn out singular, the percentile lies among this many largest.
     const std::size_t all = us.size() * vs.size();
     const std::size_t keep = all - percentileRank(all, kMapPercentile) + 1;
