@@ -789,6 +789,8 @@ sleep 0.3
 xdotool key i
 type_path Open "$work/session.step"
 expect_title "Untitled* - Velorin"
+# A new surface shows 40 curves each way, which cover parts of the points: fewer, as before.
+set_isocurves
 imported() {
     shot imported
     blobs imported | cmp -s - <(blobs shape-before)
