@@ -138,6 +138,8 @@ void CVelorinView::onMouseMove(int x, int y) {
         unprojectWindowPoint(m_lastMouseX, m_lastMouseY, previous);
         unprojectWindowPoint(x, y, current);
         m_surface.dragSelectedPoint(current[0] - previous[0]);
+        // The curves, the frame and the shading follow the point on every move.
+        m_surface.followDrag();
     }
     invalidate();
     m_lastMouseX = x;

@@ -1,12 +1,18 @@
 // Benchmarks of what the view adds to a full update: the analysis values over the shading
-// samples and their colour map, each against a full update, and Fit against one pass over the
-// control points; the ratios are printed after the run.
+// samples and their colour map, each against a full update, Fit against one pass over the
+// control points, and one move of a drag (the point moved, curves and frame rebuilt, drawn)
+// against a full update and a draw pass; the ratios are printed after the run.
 #include "bench/bench_surfaces.h"
 #include "bench/bench_units.h"
 #include "render/colour_map.h"
+#include "render/draw.h"
+#include "render/picking.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
 #include "surface/surface_samples.h"
+#include "tests/support/offscreen_gl.h"
+
+#include <GL/gl.h>
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +113,61 @@ void BM_ControlPointPass(benchmark::State& state) {
     }
 }
 
+// The whole grid in view of an offscreen context.
+void lookAt(OffscreenGL& gl) {
+    setViewportRect(0, 0, gl.width(), gl.height());
+    glViewport(0, 0, gl.width(), gl.height());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, kSide, -1, kSide, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void drawPass() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawDisplayObjects(GL_RENDER);
+    glFinish();
+}
+
+// Today's cost of showing a change: a full update and a draw pass.
+void BM_UpdateAndDraw(benchmark::State& state) {
+    const EmptyTable empty;
+    OffscreenGL gl(800, 600);
+    if (!gl.ok()) {
+        state.SkipWithError("no offscreen OpenGL context");
+        return;
+    }
+    lookAt(gl);
+    BSplineSurface s(bumpySurfaceData(kSide));
+    s.update();
+    for (auto _ : state) {
+        s.update();
+        drawPass();
+    }
+}
+
+// One move of a live drag: the point moved, the curves and frame follow, the picture drawn.
+void BM_DragMove(benchmark::State& state) {
+    const EmptyTable empty;
+    OffscreenGL gl(800, 600);
+    if (!gl.ok()) {
+        state.SkipWithError("no offscreen OpenGL context");
+        return;
+    }
+    lookAt(gl);
+    BSplineSurface s(bumpySurfaceData(kSide));
+    s.update();
+    s.selectControlPoint(s.getControlPointIds().idAt(kSide / 2, kSide / 3));
+    double sign = 1.0;
+    for (auto _ : state) {
+        s.dragSelectedPoint({0.01 * sign, 0.02, 0.05 * sign});
+        s.followDrag();
+        drawPass();
+        sign = -sign;
+    }
+}
+
 // Prints how the view's additions compare with their yardsticks, from the fastest runs.
 void printRatios(const FastestRuns& runs) {
     const auto time = [&runs](const char* name) { return runs.seconds(name); };
@@ -122,6 +183,10 @@ void printRatios(const FastestRuns& runs) {
     const double pass = time("ControlPointPass");
     std::printf("Fit %.1f us against one pass over the control points %.1f us: %.2fx\n",
                 time("Fit") * 1e6, pass * 1e6, time("Fit") / pass);
+    const double yardstick = time("UpdateAndDraw");
+    std::printf("A drag move (point, curves, frame, draw) %.2f ms against a full update and a "
+                "draw pass %.2f ms: %.2fx\n",
+                time("DragMove") * 1e3, yardstick * 1e3, time("DragMove") / yardstick);
 }
 
 } // namespace
@@ -137,7 +202,9 @@ int main(int argc, char** argv) {
                              {"ColourMap", BM_ColourMap},
                              {"Zebra", BM_Zebra},
                              {"Fit", BM_Fit},
-                             {"ControlPointPass", BM_ControlPointPass}};
+                             {"ControlPointPass", BM_ControlPointPass},
+                             {"UpdateAndDraw", BM_UpdateAndDraw},
+                             {"DragMove", BM_DragMove}};
     for (const Entry& e : entries) {
         benchmark::RegisterBenchmark(e.name, e.function)->Unit(benchmark::kMicrosecond);
     }

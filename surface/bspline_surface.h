@@ -187,6 +187,9 @@ public:
     std::uint64_t displayRevision() const { return displayStamp; }
     // The frame update at the evaluation point alone; failures reach the caller.
     void refreshFrame();
+    // During a drag, after the point moved: the curves and the frame rebuilt for the moved
+    // point, the selection and the dragged point's green kept. Nothing without a selection.
+    void followDrag();
     // The end of a drag: a full update when a control point was selected.
     void finishDrag();
 

@@ -201,6 +201,27 @@ void BSplineSurface::refreshFrame() {
     updateFrame(evalPoint.u, evalPoint.v);
 }
 
+void BSplineSurface::followDrag() {
+    const auto entry = controlPointIds.find(selectedId);
+    if (selectedId == 0 || entry == controlPointIds.end() || !isUsable()) {
+        return;
+    }
+    const auto [row, column] = entry->second;
+    try {
+        rebuildDisplay();
+        updateFrame(evalPoint.u, evalPoint.v);
+    } catch (const std::exception&) {
+        // What was built before the failing evaluation stays shown, as in a full update.
+    }
+    // The rebuild keeps the objects' ids unless someone freed them; the point is found again
+    // by its place either way, and shown as dragged.
+    selectedId =
+        controlPointIds.idAt(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
+    if (selectedId != 0) {
+        setDisplayObjectColor(selectedId, 0, 255, 0);
+    }
+}
+
 void BSplineSurface::finishDrag() {
     if (isUsable() && selectedId != 0) {
         update();

@@ -60,8 +60,8 @@ protected:
         window().sendButtonDown(platform::MouseButton::Left, x, y);
         ASSERT_EQ(view().surface().getSelectedId(), id);
 
-        const DisplayId curve = view().surface().getIsocurveIds().front();
-        const std::vector<Point3> curveBefore = polylinePoints(curve);
+        const std::vector<Point3> curveBefore =
+            polylinePoints(view().surface().getIsocurveIds().front());
         const int dx = 24, dy = 16;
         window().sendMouseMove(x + dx / 2, y + dy / 2);
         window().sendMouseMove(x + dx, y + dy);
@@ -78,8 +78,11 @@ protected:
         const Picture shown = picture();
         const std::uint8_t* pixel = shown.at(x + dx, y + dy);
         EXPECT_EQ(std::vector<int>(pixel, pixel + 3), (std::vector<int>{0, 255, 0}));
-        // Nothing else is rebuilt during the drag.
-        EXPECT_TRUE(samePoints(polylinePoints(curve), curveBefore));
+        // The curves follow the point on every move, not only at the release.
+        const std::vector<Point3> curveDuring =
+            polylinePoints(view().surface().getIsocurveIds().front());
+        EXPECT_FALSE(samePoints(curveDuring, curveBefore))
+            << "the curves did not follow the point during the drag";
 
         window().sendButtonUp(platform::MouseButton::Left, x + dx, y + dy);
         EXPECT_EQ(view().surface().getSelectedId(), 0u);
@@ -91,8 +94,8 @@ protected:
         EXPECT_EQ(point->points.front().x, moved.x);
         EXPECT_EQ(point->points.front().y, moved.y);
         const DisplayId firstCurve = view().surface().getIsocurveIds().front();
-        EXPECT_FALSE(samePoints(polylinePoints(firstCurve), curveBefore))
-            << "the curves did not follow the moved control point";
+        EXPECT_TRUE(samePoints(polylinePoints(firstCurve), curveDuring))
+            << "the release shows the curves of the last move";
     }
 };
 

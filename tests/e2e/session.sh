@@ -189,8 +189,9 @@ expect_title() {
     until_true 25 titled "$1" || fail "the title is \"$(title)\", not \"$1\""
 }
 
-# drag_point SHOT first|last: drags a control point of the screenshot by (60, -40) in ten moves,
-# the one with the smallest (first) or largest (last) x - y: bottom left or top right.
+# drag_point SHOT first|last [hold]: drags a control point of the screenshot by (60, -40) in ten
+# moves, the one with the smallest (first) or largest (last) x - y: bottom left or top right.
+# With hold the button stays down.
 drag_point() {
     local pick=tail
     [ "$2" = first ] && pick=head
@@ -203,7 +204,7 @@ drag_point() {
         xdotool mousemove $((px + 6 * i)) $((py - 4 * i))
     done
     sleep 0.05
-    xdotool mouseup 1
+    [ "${3:-}" = hold ] || xdotool mouseup 1
 }
 
 # zoom_in: six wheel notches at the view's centre, so the 10-unit surface fills the view.
@@ -433,7 +434,14 @@ echo "ok: New draws red points, yellow and cyan curves; the wheel zooms"
 
 # ---- drag the top right control point ----
 step=drag
-drag_point zoomed last
+drag_point zoomed last hold
+# Before the release: the point is green under the cursor and the curves already follow it.
+following() {
+    shot dragging
+    [ "$(count dragging 0,255,0)" -gt 0 ] && [ "$(differing zoomed dragging 255,255,0)" -gt 200 ]
+}
+until_true 25 following || fail "the curves do not follow the point while it is dragged"
+xdotool mouseup 1
 released() {
     shot dragged
     blobs dragged | awk -v x=$((px + 60)) -v y=$((py - 40)) \
@@ -443,7 +451,7 @@ released() {
 until_true 50 released || fail "the control point is not under the cursor after the drag"
 [ "$(count dragged 0,255,0)" -eq 0 ] || fail "the released point is still green"
 [ "$(differing zoomed dragged 255,255,0)" -gt 200 ] || fail "the yellow curves did not follow the point"
-echo "ok: the dragged point follows the cursor and the curves follow it"
+echo "ok: the dragged point follows the cursor, and the curves follow it on every move"
 
 # ---- Ctrl+wheel twice ----
 step=ctrl-wheel

@@ -212,3 +212,66 @@ TEST_F(SurfaceDisplay, ControlPointMapFollowsEveryRebuild) {
     s.update();
     expectMapMatchesObjects(s, 30);
 }
+
+namespace {
+
+// The vertices of each curve, in creation order.
+std::vector<std::vector<Point3>> curvePoints(const BSplineSurface& s) {
+    std::vector<std::vector<Point3>> result;
+    for (DisplayId id : s.getIsocurveIds()) {
+        result.push_back(displayPoints(id));
+    }
+    return result;
+}
+
+bool sameCurves(const std::vector<std::vector<Point3>>& a,
+                const std::vector<std::vector<Point3>>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k].size() != b[k].size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a[k].size(); ++i) {
+            if (a[k][i].x != b[k][i].x || a[k][i].y != b[k][i].y || a[k][i].z != b[k][i].z) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// Each move of a drag shows the curves of the moved grid at once; the point stays selected and
+// green, and the release shows the same curves again.
+TEST_F(SurfaceDisplay, FollowDragShowsTheMovedGridsCurvesAndKeepsTheSelection) {
+    BSplineSurface s(grid4x4());
+    s.setIsocurveCounts(5, 4);
+    s.update();
+    const DisplayId id = s.getControlPointIds().idAt(1, 2);
+    s.selectControlPoint(id);
+    s.dragSelectedPoint({0.5, -0.25, 2});
+    s.followDrag();
+    EXPECT_EQ(s.getSelectedId(), id);
+    const DisplayObject* dragged = displayObjectTable().find(id);
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->color[0], 0);
+    EXPECT_EQ(dragged->color[1], 255);
+    const std::vector<std::vector<Point3>> during = curvePoints(s);
+
+    BSplineSurface moved(makeData(3, 3, {}, {}, s.getGrid()));
+    moved.setIsocurveCounts(5, 4);
+    moved.update();
+    EXPECT_TRUE(sameCurves(during, curvePoints(moved)));
+    EXPECT_NE(s.getNormalId(), 0u);
+
+    s.finishDrag();
+    EXPECT_EQ(s.getSelectedId(), 0u);
+    EXPECT_TRUE(sameCurves(curvePoints(s), during));
+    // Without a selection it does nothing.
+    const std::vector<DisplayId> curves = s.getIsocurveIds();
+    s.followDrag();
+    EXPECT_EQ(s.getIsocurveIds(), curves);
+}
