@@ -5,7 +5,9 @@
 #include "exchange/exchange.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/progress_dialog.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -14,6 +16,19 @@ const char* const kImportFilter =
     "STEP and IGES Files (*.step;*.stp;*.igs;*.iges)|*.step;*.stp;*.igs;*.iges|All Files (*)|*||";
 const char* const kExportFilter = "STEP Files (*.step)|*.step|IGES Files (*.igs)|*.igs|"
                                   "OBJ Files (*.obj)|*.obj|STL Files (*.stl)|*.stl||";
+
+// The translators' share of the work, in thousandths, for a progress window that shows itself
+// only when the work takes more than half a second.
+ExchangeProgress progressOf(platform::ProgressDialog& window) {
+    return [&window](double done) {
+        const double clamped = done < 0.0 ? 0.0 : (done > 1.0 ? 1.0 : done);
+        return window.update(static_cast<std::uint64_t>(clamped * 1000.0), 1000);
+    };
+}
+
+bool cancelled(const std::string& error) {
+    return error == "cancelled";
+}
 
 } // namespace
 
@@ -28,9 +43,18 @@ void CVelorinView::OnImport() {
         return;
     }
     const std::string path = dialog.path();
-    const ImportResult result = importSurface(path);
+    ImportResult result;
+    {
+        platform::ProgressDialog window("Importing \"" + path + "\"...");
+        ImportOptions options;
+        options.progress = progressOf(window);
+        result = importSurface(path, options);
+    }
     if (!result.ok) {
-        platform::showMessage("Could not import \"" + path + "\".\n\n" + result.error);
+        // Cancel leaves everything as it was, and needs no message.
+        if (!cancelled(result.error)) {
+            platform::showMessage("Could not import \"" + path + "\".\n\n" + result.error);
+        }
         invalidate();
         return;
     }
@@ -70,8 +94,14 @@ void CVelorinView::OnExport() {
     ExportOptions options;
     options.source = m_document ? m_document->fullName() : std::string("Untitled");
     std::string error;
-    // The document keeps its own file and modified state: an export is a copy.
-    if (!exportSurface(m_surface, path, *format, options, error)) {
+    bool written = false;
+    {
+        platform::ProgressDialog window("Exporting \"" + path + "\"...");
+        options.progress = progressOf(window);
+        // The document keeps its own file and modified state: an export is a copy.
+        written = exportSurface(m_surface, path, *format, options, error);
+    }
+    if (!written && !cancelled(error)) {
         platform::showMessage("Could not export \"" + path + "\".\n\n" + error);
     }
     invalidate();

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "platform/progress_dialog.h"
 
 class ExchangeCommandTest : public EditorTest {
 protected:
@@ -98,4 +101,31 @@ TEST_F(ExchangeCommandTest, MeshesAreWrittenAndBadChoicesSayWhy) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].text, "Save changes to " + path + " before importing another surface?");
     EXPECT_TRUE(fileDialogs.empty());
+}
+
+TEST_F(ExchangeCommandTest, CancelInTheProgressWindowLeavesEverythingAsItWas) {
+    startOnCopy();
+    const std::string cad = folder + "/out.step";
+    fileAnswers = {cad};
+    run(ids::kExport);
+    ASSERT_TRUE(std::filesystem::exists(cad));
+    const std::string before = text();
+    std::vector<std::string> labels;
+    platform::setProgressResponder([&labels](const platform::ProgressState& state) {
+        labels.push_back(state.label);
+        return false;
+    });
+    fileAnswers = {cad};
+    run(ids::kImport);
+    const std::string again = folder + "/again.obj";
+    fileAnswers = {again};
+    run(ids::kExport);
+    platform::setProgressResponder({});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(document().path(), path);
+    EXPECT_FALSE(std::filesystem::exists(again));
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels.front(), "Importing \"" + cad + "\"...");
+    EXPECT_EQ(labels.back(), "Exporting \"" + again + "\"...");
 }
