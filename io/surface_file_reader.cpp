@@ -3,6 +3,7 @@
 
 #include "io/line_source.h"
 #include "io/number_scan.h"
+#include "kernel/number_text.h"
 #include "kernel/trace.h"
 
 #include <algorithm>
@@ -144,8 +145,8 @@ public:
     // The last number ended at the end of the text.
     bool exhausted() const { return pos == text.size(); }
 
-    // What the last failed extraction met, for a message.
-    std::string describeFailure() const {
+    // The word the last failed extraction met; empty at the end of the line.
+    std::string_view failedToken() const {
         std::size_t begin = start;
         while (begin < text.size() && isSpace(text[begin])) {
             ++begin;
@@ -154,10 +155,15 @@ public:
         while (end < text.size() && !isSpace(text[end])) {
             ++end;
         }
-        if (begin == end) {
+        return text.substr(begin, end - begin);
+    }
+
+    // What the last failed extraction met, for a message.
+    std::string describeFailure() const {
+        const std::string_view token = failedToken();
+        if (token.empty()) {
             return "found the end of the line";
         }
-        std::string_view token(text.data() + begin, end - begin);
         std::string_view digits = token;
         if (!digits.empty() && digits.front() == '+') {
             digits.remove_prefix(1);
@@ -253,6 +259,7 @@ struct SurfaceFileReader::Parse {
     bool run();
     bool readKnotBlock(char direction, KnotVector& knots, int& count);
     bool readPointsBlock();
+    bool readWeightsBlock();
 
     // The next kept line; false at the end of the input or when it cannot be read on.
     bool advance() {
@@ -431,7 +438,19 @@ bool SurfaceFileReader::Parse::run() {
         }
         return fail("expected " + expected + ", found " + excerpt(text));
     }
-    return readPointsBlock();
+    if (!readPointsBlock()) {
+        return false;
+    }
+    // The weights block, when the first line after the points opens one; any other line
+    // there, and every line after the weights, is ignored.
+    if (!advance()) {
+        if (!source.failure().empty()) {
+            reader.wasCancelled = source.cancelled();
+            return reader.fail(0, source.failure());
+        }
+        return true;
+    }
+    return !isHeader(line.text, "weights") || readWeightsBlock();
 }
 
 // The count a knot header announces is refused when the lines from the header on cannot hold
@@ -649,6 +668,104 @@ bool SurfaceFileReader::Parse::readPointsBlock() {
                     return failPoints(failAtEnd(expectedPoint(nextRow, nextColumn)));
                 }
                 ++linesSeen;
+                text.set(line.text);
+            }
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// "nan", "inf" or "infinity" with an optional sign, in any letter case: values the format does
+// not read as numbers, named as such in the refusal of a weight.
+bool namesNonFinite(std::string_view token) {
+    if (!token.empty() && (token.front() == '+' || token.front() == '-')) {
+        token.remove_prefix(1);
+    }
+    std::string word;
+    for (char c : token.substr(0, 9)) {
+        word += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return word == "nan" || word == "inf" || word == "infinity";
+}
+
+} // namespace
+
+// The weights of the control points in the points block's layout, one a line. The points
+// block has read as many lines as there are points, so the block holds no more than they do.
+bool SurfaceFileReader::Parse::readWeightsBlock() {
+    Cursor cursor{line.text};
+    std::string_view rowDigits;
+    std::string_view columnDigits;
+    if (!cursor.literal("weights") || !cursor.index(rowDigits)) {
+        return fail("expected the weights header");
+    }
+    if (!cursor.index(columnDigits)) {
+        return fail("expected the number of weights per row in the weights header "
+                    "\"weights[rows][columns] =\"");
+    }
+    const long long rows = countValue(rowDigits);
+    const long long columns = countValue(columnDigits);
+    if (rows != reader.pointRows || columns != reader.pointColumns) {
+        return fail("the weights header announces " + std::string(rowDigits) + " x " +
+                    std::string(columnDigits) + " weights, but the points block holds " +
+                    std::to_string(reader.pointRows) + " x " + std::to_string(reader.pointColumns) +
+                    " points");
+    }
+    std::string rest(strip(cursor.rest()));
+    if (rest.empty()) {
+        if (!advance()) {
+            return failAtEnd("\"=\" after the weights header");
+        }
+        rest = line.text;
+    }
+    if (rest.front() != '=') {
+        return fail("expected \"=\" after the weights header");
+    }
+    if (rows == 0) {
+        return true;
+    }
+    const auto expectedWeight = [](long long row, long long column) {
+        return "weight " + std::to_string(column + 1) + " of row " + std::to_string(row + 1);
+    };
+    WeightGrid& weights = reader.data.weights;
+    weights.reserve(static_cast<std::size_t>(rows));
+    NumberText text;
+    text.set(strip(std::string_view(rest).substr(1)));
+    if (text.value().empty()) {
+        if (!advance()) {
+            return failAtEnd(expectedWeight(0, 0));
+        }
+        text.set(line.text);
+    }
+    for (long long row = 0; row < rows; ++row) {
+        std::vector<double>& weightRow = weights.emplace_back();
+        weightRow.reserve(static_cast<std::size_t>(columns));
+        for (long long column = 0; column < columns; ++column) {
+            double w = 0.0;
+            if (!text.next(w)) {
+                pendingTrace = "Parse error at " + std::string(text.value());
+                if (namesNonFinite(text.failedToken())) {
+                    return fail(expectedWeight(row, column) + " is " + excerpt(text.failedToken()) +
+                                "; weights are finite numbers above 0");
+                }
+                return fail("expected " + expectedWeight(row, column) + " (a number above 0), " +
+                            text.describeFailure());
+            }
+            // Written so that a weight that is not a number is refused too.
+            if (!(w > 0.0)) {
+                return fail(expectedWeight(row, column) + " is " + shortestText(w) +
+                            "; weights are finite numbers above 0");
+            }
+            weightRow.push_back(w);
+            if (column + 1 < columns || row + 1 < rows) {
+                if (!advance()) {
+                    const long long nextRow = column + 1 < columns ? row : row + 1;
+                    const long long nextColumn = column + 1 < columns ? column + 1 : 0;
+                    return failAtEnd(expectedWeight(nextRow, nextColumn) +
+                                     " (the weights block is cut short)");
+                }
                 text.set(line.text);
             }
         }

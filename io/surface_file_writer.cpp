@@ -1,4 +1,4 @@
-// Writes a surface's data as ".dat" text: orders, knot vectors and the control grid.
+// Writes a surface's data as ".dat" text: orders, knot vectors, the control grid and weights.
 #include "io/surface_file_writer.h"
 
 #include <charconv>
@@ -28,11 +28,13 @@ void appendKnotLine(std::string& out, const char* name, const KnotVector& knots)
 } // namespace
 
 std::string surfaceFileText(const SurfaceFileData& data) {
-    return surfaceFileText(data.orderU, data.orderV, data.knotsU, data.knotsV, data.grid);
+    return surfaceFileText(data.orderU, data.orderV, data.knotsU, data.knotsV, data.grid,
+                           data.weights);
 }
 
 std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
-                            const KnotVector& knotsV, const ControlGrid& grid) {
+                            const KnotVector& knotsV, const ControlGrid& grid,
+                            const WeightGrid& weights) {
     std::string out;
     out += std::to_string(orderU);
     out += ' ';
@@ -52,6 +54,22 @@ std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
             appendNumber(out, p.y);
             out += ' ';
             appendNumber(out, p.z);
+            out += '\n';
+        }
+        out += '\n';
+    }
+    // A polynomial surface's file stays as it always was.
+    if (!anyWeightBesidesOne(weights)) {
+        return out;
+    }
+    out += "weights[";
+    out += std::to_string(weights.size());
+    out += "][";
+    out += std::to_string(weights.empty() ? 0 : weights[0].size());
+    out += "] = \n";
+    for (const std::vector<double>& row : weights) {
+        for (double w : row) {
+            appendNumber(out, w);
             out += '\n';
         }
         out += '\n';

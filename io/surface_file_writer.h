@@ -7,10 +7,14 @@
 
 // The ".dat" text of data: the orders line, the u_knots and v_knots lines (each value followed
 // by a blank), the points header "points[ROWS][COLUMNS] = " and one line per point, each row
-// followed by an empty line. Every number is the shortest text that reads back as the same
-// double. The column count is the first row's length, 0 without rows. Checks nothing.
+// followed by an empty line. When some weight is not 1, the weights block follows in the same
+// layout: the header "weights[ROWS][COLUMNS] = ", one weight a line, each row followed by an
+// empty line; without it the text is that of a polynomial surface. Every number is the shortest
+// text that reads back as the same double. The column count is the first row's length, 0
+// without rows. Checks nothing.
 std::string surfaceFileText(const SurfaceFileData& data);
 // The same text from the parts read in place, for a holder of them other than SurfaceFileData
 // (the surface), which then needs no copy of its grid.
 std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
-                            const KnotVector& knotsV, const ControlGrid& grid);
+                            const KnotVector& knotsV, const ControlGrid& grid,
+                            const WeightGrid& weights);

@@ -5,6 +5,7 @@
 #include "kernel/knot_vector.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class BSpline : public Curve {
@@ -18,6 +19,8 @@ public:
     bool setKnots(const KnotVector& v);
     // Replaces the polygon; every point gets weight 1. Knots are untouched.
     void setControlPoints(const std::vector<Point3>& points);
+    // Replaces the polygon with points of their own weights. Knots are untouched.
+    void setControlPoints(std::vector<WeightedPoint> points) { controlPoints = std::move(points); }
 
     // Accessors (copies)
     unsigned getDegree() const { return degree; }

@@ -7,29 +7,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace {
 // Larger orders than this with fewer control points get no default knot vector.
 constexpr int kLargestDefaultOrder = 1 << 16;
-} // namespace
 
-ControlGrid transposeGrid(const ControlGrid& g) {
+// Outside the weights whose products with moderate coordinates can neither overflow nor vanish.
+bool extremeWeight(double w) {
+    return !(w >= 1e-100 && w <= 1e100);
+}
+
+template <typename T> std::vector<std::vector<T>> transposed(const std::vector<std::vector<T>>& g) {
     if (g.empty()) {
         return g;
     }
     const std::size_t rows = g.size();
     const std::size_t columns = g[0].size();
-    ControlGrid result(columns, std::vector<Point3>(rows));
+    std::vector<std::vector<T>> result(columns, std::vector<T>(rows));
     for (std::size_t i = 0; i < columns; ++i) {
         for (std::size_t j = 0; j < rows; ++j) {
-            // A short row (not a usable grid) leaves zero points rather than reading past it.
+            // A short row (not a usable grid) leaves zeros rather than reading past it.
             if (i < g[j].size()) {
                 result[i][j] = g[j][i];
             }
         }
     }
     return result;
+}
+} // namespace
+
+ControlGrid transposeGrid(const ControlGrid& g) {
+    return transposed(g);
+}
+
+WeightGrid transposeWeights(const WeightGrid& g) {
+    return transposed(g);
 }
 
 BSplineSurface::BSplineSurface(const SurfaceFileData& data)
@@ -41,6 +55,8 @@ BSplineSurface::BSplineSurface(SurfaceFileData&& data) {
     selectedId = 0;
     grid = std::make_shared<ControlGrid>(std::move(data.grid));
     summarizeGrid();
+    weights = std::move(data.weights);
+    summarizeWeights();
     setKnotsU(data.knotsU);
     setKnotsV(data.knotsV);
     samplesPerCurveU = 300;
@@ -88,6 +104,11 @@ template <typename Source> void BSplineSurface::takeOver(Source&& other) {
     }
     gridFinite = other.gridFinite;
     gridMagnitude = other.gridMagnitude;
+    weights = std::forward<Source>(other).weights;
+    weightsBesidesOne = other.weightsBesidesOne;
+    badWeights = other.badWeights;
+    extremeWeights = other.extremeWeights;
+    weightsFitGrid = other.weightsFitGrid;
     isocurveCountU = other.isocurveCountU;
     isocurveCountV = other.isocurveCountV;
     samplesPerCurveU = other.samplesPerCurveU;
@@ -231,6 +252,99 @@ bool BSplineSurface::usability(std::string* reason) const {
         }
         return refuse("a control point has a coordinate that is not a finite number");
     }
+    if (!weightsFitGrid || badWeights > 0) {
+        return refuse(weightProblem());
+    }
+    return true;
+}
+
+std::string BSplineSurface::weightProblem() const {
+    if (!weightsFitGrid) {
+        const auto shape = [](std::size_t rows, std::size_t columns) {
+            return std::to_string(rows) + " rows of " + std::to_string(columns);
+        };
+        for (std::size_t j = 0; j < weights.size() && j < grid->size(); ++j) {
+            if (weights[j].size() != (*grid)[j].size()) {
+                return "row J = " + std::to_string(j) + " holds " +
+                       std::to_string(weights[j].size()) + " weights but " +
+                       std::to_string((*grid)[j].size()) + " control points";
+            }
+        }
+        return "there are weights in " +
+               shape(weights.size(), weights.empty() ? 0 : weights[0].size()) +
+               ", but control points in " +
+               shape(grid->size(), grid->empty() ? 0 : (*grid)[0].size());
+    }
+    for (std::size_t j = 0; j < weights.size(); ++j) {
+        for (std::size_t i = 0; i < weights[j].size(); ++i) {
+            const double w = weights[j][i];
+            if (!(w > 0.0) || !std::isfinite(w)) {
+                return "the weight at I = " + std::to_string(i) + ", J = " + std::to_string(j) +
+                       " is " + shortestText(w) + "; a weight must be a finite number above 0";
+            }
+        }
+    }
+    return {};
+}
+
+void BSplineSurface::summarizeWeights() {
+    weightsBesidesOne = 0;
+    badWeights = 0;
+    extremeWeights = 0;
+    weightsFitGrid = weights.empty() || weights.size() == grid->size();
+    for (std::size_t j = 0; j < weights.size(); ++j) {
+        if (j < grid->size() && weights[j].size() != (*grid)[j].size()) {
+            weightsFitGrid = false;
+        }
+        for (double w : weights[j]) {
+            weightsBesidesOne += w != 1.0 ? 1 : 0;
+            badWeights += !(w > 0.0) || !std::isfinite(w) ? 1 : 0;
+            extremeWeights += extremeWeight(w) ? 1 : 0;
+        }
+    }
+}
+
+void BSplineSurface::setWeights(const WeightGrid& w) {
+    weights = w;
+    summarizeWeights();
+}
+
+double BSplineSurface::getWeight(int row, int column) const {
+    if (weights.empty()) {
+        return 1.0;
+    }
+    if (row < 0 || static_cast<std::size_t>(row) >= weights.size() || column < 0 ||
+        static_cast<std::size_t>(column) >= weights[row].size()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return weights[row][column];
+}
+
+bool BSplineSurface::setWeight(int row, int column, double w) {
+    if (row < 0 || static_cast<std::size_t>(row) >= grid->size() || column < 0 ||
+        static_cast<std::size_t>(column) >= (*grid)[row].size()) {
+        return false;
+    }
+    if (weights.empty()) {
+        if (w == 1.0) {
+            return true;
+        }
+        weights.reserve(grid->size());
+        for (const std::vector<Point3>& points : *grid) {
+            weights.emplace_back(points.size(), 1.0);
+        }
+        weightsFitGrid = true;
+    }
+    if (static_cast<std::size_t>(row) >= weights.size() ||
+        static_cast<std::size_t>(column) >= weights[row].size()) {
+        return false;
+    }
+    const auto bad = [](double x) { return !(x > 0.0) || !std::isfinite(x); };
+    double& held = weights[row][column];
+    weightsBesidesOne = weightsBesidesOne - (held != 1.0 ? 1 : 0) + (w != 1.0 ? 1 : 0);
+    badWeights = badWeights - (bad(held) ? 1 : 0) + (bad(w) ? 1 : 0);
+    extremeWeights = extremeWeights - (extremeWeight(held) ? 1 : 0) + (extremeWeight(w) ? 1 : 0);
+    held = w;
     return true;
 }
 
@@ -252,11 +366,17 @@ void BSplineSurface::summarizeGrid() {
     }
 }
 
+bool BSplineSurface::rationalSumsBounded() const {
+    // A weighted point is at most 1e200 in each coordinate, the weight sums are at least 1e-100,
+    // and their quotients at most 1e300.
+    return extremeWeights == 0 && gridMagnitude <= 1e100;
+}
+
 bool BSplineSurface::evaluatesFast() const {
     // Basis values are at most about 1 and a basis sum that is not refused is at least
     // kTolerance, so below this no weighted sum of the points can overflow.
     constexpr double kLargestFastCoordinate = 1e280;
-    return isUsable() && gridMagnitude <= kLargestFastCoordinate;
+    return !isRational() && isUsable() && gridMagnitude <= kLargestFastCoordinate;
 }
 
 void BSplineSurface::setOrders(int u, int v) {
@@ -289,6 +409,8 @@ void BSplineSurface::setKnotsV(const KnotVector& knots) {
 void BSplineSurface::setGrid(const ControlGrid& g) {
     grid = std::make_shared<ControlGrid>(g);
     summarizeGrid();
+    // Whether the weights still have the grid's shape.
+    summarizeWeights();
 }
 
 void BSplineSurface::setEvalPoint(ParamPoint p) {

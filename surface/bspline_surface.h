@@ -1,10 +1,13 @@
 // The one tensor-product B-spline surface the editor shows: model, evaluation, display, frame.
+// Each control point has a weight; where some weight is not 1 the surface is rational, and its
+// evaluation and operations run on homogeneous points (x w, y w, z w, w).
 #pragma once
 
 #include "io/surface_file_data.h"
 #include "kernel/bspline.h"
 #include "kernel/knot_vector.h"
 #include "kernel/point3.h"
+#include "kernel/point4.h"
 #include "render/display_table.h"
 #include "surface/control_point_ids.h"
 
@@ -40,12 +43,16 @@ struct FrameCurvature {
     Point3 d2;
 };
 
+class RationalEvaluator;
+
 // A display revision no surface of this process has had yet.
 std::uint64_t nextDisplayStamp();
 
 // Returns g with rows and columns exchanged: result[i][j] = g[j][i]. A grid without rows is
 // returned unchanged; the first row's length gives the number of result rows.
 ControlGrid transposeGrid(const ControlGrid& g);
+// The same for a grid of weights.
+WeightGrid transposeWeights(const WeightGrid& g);
 
 // Why value cannot be removed from these knots of one direction: it is not a knot (naming the
 // interior knots near it), or not an interior one. Empty when it is an interior knot.
@@ -81,8 +88,9 @@ public:
     // True from construction from data until reset, usable or not.
     bool isDefined() const { return defined; }
     // Defined, non-empty ranges, a rectangular grid of finite points, 1 <= order <= control-point
-    // count and order <= kMaxOrder in each direction, and finite, non-decreasing knot vectors
-    // of at least order knots whose interior knots appear at most order times.
+    // count and order <= kMaxOrder in each direction, finite, non-decreasing knot vectors
+    // of at least order knots whose interior knots appear at most order times, and weights
+    // (if any) in the grid's shape, every one a finite number above 0.
     bool isUsable() const;
     // Why the surface is not usable, in words a person can act on ("the order in U is 4,
     // above the number of control points in U (3)"); empty when it is usable.
@@ -110,8 +118,24 @@ public:
     }
     // The grid itself, for passes over every point that a copy would slow down.
     const ControlGrid& controlGrid() const { return *grid; }
-    // Knots, ranges and display objects are not touched.
+    // Knots, ranges, weights and display objects are not touched.
     void setGrid(const ControlGrid& g);
+
+    // The weights, in the grid's layout; empty when every weight is 1.
+    const WeightGrid& weightGrid() const { return weights; }
+    WeightGrid getWeights() const { return weights; }
+    // Stores the weights as given (empty for all 1); isUsable decides whether they fit.
+    void setWeights(const WeightGrid& w);
+    // The weight of one control point (row along V, column along U): 1 without weights, NaN
+    // for indices outside the weights.
+    double getWeight(int row, int column) const;
+    // Sets one weight in time independent of the grid's size (the first weight other than 1 of
+    // a surface without weights fills them with 1 first); isUsable refuses a weight that is not
+    // a finite number above 0. False, changing nothing, for indices outside the grid.
+    bool setWeight(int row, int column, double w);
+    // Some weight is not 1: the evaluation and the operations take the weights into account.
+    // Where every weight is 1 the surface is polynomial, and evaluated as one.
+    bool isRational() const { return weightsBesidesOne > 0; }
     // Moves one control point (row along V, column along U) and its display object, in time
     // independent of the grid's size; the curves follow at the next update. False, changing
     // nothing, for indices outside the grid.
@@ -256,10 +280,10 @@ public:
     // Moves the selected control point (its object turns green); nothing else is rebuilt.
     void dragSelectedPoint(const Point3& delta);
 
-    // The defining data: orders, knot vectors and grid, as a file holds them.
+    // The defining data: orders, knot vectors, grid and weights, as a file holds them.
     SurfaceFileData toFileData() const;
-    // The surface as ".dat" text: orders, knot vectors and grid; every number reads back as
-    // the same double.
+    // The surface as ".dat" text: orders, knot vectors, grid, and the weights block when the
+    // surface is rational; every number reads back as the same double.
     std::string toFileText() const;
 
 private:
@@ -270,16 +294,39 @@ private:
     // Why the knots and control points of one direction cannot take a shape operation; empty
     // when they can.
     std::string shapeProblem(ParamDirection direction) const;
-    // Replaces one direction's order, knots and lines (rows for U, columns for V).
+    // Replaces one direction's order, knots and lines (rows for U, columns for V) with their
+    // weights (empty for a polynomial surface).
     void replaceDirection(ParamDirection direction, int order, const KnotVector& knots,
-                          ControlGrid&& lines);
+                          ControlGrid&& lines, WeightGrid&& weightLines);
+    // The lines of one direction (rows for U, columns for V) as homogeneous points of the
+    // control points less offset.
+    std::vector<std::vector<Point4>> homogeneousLines(ParamDirection direction,
+                                                      const Point3& offset = Point3()) const;
+    // replaceDirection with lines of homogeneous points, offset added back to every point.
+    void replaceHomogeneous(ParamDirection direction, int order, const KnotVector& knots,
+                            const std::vector<std::vector<Point4>>& lines,
+                            const Point3& offset = Point3());
     void updateParamRange(ParamDirection direction);
     void makeDefaultKnots(ParamDirection direction);
     // Records whether the grid is rectangular with finite points, and the largest coordinate.
     void summarizeGrid();
-    // True when the shared-basis evaluation applies: a usable surface whose coordinates are
-    // small enough that no weighted sum of them overflows.
+    // Counts the weights that are not 1 and those that are not finite numbers above 0, and
+    // records whether they have the grid's shape.
+    void summarizeWeights();
+    // Why the weights do not fit the grid; empty when they do.
+    std::string weightProblem() const;
+    // The same as a sentence, for the operations' refusals.
+    std::string weightSentence() const;
+    // The box around the control points; false when there are none.
+    bool controlBox(Point3& low, Point3& high) const;
+    // True when the shared-basis evaluation applies: a usable polynomial surface whose
+    // coordinates are small enough that no weighted sum of them overflows.
     bool evaluatesFast() const;
+    // True when no sum of a usable rational surface's weighted points and weights can overflow,
+    // nor a weight sum come out as 0: its samples are finite without a look.
+    bool rationalSumsBounded() const;
+    // The evaluation of a usable rational surface; throws std::exception for one that is not.
+    RationalEvaluator rationalEvaluator() const;
     // Stores p in the grid and moves display object id (0 for none) to it.
     bool placeControlPoint(int row, int column, const Point3& p, DisplayId id);
     // The frame's steps from values already evaluated.
@@ -297,6 +344,12 @@ private:
     std::shared_ptr<ControlGrid> grid = std::make_shared<ControlGrid>();
     bool gridFinite = false;
     double gridMagnitude = 0.0;
+    WeightGrid weights;
+    std::size_t weightsBesidesOne = 0;
+    std::size_t badWeights = 0;
+    // Weights below 1e-100 or above 1e100 (or not numbers).
+    std::size_t extremeWeights = 0;
+    bool weightsFitGrid = true;
     ControlPointIds controlPointIds;
     std::map<DisplayId, std::vector<ParamPoint>> sampleParamsByCurve;
     // Entries of curves no longer shown, kept with their storage for the next build.

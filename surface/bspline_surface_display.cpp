@@ -4,6 +4,7 @@
 
 #include "surface/arcs.h"
 #include "surface/isocurve_setup.h"
+#include "surface/rational_evaluation.h"
 #include "surface/surface_evaluator.h"
 
 #include <exception>
@@ -152,6 +153,18 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
         run(b - step / 20);
     };
 
+    if (isRational()) {
+        const RationalEvaluator evaluator = rationalEvaluator();
+        RationalIsocurveFamily family(evaluator, atU, sampleStep, rationalSumsBounded(),
+                                      curveBuffers);
+        runs([&](double t) {
+            const DisplayId id = family.draw(t);
+            if (id != 0) {
+                record(t, id, family.params());
+            }
+        });
+        return;
+    }
     if (evaluatesFast()) {
         SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, *grid);
         evaluator.magnitude = gridMagnitude;

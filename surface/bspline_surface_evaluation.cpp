@@ -1,16 +1,71 @@
 // Surface points and derivatives by reduction to isoparametric curves, and knot insertion.
 #include "surface/bspline_surface.h"
 
+#include "kernel/knot_operations.h"
 #include "kernel/number_text.h"
 #include "surface/isocurve_setup.h"
+#include "surface/rational_evaluation.h"
 #include "surface/surface_evaluator.h"
+#include "surface/window_basis.h"
 
 #include <algorithm>
 #include <exception>
 #include <string>
 
+namespace {
+
+// Throws, as an evaluation there would, when t lies outside the domain the knots give.
+void requireInDomain(const KnotVector& knots, int order, double t) {
+    if (!knotsHoldRange(knots, order) ||
+        !(t >= knots[order - 1] && t <= knots[knots.size() - order])) {
+        throw std::exception();
+    }
+}
+
+} // namespace
+
+RationalEvaluator BSplineSurface::rationalEvaluator() const {
+    if (!isUsable()) {
+        throw std::exception();
+    }
+    return RationalEvaluator(orderU, orderV, knotsU, knotsV, *grid, weights);
+}
+
 BSpline BSplineSurface::isocurve(ParamDirection direction, double t) const {
     const bool atU = direction == ParamDirection::U;
+    if (isRational()) {
+        // Each line's homogeneous point at t is a weighted control point of the curve.
+        const RationalEvaluator s = rationalEvaluator();
+        const int order = atU ? orderU : orderV;
+        const KnotVector& knots = atU ? knotsU : knotsV;
+        const std::size_t count = atU ? (*grid)[0].size() : grid->size();
+        const std::size_t lines = atU ? grid->size() : (*grid)[0].size();
+        requireInDomain(knots, order, t);
+        std::vector<double> R(static_cast<std::size_t>(order));
+        BasisWorkspace ws;
+        int start = 0;
+        if (!windowBasis(knots, order - 1, static_cast<int>(count), t, 0, ws, start, R.data())) {
+            throw std::exception();
+        }
+        std::vector<WeightedPoint> points;
+        points.reserve(lines);
+        for (std::size_t l = 0; l < lines; ++l) {
+            Point4 h;
+            for (int o = 0; o < order; ++o) {
+                const int line = static_cast<int>(l);
+                h += (atU ? s.homogeneousAt(line, start + o) : s.homogeneousAt(start + o, line)) *
+                     R[o];
+            }
+            points.push_back({cartesian(h), h.w});
+        }
+        BSpline result;
+        result.setDegree(degreeForOrder(atU ? orderV : orderU));
+        result.setKnots(atU ? knotsV : knotsU);
+        result.setStep(atU ? knotRangeWidth(knotsV, orderV) / samplesPerCurveV
+                           : knotRangeWidth(knotsU, orderU) / samplesPerCurveU);
+        result.setControlPoints(std::move(points));
+        return result;
+    }
     BSpline inner;
     BSpline result;
     if (atU) {
@@ -32,6 +87,9 @@ BSpline BSplineSurface::isocurve(ParamDirection direction, double t) const {
 }
 
 Point3 BSplineSurface::pointAt(double u, double v) const {
+    if (isRational()) {
+        return rationalEvaluator().at(u, v).point;
+    }
     if (evaluatesFast()) {
         return SurfaceEvaluator(orderU, orderV, knotsU, knotsV, *grid).point(u, v);
     }
@@ -40,6 +98,10 @@ Point3 BSplineSurface::pointAt(double u, double v) const {
 }
 
 Point3 BSplineSurface::firstDerivative(ParamDirection direction, double u, double v) const {
+    if (isRational() && (direction == ParamDirection::U || direction == ParamDirection::V)) {
+        const SurfaceDerivatives d = rationalEvaluator().at(u, v);
+        return direction == ParamDirection::U ? d.su : d.sv;
+    }
     if (direction == ParamDirection::U || direction == ParamDirection::V) {
         if (evaluatesFast()) {
             return partialDerivative(
@@ -55,19 +117,22 @@ Point3 BSplineSurface::firstDerivative(ParamDirection direction, double u, doubl
     return Point3();
 }
 
-namespace {
-
-// Throws, as an evaluation there would, when t lies outside the domain the knots give.
-void requireInDomain(const KnotVector& knots, int order, double t) {
-    if (!knotsHoldRange(knots, order) ||
-        !(t >= knots[order - 1] && t <= knots[knots.size() - order])) {
-        throw std::exception();
-    }
-}
-
-} // namespace
-
 Point3 BSplineSurface::partialDerivative(DerivativeKind kind, double u, double v) const {
+    if (isRational()) {
+        switch (kind) {
+        case DerivativeKind::Du:
+            return rationalEvaluator().at(u, v).su;
+        case DerivativeKind::Dv:
+            return rationalEvaluator().at(u, v).sv;
+        case DerivativeKind::Duu:
+            return rationalEvaluator().at(u, v).suu;
+        case DerivativeKind::Dvv:
+            return rationalEvaluator().at(u, v).svv;
+        case DerivativeKind::Duv:
+            return rationalEvaluator().at(u, v).suv;
+        }
+        return Point3();
+    }
     if (evaluatesFast()) {
         const SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, *grid);
         Point3 d[3];
@@ -154,6 +219,27 @@ bool BSplineSurface::insertSurfaceKnot(ParamDirection direction, double value,
                      : range;
         return false;
     }
+    if (isRational()) {
+        // In homogeneous coordinates, which the curve's insertion does not blend.
+        const std::string problem = shapeProblem(direction);
+        KnotRefinement insertion;
+        if (!problem.empty() ||
+            !insertion.plan(order - 1, knots, inU ? (*grid)[0].size() : grid->size(), {value})) {
+            reason = !(value >= low && value < high) ? range
+                     : !problem.empty()              ? problem
+                                        : "The knot vector in " + std::string(inU ? "U" : "V") +
+                                              " does not suit the control points.";
+            return false;
+        }
+        std::vector<std::vector<Point4>> lines = homogeneousLines(direction);
+        for (std::vector<Point4>& line : lines) {
+            std::vector<Point4> inserted;
+            insertion.apply(line, inserted);
+            line.swap(inserted);
+        }
+        replaceHomogeneous(direction, order, insertion.newKnots(), lines);
+        return true;
+    }
     const ControlGrid lines = inU ? *grid : transposeGrid(*grid);
     ControlGrid newLines;
     newLines.reserve(lines.size());
@@ -178,6 +264,8 @@ bool BSplineSurface::insertSurfaceKnot(ParamDirection direction, double value,
         newLines.push_back(points);
     }
     const KnotVector newKnots = lines.empty() ? knots : curve.getKnots();
+    // Every weight is 1 here: none is needed for the new grid.
+    weights.clear();
     if (inU) {
         setGrid(newLines);
         setKnotsU(newKnots);

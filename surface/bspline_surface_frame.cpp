@@ -3,6 +3,7 @@
 
 #include "surface/arcs.h"
 #include "surface/frame_geometry.h"
+#include "surface/rational_evaluation.h"
 #include "surface/surface_evaluator.h"
 
 #include <cmath>
@@ -105,8 +106,24 @@ FrameCurvature curvatureAt(const Point3& su, const Point3& sv, const Point3& suu
 }
 
 void BSplineSurface::updateFrame(double u, double v) {
-    // evaluatesFast implies isUsable, and each walks the knots: one of them is enough here.
-    if (!evaluatesFast()) {
+    // The point and all five derivatives from one pass over the spans.
+    SurfaceEvaluator::Frame f;
+    bool evaluated = false;
+    if (isRational()) {
+        if (!isUsable()) {
+            return;
+        }
+        try {
+            const SurfaceDerivatives d = rationalEvaluator().at(u, v);
+            f = {d.point, d.su, d.sv, d.suu, d.svv, d.suv};
+            evaluated = true;
+        } catch (const std::exception&) {
+            // As a point that cannot be evaluated: no tangents, no normal, no circles.
+        }
+    } else if (evaluatesFast()) {
+        // evaluatesFast implies isUsable, and each walks the knots: one of them is enough here.
+        evaluated = SurfaceEvaluator(orderU, orderV, knotsU, knotsV, *grid).frame(u, v, f);
+    } else {
         if (!isUsable()) {
             return;
         }
@@ -115,9 +132,6 @@ void BSplineSurface::updateFrame(double u, double v) {
         buildCurvatureCircles(u, v);
         return;
     }
-    // The point and all five derivatives from one pass over the spans.
-    SurfaceEvaluator::Frame f;
-    const bool evaluated = SurfaceEvaluator(orderU, orderV, knotsU, knotsV, *grid).frame(u, v, f);
     freeDisplayObject(tangentUId);
     freeDisplayObject(tangentVId);
     tangentUId = 0;

@@ -1,10 +1,12 @@
 // Shape operations on the whole surface: the kernel's knot operations applied to every row
-// (direction U) or every column (direction V) of the control grid.
+// (direction U) or every column (direction V) of the control grid, of homogeneous points
+// (x w, y w, z w, w) where the surface is rational.
 #include "surface/bspline_surface.h"
 
 #include "kernel/knot_operations.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -47,8 +49,10 @@ const ControlGrid& linesOf(const ControlGrid& grid, ParamDirection direction,
 }
 
 // Applies a planned row operation (a DegreeElevation or a KnotRefinement) to every line.
-template <class Plan> ControlGrid mapLines(const ControlGrid& lines, const Plan& plan) {
-    ControlGrid result(lines.size());
+template <class Plan, class Point>
+std::vector<std::vector<Point>> mapLines(const std::vector<std::vector<Point>>& lines,
+                                         const Plan& plan) {
+    std::vector<std::vector<Point>> result(lines.size());
     for (std::size_t j = 0; j < lines.size(); ++j) {
         plan.apply(lines[j], result[j]);
     }
@@ -144,21 +148,66 @@ std::string BSplineSurface::shapeProblem(ParamDirection direction) const {
     if (!(knots[order - 1] < knots[count])) {
         return "The domain of " + name + " is empty.";
     }
-    return {};
+    return weightSentence();
+}
+
+std::string BSplineSurface::weightSentence() const {
+    if (weightsFitGrid && badWeights == 0) {
+        return {};
+    }
+    std::string problem = weightProblem();
+    problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+    return problem + ".";
 }
 
 void BSplineSurface::replaceDirection(ParamDirection direction, int order, const KnotVector& knots,
-                                      ControlGrid&& lines) {
+                                      ControlGrid&& lines, WeightGrid&& weightLines) {
     if (direction == ParamDirection::U) {
         orderU = order;
         grid = std::make_shared<ControlGrid>(std::move(lines));
+        weights = std::move(weightLines);
         setKnotsU(knots);
     } else {
         orderV = order;
         grid = std::make_shared<ControlGrid>(transposeGrid(lines));
+        weights = transposeWeights(weightLines);
         setKnotsV(knots);
     }
     summarizeGrid();
+    summarizeWeights();
+}
+
+std::vector<std::vector<Point4>> BSplineSurface::homogeneousLines(ParamDirection direction,
+                                                                  const Point3& offset) const {
+    const bool inU = direction == ParamDirection::U;
+    const std::size_t rows = grid->size();
+    const std::size_t columns = rows == 0 ? 0 : (*grid)[0].size();
+    std::vector<std::vector<Point4>> lines(inU ? rows : columns,
+                                           std::vector<Point4>(inU ? columns : rows));
+    for (std::size_t j = 0; j < rows; ++j) {
+        for (std::size_t i = 0; i < columns; ++i) {
+            const double w = weights.empty() ? 1.0 : weights[j][i];
+            (inU ? lines[j][i] : lines[i][j]) = homogeneous((*grid)[j][i] - offset, w);
+        }
+    }
+    return lines;
+}
+
+void BSplineSurface::replaceHomogeneous(ParamDirection direction, int order,
+                                        const KnotVector& knots,
+                                        const std::vector<std::vector<Point4>>& lines,
+                                        const Point3& offset) {
+    ControlGrid points(lines.size());
+    WeightGrid weightLines(lines.size());
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        points[j].reserve(lines[j].size());
+        weightLines[j].reserve(lines[j].size());
+        for (const Point4& h : lines[j]) {
+            points[j].push_back(cartesian(h) + offset);
+            weightLines[j].push_back(h.w);
+        }
+    }
+    replaceDirection(direction, order, knots, std::move(points), std::move(weightLines));
 }
 
 bool BSplineSurface::elevateDegree(ParamDirection direction, int by, std::string& reason) {
@@ -179,11 +228,16 @@ bool BSplineSurface::elevateDegree(ParamDirection direction, int by, std::string
                  std::to_string(kMaxOrder) + ".";
         return false;
     }
+    DegreeElevation elevation;
+    elevation.plan(order - 1, inU ? knotsU : knotsV, inU ? (*grid)[0].size() : grid->size(), by);
+    if (isRational()) {
+        replaceHomogeneous(direction, order + by, elevation.newKnots(),
+                           mapLines(homogeneousLines(direction), elevation));
+        return true;
+    }
     ControlGrid storage;
     const ControlGrid& lines = linesOf(*grid, direction, storage);
-    DegreeElevation elevation;
-    elevation.plan(order - 1, inU ? knotsU : knotsV, lines[0].size(), by);
-    replaceDirection(direction, order + by, elevation.newKnots(), mapLines(lines, elevation));
+    replaceDirection(direction, order + by, elevation.newKnots(), mapLines(lines, elevation), {});
     return true;
 }
 
@@ -214,19 +268,60 @@ bool BSplineSurface::removeKnot(ParamDirection direction, double value, int time
     }
     // Every line moves by at most its bound, and the surface, a convex combination of its
     // lines' curves, by at most the largest of them.
-    ControlGrid storage;
-    const ControlGrid& lines = linesOf(*grid, direction, storage);
-    ControlGrid removed(lines.size());
     KnotVector newKnots;
-    double moved = 0.0;
-    for (std::size_t j = 0; j < lines.size(); ++j) {
-        double deviation = 0.0;
-        ::removeKnot(order - 1, knots, value, times, lines[j], newKnots, removed[j], deviation);
-        // A deviation that is not a number is no reason to accept.
-        moved = std::isnan(deviation) ? deviation : std::max(moved, deviation);
-        if (std::isnan(moved)) {
-            break;
+    const auto removeFromLines = [&](const auto& lines, auto& removed) {
+        double moved = 0.0;
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            double deviation = 0.0;
+            ::removeKnot(order - 1, knots, value, times, lines[j], newKnots, removed[j], deviation);
+            // A deviation that is not a number is no reason to accept.
+            moved = std::isnan(deviation) ? deviation : std::max(moved, deviation);
+            if (std::isnan(moved)) {
+                break;
+            }
         }
+        return moved;
+    };
+    double moved = 0.0;
+    ControlGrid removed;
+    std::vector<std::vector<Point4>> removedHomogeneous;
+    Point3 centre;
+    if (isRational()) {
+        // The homogeneous curves move by at most moved in four coordinates; the surface, their
+        // quotient, by at most moved sqrt(1 + r^2) / w, r bounding its distance from the centre
+        // and w the smallest new weight. Measured from the centre of the control points' box,
+        // so that the bound does not grow with the distance from the origin.
+        Point3 low;
+        Point3 high;
+        controlBox(low, high);
+        centre = (low + high) * 0.5;
+        double radius = 0.0;
+        for (const std::vector<Point3>& row : *grid) {
+            for (const Point3& p : row) {
+                radius = std::max(radius, length(p - centre));
+            }
+        }
+        const std::vector<std::vector<Point4>> lines = homogeneousLines(direction, centre);
+        removedHomogeneous.resize(lines.size());
+        moved = removeFromLines(lines, removedHomogeneous);
+        double smallest = INFINITY;
+        for (const std::vector<Point4>& line : removedHomogeneous) {
+            for (const Point4& h : line) {
+                smallest = std::min(smallest, h.w);
+            }
+        }
+        if (!(smallest > 0.0)) {
+            reason = "Removing " + exact(value) + " from " + name +
+                     (times == 1 ? std::string() : " " + timesText(times)) +
+                     " would give a weight of " + brief(smallest) + "; weights must stay above 0.";
+            return false;
+        }
+        moved = moved * std::sqrt(1.0 + radius * radius) / smallest;
+    } else {
+        ControlGrid storage;
+        const ControlGrid& lines = linesOf(*grid, direction, storage);
+        removed.resize(lines.size());
+        moved = removeFromLines(lines, removed);
     }
     if (!(moved <= tolerance)) {
         std::string movedText = brief(moved);
@@ -241,14 +336,16 @@ bool BSplineSurface::removeKnot(ParamDirection direction, double value, int time
                  toleranceText + ".";
         return false;
     }
-    replaceDirection(direction, order, newKnots, std::move(removed));
+    if (isRational()) {
+        replaceHomogeneous(direction, order, newKnots, removedHomogeneous, centre);
+    } else {
+        replaceDirection(direction, order, newKnots, std::move(removed), {});
+    }
     return true;
 }
 
-double BSplineSurface::defaultRemovalTolerance() const {
+bool BSplineSurface::controlBox(Point3& low, Point3& high) const {
     bool any = false;
-    Point3 low;
-    Point3 high;
     for (const std::vector<Point3>& row : *grid) {
         for (const Point3& p : row) {
             if (!any) {
@@ -259,7 +356,13 @@ double BSplineSurface::defaultRemovalTolerance() const {
             high = Point3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
         }
     }
-    return any ? 1e-9 * length(high - low) : 0.0;
+    return any;
+}
+
+double BSplineSurface::defaultRemovalTolerance() const {
+    Point3 low;
+    Point3 high;
+    return controlBox(low, high) ? 1e-9 * length(high - low) : 0.0;
 }
 
 bool BSplineSurface::refine(ParamDirection direction, int parts, std::string& reason) {
@@ -316,11 +419,16 @@ bool BSplineSurface::refine(ParamDirection direction, int parts, std::string& re
                  brief(kTolerance) + ", which evaluation takes for one knot.";
         return false;
     }
-    ControlGrid storage;
-    const ControlGrid& lines = linesOf(*grid, direction, storage);
     KnotRefinement refinement;
     refinement.plan(order - 1, knots, count, values);
-    replaceDirection(direction, order, refinement.newKnots(), mapLines(lines, refinement));
+    if (isRational()) {
+        replaceHomogeneous(direction, order, refinement.newKnots(),
+                           mapLines(homogeneousLines(direction), refinement));
+        return true;
+    }
+    ControlGrid storage;
+    const ControlGrid& lines = linesOf(*grid, direction, storage);
+    replaceDirection(direction, order, refinement.newKnots(), mapLines(lines, refinement), {});
     return true;
 }
 
@@ -339,7 +447,11 @@ bool BSplineSurface::reverse(ParamDirection direction, std::string& reason) {
     for (std::vector<Point3>& line : lines) {
         std::reverse(line.begin(), line.end());
     }
-    replaceDirection(direction, order, mirrored, std::move(lines));
+    WeightGrid weightLines = inU ? weights : transposeWeights(weights);
+    for (std::vector<double>& line : weightLines) {
+        std::reverse(line.begin(), line.end());
+    }
+    replaceDirection(direction, order, mirrored, std::move(lines), std::move(weightLines));
     // The parameters of the evaluation point and the path ends, mirrored alike.
     auto mirror = [&](double t) { return clampToRange(low + high - t, low, high); };
     for (ParamPoint* p : {&evalPoint, &pathStart, &pathEnd}) {
@@ -355,12 +467,17 @@ bool BSplineSurface::swapDirections(std::string& reason) {
             return false;
         }
     }
+    if (!weightsFitGrid) {
+        reason = weightSentence();
+        return false;
+    }
     std::swap(orderU, orderV);
     std::swap(knotsU, knotsV);
     std::swap(uMin, vMin);
     std::swap(uMax, vMax);
     std::swap(samplesPerCurveU, samplesPerCurveV);
     std::swap(isocurveCountU, isocurveCountV);
+    weights = transposeWeights(weights);
     setGrid(transposeGrid(*grid));
     for (ParamPoint* p : {&evalPoint, &pathStart, &pathEnd}) {
         std::swap(p->u, p->v);

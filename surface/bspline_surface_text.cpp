@@ -10,9 +10,10 @@ SurfaceFileData BSplineSurface::toFileData() const {
     data.knotsU = knotsU;
     data.knotsV = knotsV;
     data.grid = *grid;
+    data.weights = weights;
     return data;
 }
 
 std::string BSplineSurface::toFileText() const {
-    return surfaceFileText(orderU, orderV, knotsU, knotsV, *grid);
+    return surfaceFileText(orderU, orderV, knotsU, knotsV, *grid, weights);
 }

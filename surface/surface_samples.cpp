@@ -5,6 +5,8 @@
 
 #include "kernel/basis.h"
 #include "surface/frame_geometry.h"
+#include "surface/rational_evaluation.h"
+#include "surface/window_basis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,20 +35,6 @@ struct LatticeBasis {
     const double* at(std::size_t k) const { return values.data() + 3 * (p + 1) * k; }
 };
 
-// The span whose polynomials give the surface at t: the knot span of t, or the last non-empty
-// span of the range at its closing end.
-int latticeSpan(const KnotVector& U, int p, double t) {
-    const int last = static_cast<int>(U.size()) - p - 2;
-    int s = basisSpan(U, t);
-    if (s < 0 || s > last) {
-        s = last;
-        while (s > p && !(U[s] < U[s + 1])) {
-            --s;
-        }
-    }
-    return s;
-}
-
 LatticeBasis latticeBasis(const KnotVector& U, int order, int count,
                           const std::vector<double>& ts) {
     LatticeBasis b;
@@ -57,39 +45,12 @@ LatticeBasis latticeBasis(const KnotVector& U, int order, int count,
     b.values.assign(3 * columns * ts.size(), 0.0);
     b.valid.assign(ts.size(), 0);
     BasisWorkspace ws;
-    const int top = std::min(2, p);
-    // The basis functions with a control point, and their derivatives, in window order.
-    std::vector<double> windowed(3 * columns);
-    double* n[3] = {windowed.data(), windowed.data() + columns, windowed.data() + 2 * columns};
     for (std::size_t k = 0; k < ts.size(); ++k) {
-        const double t = ts[k];
-        const int s = latticeSpan(U, p, t);
-        basisDerivativesInto(s, t, p, top, U, ws);
-        const int base = s - p;
-        const int start = std::clamp(base, 0, count - 1 - p);
-        b.start[k] = start;
-        double w[3] = {0.0, 0.0, 0.0};
-        for (int o = 0; o <= p; ++o) {
-            const int i = start + o;
-            const bool inside = i >= base && i <= s;
-            for (int d = 0; d < 3; ++d) {
-                const double value = inside && d <= top ? ws.ders[d * columns + (i - base)] : 0.0;
-                n[d][o] = value;
-                w[d] += value;
-            }
-        }
-        if (!(std::fabs(w[0]) >= kTolerance) || !std::isfinite(w[0])) {
-            continue;
-        }
-        b.valid[k] = 1;
         double* R = b.values.data() + 3 * columns * k;
-        double* R1 = R + columns;
-        double* R2 = R1 + columns;
-        const double inverse = 1.0 / w[0];
-        for (int o = 0; o <= p; ++o) {
-            R[o] = n[0][o] * inverse;
-            R1[o] = (n[1][o] - R[o] * w[1]) * inverse;
-            R2[o] = (n[2][o] - 2.0 * R1[o] * w[1] - R[o] * w[2]) * inverse;
+        if (windowBasis(U, p, count, ts[k], 2, ws, b.start[k], R)) {
+            b.valid[k] = 1;
+        } else {
+            std::fill(R, R + 3 * columns, 0.0);
         }
     }
     return b;
@@ -128,6 +89,75 @@ void analyse(const Vec3& su, const Vec3& sv, const Vec3& suu, const Vec3& svv, c
     out.regular = true;
 }
 
+// The rows of a rational surface: the same bases applied to its homogeneous points, whose sums
+// give the derivatives by the quotient rule.
+void rationalRows(const ControlGrid& grid, const WeightGrid& weights, const LatticeBasis& bu,
+                  const LatticeBasis& bv, std::size_t uCount, std::size_t vCount,
+                  const std::function<void(int j, const SampleValues* values)>& row) {
+    const int columns = static_cast<int>(grid[0].size());
+    const std::size_t nU = static_cast<std::size_t>(bu.p) + 1;
+    const std::size_t nV = static_cast<std::size_t>(bv.p) + 1;
+    std::vector<Point4> c0(columns);
+    std::vector<Point4> c1(columns);
+    std::vector<Point4> c2(columns);
+    std::vector<SampleValues> values(uCount);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    SampleValues singular;
+    singular.gaussian = singular.mean = singular.k1 = singular.k2 = nan;
+    const auto vec = [](const Point3& p) { return Vec3{p.x, p.y, p.z}; };
+    for (std::size_t j = 0; j < vCount; ++j) {
+        if (!bv.valid[j]) {
+            std::fill(values.begin(), values.end(), singular);
+            row(static_cast<int>(j), values.data());
+            continue;
+        }
+        const double* R = bv.at(j);
+        const double* R1 = R + nV;
+        const double* R2 = R1 + nV;
+        for (int i = 0; i < columns; ++i) {
+            Point4 a;
+            Point4 b;
+            Point4 c;
+            for (int o = 0; o <= bv.p; ++o) {
+                const std::size_t line = static_cast<std::size_t>(bv.start[j] + o);
+                const Point4 h = homogeneous(grid[line][i], weights[line][i]);
+                a += h * R[o];
+                b += h * R1[o];
+                c += h * R2[o];
+            }
+            c0[i] = a;
+            c1[i] = b;
+            c2[i] = c;
+        }
+        for (std::size_t k = 0; k < uCount; ++k) {
+            if (!bu.valid[k]) {
+                values[k] = singular;
+                continue;
+            }
+            const double* S = bu.at(k);
+            const double* S1 = S + nU;
+            const double* S2 = S1 + nU;
+            const int start = bu.start[k];
+            // A, Au, Av, Auu, Avv, Auv.
+            Point4 A[6];
+            for (int o = 0; o <= bu.p; ++o) {
+                const Point4& a = c0[start + o];
+                const Point4& b = c1[start + o];
+                A[0] += a * S[o];
+                A[1] += a * S1[o];
+                A[2] += b * S[o];
+                A[3] += a * S2[o];
+                A[4] += c2[start + o] * S[o];
+                A[5] += b * S1[o];
+            }
+            const SurfaceDerivatives d = quotientDerivatives(A);
+            values[k].point = d.point;
+            analyse(vec(d.su), vec(d.sv), vec(d.suu), vec(d.svv), vec(d.suv), values[k]);
+        }
+        row(static_cast<int>(j), values.data());
+    }
+}
+
 } // namespace
 
 std::vector<double> latticeParams(double low, double high, int count) {
@@ -154,6 +184,10 @@ bool sampleLattice(const BSplineSurface& surface, const std::vector<double>& us,
     const LatticeBasis bu = latticeBasis(surface.getKnotsU(), orderU, columns, us);
     const LatticeBasis bv =
         latticeBasis(surface.getKnotsV(), orderV, static_cast<int>(grid.size()), vs);
+    if (surface.isRational()) {
+        rationalRows(grid, surface.weightGrid(), bu, bv, us.size(), vs.size(), row);
+        return true;
+    }
     const int pU = bu.p;
     const int pV = bv.p;
     const std::size_t nU = static_cast<std::size_t>(pU) + 1;

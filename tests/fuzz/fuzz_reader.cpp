@@ -1,9 +1,10 @@
 // Fuzz target: the ".dat" reader on arbitrary bytes, with the promises a caller relies on: the
 // same answer from memory and from a file however it is chunked, a byte-order mark that changes
-// nothing, and a cancelled read that says so.
+// nothing, a cancelled read that says so, and weights only where they fit and are above 0.
 #include "io/line_source.h"
 #include "io/surface_file_reader.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +66,13 @@ void requireSame(const SurfaceFileReader& a, const SurfaceFileReader& b) {
             require(sameBits(p.x, q.x) && sameBits(p.y, q.y) && sameBits(p.z, q.z));
         }
     }
+    require(a.data.weights.size() == b.data.weights.size());
+    for (std::size_t j = 0; j < a.data.weights.size(); ++j) {
+        require(a.data.weights[j].size() == b.data.weights[j].size());
+        for (std::size_t i = 0; i < a.data.weights[j].size(); ++i) {
+            require(sameBits(a.data.weights[j][i], b.data.weights[j][i]));
+        }
+    }
 }
 
 // The text as an unnamed file in memory; -1 when the system has none.
@@ -123,6 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         require(reader.data.grid.size() == static_cast<std::size_t>(reader.pointRows));
         for (const auto& row : reader.data.grid) {
             require(row.size() == static_cast<std::size_t>(reader.pointColumns));
+        }
+        // Weights, when there are any, one for each point, every one a finite number above 0.
+        require(reader.data.weights.empty() ||
+                reader.data.weights.size() == static_cast<std::size_t>(reader.pointRows));
+        for (const auto& row : reader.data.weights) {
+            require(row.size() == static_cast<std::size_t>(reader.pointColumns));
+            for (double w : row) {
+                require(w > 0.0 && std::isfinite(w));
+            }
         }
     } else {
         // A failure always says why, and a line it names is one of the file's lines.
