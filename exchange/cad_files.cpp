@@ -286,10 +286,10 @@ ImportResult importCadFile(const std::string& path, ExchangeFormat format,
             }
         }
         if (!result.ok) {
-            result.error = result.faceCount == 1
-                               ? firstError
-                               : "no face of the file gives a polynomial B-spline surface (" +
-                                     firstError + ")";
+            result.error =
+                result.faceCount == 1
+                    ? firstError
+                    : "no face of the file gives a B-spline surface (" + firstError + ")";
         }
     }
     if (!result.ok) {

@@ -24,6 +24,7 @@
 #include <Precision.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -230,9 +231,21 @@ Handle(Geom_BSplineSurface) toGeomSurface(const SurfaceFileData& data, std::stri
                     poles.SetValue(i + 1, j + 1, gp_Pnt(p.x, p.y, p.z));
                 }
             }
-            surface = new Geom_BSplineSurface(poles, realArray(u.values), realArray(v.values),
-                                              integerArray(u.counts), integerArray(v.counts),
-                                              data.orderU - 1, data.orderV - 1);
+            if (!anyWeightBesidesOne(data.weights)) {
+                surface = new Geom_BSplineSurface(poles, realArray(u.values), realArray(v.values),
+                                                  integerArray(u.counts), integerArray(v.counts),
+                                                  data.orderU - 1, data.orderV - 1);
+                return;
+            }
+            TColStd_Array2OfReal weights(1, columns, 1, rows);
+            for (int j = 0; j < rows; ++j) {
+                for (int i = 0; i < columns; ++i) {
+                    weights.SetValue(i + 1, j + 1, data.weights[j][i]);
+                }
+            }
+            surface = new Geom_BSplineSurface(
+                poles, weights, realArray(u.values), realArray(v.values), integerArray(u.counts),
+                integerArray(v.counts), data.orderU - 1, data.orderV - 1);
         },
         failure);
     if (!built) {
@@ -262,11 +275,7 @@ TopoDS_Face wholeFace(const Handle(Geom_BSplineSurface) & surface, std::string& 
 
 bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData& data,
                      std::string& error) {
-    if (given->IsURational() || given->IsVRational()) {
-        error = "the surface is rational (its weights are not all 1), and rational surfaces "
-                "cannot be edited yet";
-        return false;
-    }
+    error.clear();
     Handle(Geom_BSplineSurface) surface = given;
     if (surface->IsUPeriodic() || surface->IsVPeriodic()) {
         surface = Handle(Geom_BSplineSurface)::DownCast(given->Copy());
@@ -294,6 +303,16 @@ bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData&
         for (int i = 0; i < columns; ++i) {
             const gp_Pnt& p = poles.Value(i + 1, j + 1);
             data.grid[j][i] = Point3(p.X(), p.Y(), p.Z());
+        }
+    }
+    // Weights that are all equal give the polynomial surface of the same poles.
+    if (surface->IsURational() || surface->IsVRational()) {
+        const TColStd_Array2OfReal* weights = surface->Weights();
+        data.weights.assign(static_cast<std::size_t>(rows), std::vector<double>(columns));
+        for (int j = 0; j < rows; ++j) {
+            for (int i = 0; i < columns; ++i) {
+                data.weights[j][i] = weights->Value(i + 1, j + 1);
+            }
         }
     }
     return true;

@@ -15,15 +15,15 @@
 std::string cadRefusal(const SurfaceFileData& data);
 
 // The data as a B-spline surface with the same degrees, knot values and multiplicities, and the
-// control points bit for bit; null, with the reason, when cadRefusal or Open CASCADE refuses.
+// control points and weights bit for bit (rational where some weight is not 1); null, with the
+// reason, when cadRefusal or Open CASCADE refuses.
 Handle(Geom_BSplineSurface) toGeomSurface(const SurfaceFileData& data, std::string& error);
 
 // One untrimmed face over the whole domain of surface; null with the reason on failure.
 TopoDS_Face wholeFace(const Handle(Geom_BSplineSurface) & surface, std::string& error);
 
-// A non-periodic polynomial B-spline surface in the editor's layout: orders, flat knot vectors,
-// rows of control points along V. False, with the reason, for a rational surface (weights not
-// all equal); this is the one place that decides about weights.
+// A non-periodic B-spline surface in the editor's layout: orders, flat knot vectors, rows of
+// control points along V and, for a rational surface (weights not all equal), their weights.
 bool fromGeomSurface(const Handle(Geom_BSplineSurface) & surface, SurfaceFileData& data,
                      std::string& error);
 

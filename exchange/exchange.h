@@ -33,14 +33,15 @@ using ExchangeProgress = std::function<bool(double done)>;
 
 struct ImportOptions {
     // The face to take, counted from 1 in the file's order; 0 takes the first face whose surface
-    // is, or converts exactly to, a polynomial B-spline surface.
+    // is, or converts exactly to, a B-spline surface.
     int face = 0;
     ExchangeProgress progress;
 };
 
 struct ImportResult {
     bool ok = false;
-    // The surface read (orders, flat knot vectors, grid, lengths in millimetres); only when ok.
+    // The surface read (orders, flat knot vectors, grid, weights for a rational surface, lengths
+    // in millimetres); only when ok.
     SurfaceFileData data;
     // What the user should know about a successful import: a trim that was dropped, the other
     // faces of the file.
@@ -55,10 +56,10 @@ struct ImportResult {
 // Reads the surface of a ".dat", STEP or IGES file, the format given by the extension. A STEP or
 // IGES file gives the face chosen by options.face: its underlying surface whole (a trim is
 // dropped, with a warning), a periodic or unbounded one bounded by the face and made
-// non-periodic. Fails, with the reason, for a path that is not a regular file, an empty file, a
-// file the translator cannot read or reads only in part, one without a usable face, a face
-// number beyond the count, a rational surface (weights not all 1) and a surface with no exact
-// B-spline form.
+// non-periodic; a rational one (a cylinder, a sphere) keeps its weights. Fails, with the reason,
+// for a path that is not a regular file, an empty file, a file the translator cannot read or
+// reads only in part, one without a usable face, a face number beyond the count and a surface
+// with no exact B-spline form.
 ImportResult importSurface(const std::string& path, const ImportOptions& options = {});
 
 // Export
@@ -83,8 +84,8 @@ struct ExportOptions {
 };
 
 // The bytes of a file of the given format holding surface. STEP (AP214) and IGES (5.3): one
-// untrimmed face of the surface's B-spline over its whole domain, orders, knots and control
-// points as they are, lengths in millimetres. OBJ: the samples of the grid with texture
+// untrimmed face of the surface's B-spline over its whole domain, orders, knots, control
+// points and weights as they are, lengths in millimetres. OBJ: the samples of the grid with texture
 // coordinates and unit normals, two triangles a cell wound counter-clockwise about the normal.
 // STL: the same triangles, binary. ".dat": the surface's text, whatever it holds. False, with
 // the reason, for a surface that is not usable or has a knot count other than control points

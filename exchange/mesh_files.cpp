@@ -3,6 +3,7 @@
 #include "exchange/mesh_files.h"
 
 #include "kernel/basis.h"
+#include "kernel/point4.h"
 
 #include <algorithm>
 #include <charconv>
@@ -201,6 +202,55 @@ void putVector(char*& p, const Point3& v) {
 // Rows of triangles are reported this often.
 constexpr int kRowsPerReport = 16;
 
+// Calls sample(j, i, S, Su, Sv) for every sample of the lattice, row j by row, S and its two
+// derivatives summed over the control points of grid (Point3, or the homogeneous Point4 of a
+// rational surface), and rowDone(j) after each row; stops when rowDone returns false.
+template <class Point, class Sample, class RowDone>
+bool sampleGrid(const std::vector<std::vector<Point>>& grid, const DirectionBasis& bu,
+                const DirectionBasis& bv, int cellsU, int cellsV, Sample sample, RowDone rowDone) {
+    const int p = bu.p;
+    const int q = bv.p;
+    const std::size_t columns = grid[0].size();
+    // The row's control points combined along V, and their derivative in v, per column.
+    std::vector<Point> along(columns);
+    std::vector<Point> alongSlope(columns);
+    for (int j = 0; j <= cellsV; ++j) {
+        const int sv = bv.spans[j];
+        const double* nv = bv.values.data() + static_cast<std::size_t>(j) * (q + 1);
+        const double* dv = bv.slopes.data() + static_cast<std::size_t>(j) * (q + 1);
+        for (std::size_t c = 0; c < columns; ++c) {
+            Point sum;
+            Point slope;
+            for (int b = 0; b <= q; ++b) {
+                const Point& cp = grid[sv - q + b][c];
+                sum += nv[b] * cp;
+                slope += dv[b] * cp;
+            }
+            along[c] = sum;
+            alongSlope[c] = slope;
+        }
+        for (int i = 0; i <= cellsU; ++i) {
+            const int su = bu.spans[i];
+            const double* nu = bu.values.data() + static_cast<std::size_t>(i) * (p + 1);
+            const double* du = bu.slopes.data() + static_cast<std::size_t>(i) * (p + 1);
+            Point s;
+            Point sU;
+            Point sV;
+            for (int a = 0; a <= p; ++a) {
+                const int c = su - p + a;
+                s += nu[a] * along[c];
+                sU += du[a] * along[c];
+                sV += nu[a] * alongSlope[c];
+            }
+            sample(j, i, s, sU, sV);
+        }
+        if (!rowDone(j)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
@@ -249,54 +299,46 @@ bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
     std::vector<char> regular(count, 0);
     bool anyRegular = false;
     bool finite = true;
-    // The row's control points combined along V, and their derivative in v, per column.
-    std::vector<Point3> along(static_cast<std::size_t>(columns));
-    std::vector<Point3> alongSlope(static_cast<std::size_t>(columns));
-    for (int j = 0; j <= cellsV; ++j) {
-        const int sv = bv.spans[j];
-        const double* nv = bv.values.data() + static_cast<std::size_t>(j) * (q + 1);
-        const double* dv = bv.slopes.data() + static_cast<std::size_t>(j) * (q + 1);
-        for (int c = 0; c < columns; ++c) {
-            Point3 sum;
-            Point3 slope;
-            for (int b = 0; b <= q; ++b) {
-                const Point3& cp = data.grid[sv - q + b][c];
-                sum += nv[b] * cp;
-                slope += dv[b] * cp;
-            }
-            along[c] = sum;
-            alongSlope[c] = slope;
+    const auto place = [&](int j, int i, const Point3& s, const Point3& sU, const Point3& sV) {
+        const std::size_t k = static_cast<std::size_t>(j) * width + i;
+        samples.points[k] = s;
+        finite = finite && std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
+        const Point3 n = cross(sU, sV);
+        const double lu = length(sU);
+        const double lv = length(sV);
+        const double ln = length(n);
+        if (lu > shortU && lv > shortV && ln > kSingular * lu * lv && std::isfinite(ln)) {
+            samples.normals[k] = n / ln;
+            regular[k] = 1;
+            anyRegular = true;
         }
-        for (int i = 0; i <= cellsU; ++i) {
-            const int su = bu.spans[i];
-            const double* nu = bu.values.data() + static_cast<std::size_t>(i) * (p + 1);
-            const double* du = bu.slopes.data() + static_cast<std::size_t>(i) * (p + 1);
-            Point3 s;
-            Point3 sU;
-            Point3 sV;
-            for (int a = 0; a <= p; ++a) {
-                const int c = su - p + a;
-                s += nu[a] * along[c];
-                sU += du[a] * along[c];
-                sV += nu[a] * alongSlope[c];
-            }
-            const std::size_t k = static_cast<std::size_t>(j) * width + i;
-            samples.points[k] = s;
-            finite = finite && std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
-            const Point3 n = cross(sU, sV);
-            const double lu = length(sU);
-            const double lv = length(sV);
-            const double ln = length(n);
-            if (lu > shortU && lv > shortV && ln > kSingular * lu * lv && std::isfinite(ln)) {
-                samples.normals[k] = n / ln;
-                regular[k] = 1;
-                anyRegular = true;
+    };
+    const auto rowDone = [&](int j) {
+        return j % kRowsPerReport != 0 || progress.report(static_cast<double>(j) / (cellsV + 1));
+    };
+    bool completed = false;
+    if (anyWeightBesidesOne(data.weights)) {
+        // The homogeneous sums A = w S and their derivatives give S' = (A' - w' S) / w.
+        std::vector<std::vector<Point4>> homogeneousGrid(data.grid.size());
+        for (std::size_t j = 0; j < data.grid.size(); ++j) {
+            for (std::size_t i = 0; i < data.grid[j].size(); ++i) {
+                homogeneousGrid[j].push_back(homogeneous(data.grid[j][i], data.weights[j][i]));
             }
         }
-        if (j % kRowsPerReport == 0 && !progress.report(static_cast<double>(j) / (cellsV + 1))) {
-            error = "cancelled";
-            return false;
-        }
+        const auto xyz = [](const Point4& h) { return Point3(h.x, h.y, h.z); };
+        completed = sampleGrid(
+            homogeneousGrid, bu, bv, cellsU, cellsV,
+            [&](int j, int i, const Point4& a, const Point4& aU, const Point4& aV) {
+                const Point3 s = xyz(a) / a.w;
+                place(j, i, s, (xyz(aU) - aU.w * s) / a.w, (xyz(aV) - aV.w * s) / a.w);
+            },
+            rowDone);
+    } else {
+        completed = sampleGrid(data.grid, bu, bv, cellsU, cellsV, place, rowDone);
+    }
+    if (!completed) {
+        error = "cancelled";
+        return false;
     }
     if (!finite) {
         error = "the surface's points are too large to be computed";

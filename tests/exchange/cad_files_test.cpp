@@ -110,6 +110,42 @@ TEST_F(ExchangeTest, OurFilesReadByOpenCascadeGiveTheSameSurface) {
     }
 }
 
+TEST_F(ExchangeTest, RationalSurfacesKeepTheirWeightsBothWays) {
+    SurfaceFileData random = exchangeSurfaces()[1].data;
+    random.weights.assign(random.grid.size(), std::vector<double>(random.grid[0].size()));
+    for (std::size_t j = 0; j < random.weights.size(); ++j) {
+        for (std::size_t i = 0; i < random.weights[j].size(); ++i) {
+            random.weights[j][i] = 1.0 + 0.7 * std::sin(1.3 * i + 0.4 * j) / 3.0;
+        }
+    }
+    const std::vector<NamedSurface> surfaces = {
+        {"quarter cylinder", exampleData("quarter_cylinder.dat")},
+        {"sphere octant", exampleData("sphere_octant.dat")},
+        {"unclamped, weights of all digits", random}};
+    for (const CadFormat& f : kCadFormats) {
+        for (const NamedSurface& s : surfaces) {
+            const std::string what = std::string(s.name) + f.extension;
+            const BSplineSurface surface(s.data);
+            ASSERT_TRUE(surface.isRational()) << what;
+            std::string error;
+            const std::string file = path("rational") + f.extension;
+            ASSERT_TRUE(exportSurface(surface, file, f.format, {}, error)) << what << ": " << error;
+            // Open CASCADE reads the same rational surface.
+            const std::vector<TopoDS_Face> faces = occtFaces(file, f.step);
+            ASSERT_EQ(faces.size(), 1u) << what;
+            const Handle(Geom_BSplineSurface) theirs = bsplineOf(faces[0]);
+            ASSERT_FALSE(theirs.IsNull()) << what;
+            EXPECT_TRUE(theirs->IsURational() || theirs->IsVRational()) << what;
+            EXPECT_LE(latticeDistance(surface, theirs), f.tolerance * sizeOf(s.data)) << what;
+            // And ours gives back every weight as it was, and so the same file.
+            const ImportResult back = importSurface(file);
+            ASSERT_TRUE(back.ok) << what << ": " << back.error;
+            expectSameData(back.data, s.data, what);
+            EXPECT_EQ(surfaceFileText(back.data), surfaceFileText(s.data)) << what;
+        }
+    }
+}
+
 TEST_F(ExchangeTest, OpenCascadeFilesReadByUsGiveBackOurFile) {
     // Values its writers print exactly (12 digits for STEP, 9 for IGES), so the text must match.
     SurfaceFileData unclamped = surfaceData(3, 2, {0, 0.5, 1, 1.5, 2, 2.5}, {-1, -1, 0.25, 2, 2});
@@ -266,13 +302,33 @@ TEST(ExchangeSurfaces, APeriodicSurfaceComesBackNonPeriodicOverOnePeriod) {
     }
 }
 
-TEST_F(ExchangeFaces, SurfacesWithoutAPolynomialFormAreRefused) {
+TEST_F(ExchangeFaces, CylindersComeInRationalAndOffsetsAreRefused) {
     const Handle(Geom_Surface) cylinder =
         new Geom_CylindricalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0);
-    const ImportResult round =
-        importedFace(*this, BRepBuilderAPI_MakeFace(cylinder, 0, 1, 0, 1, 1e-7).Face(), "cylinder");
-    EXPECT_FALSE(round.ok);
-    EXPECT_NE(round.error.find("rational"), std::string::npos) << round.error;
+    for (const CadFormat& f : kCadFormats) {
+        const ImportResult round = importedFace(
+            *this, BRepBuilderAPI_MakeFace(cylinder, 0, 1, 0, 1, 1e-7).Face(), "cylinder", f.step);
+        ASSERT_TRUE(round.ok) << f.extension << ": " << round.error;
+        const BSplineSurface s(round.data);
+        ASSERT_TRUE(s.isUsable()) << s.unusableReason();
+        EXPECT_TRUE(s.isRational());
+        // An arc of 1 radian of radius 2, from z = 0 to 1, to the digits Open CASCADE's own
+        // writers print (fewer than a double has in IGES).
+        const double tolerance = 1e-9;
+        const std::vector<double> r = s.getParamRanges();
+        const auto at = [](double low, double high, int k) {
+            return k == 10 ? high : low + (high - low) * k / 10;
+        };
+        for (int i = 0; i <= 10; ++i) {
+            for (int j = 0; j <= 10; ++j) {
+                const Point3 p = s.pointAt(at(r[0], r[1], i), at(r[2], r[3], j));
+                EXPECT_NEAR(std::hypot(p.x, p.y), 2.0, tolerance) << f.extension;
+                EXPECT_GE(std::atan2(p.y, p.x), -tolerance) << f.extension;
+                EXPECT_LE(std::atan2(p.y, p.x), 1 + tolerance) << f.extension;
+            }
+        }
+        EXPECT_LT(length(s.pointAt(r[0], r[3]) - Point3(2, 0, 1)), tolerance) << f.extension;
+    }
 
     std::string error;
     const Handle(Geom_Surface) offset =
@@ -300,14 +356,14 @@ TEST_F(ExchangeFaces, ATrimmedFaceGivesItsWholeSurfaceWithAWarning) {
 }
 
 TEST_F(ExchangeFaces, TheFaceIsChosenAmongSeveral) {
-    // A cylinder first, which is refused, then our surface.
+    // An offset surface first, which is refused, then our surface.
     std::string error;
-    const Handle(Geom_Surface) cylinder =
-        new Geom_CylindricalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 2.0);
+    const Handle(Geom_Surface) offset =
+        new Geom_OffsetSurface(toGeomSurface(exchangeSurfaces()[0].data, error), 0.5);
     TopoDS_Compound both;
     BRep_Builder builder;
     builder.MakeCompound(both);
-    builder.Add(both, BRepBuilderAPI_MakeFace(cylinder, 0, 1, 0, 1, 1e-7).Face());
+    builder.Add(both, BRepBuilderAPI_MakeFace(offset, 1e-7).Face());
     builder.Add(both, wholeFace(toGeomSurface(exchangeSurfaces()[1].data, error), error));
     const std::string file = path("two.step");
     ASSERT_TRUE(occtWrite(both, file, true));

@@ -4,6 +4,7 @@
 
 #include "exchange/occt_support.h"
 #include "io/surface_file_data.h"
+#include "io/surface_file_reader.h"
 #include "surface/bspline_surface.h"
 
 #include <BRep_Tool.hxx>
@@ -80,6 +81,14 @@ inline std::vector<NamedSurface> exchangeSurfaces() {
         {"orders 6 and 2 on [2, 5] x [-1, 3]",
          surfaceData(6, 2, clamped(6, {3.0, 4.5}, 2.0, 5.0), clamped(2, {0.0, 1.0}, -1.0, 3.0))},
     };
+}
+
+// A surface of examples/, as its file gives it.
+inline SurfaceFileData exampleData(const std::string& name) {
+    SurfaceFileReader reader;
+    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
+        << reader.error();
+    return reader.data;
 }
 
 // Largest distance of the control points from the origin: the size tolerances scale with.

@@ -155,6 +155,23 @@ Point3 floats(const std::string& bytes, std::size_t at) {
     return Point3(f[0], f[1], f[2]);
 }
 
+TEST(ObjFile, SamplesARationalSurface) {
+    // The sphere octant of radius 50: every vertex on the sphere, every normal along its radius,
+    // the pole's (a point, without a normal of its own) from its neighbours.
+    const Obj obj = parseObj(encoded(exampleData("sphere_octant.dat"), ExchangeFormat::Obj, 12, 8));
+    ASSERT_EQ(obj.v.size(), 13u * 9u);
+    ASSERT_EQ(obj.vn.size(), obj.v.size());
+    const std::size_t pole = 13u * 8u;
+    for (std::size_t k = 0; k < obj.v.size(); ++k) {
+        EXPECT_NEAR(length(obj.v[k]), 50.0, 1e-12 * 50) << k;
+        if (k < pole) {
+            EXPECT_LT(length(obj.vn[k] - obj.v[k] / 50.0), 1e-12) << k;
+        } else {
+            EXPECT_GT(obj.vn[k].z, 0.98) << k;
+        }
+    }
+}
+
 TEST(StlFile, HoldsTheObjTrianglesAsFloatsWithUnitNormalsFromTheWinding) {
     const SurfaceFileData data = exchangeSurfaces()[1].data;
     const Obj obj = parseObj(encoded(data, ExchangeFormat::Obj, 5, 3));
