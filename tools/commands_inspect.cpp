@@ -49,6 +49,7 @@ int info(const std::vector<std::string>& args) {
     out["columns"] = columns;
     out["uRange"] = json::array({ranges[0], ranges[1]});
     out["vRange"] = json::array({ranges[2], ranges[3]});
+    out["rational"] = surface.isRational();
     out["usable"] = surface.isUsable();
     if (!surface.isUsable()) {
         out["reason"] = surface.unusableReason();
@@ -171,8 +172,8 @@ std::vector<Command> inspectCommands() {
         {"info", "info FILE",
          "      One JSON object: orderU, orderV, knotsU, knotsV (as the surface holds them, "
          "default\n"
-         "      knots included), rows, columns, uRange, vRange, usable and, when it is false,\n"
-         "      reason.\n",
+         "      knots included), rows, columns, uRange, vRange, rational (some weight is not 1),\n"
+         "      usable and, when it is false, reason.\n",
          info},
         {"eval", "eval FILE U V",
          "      Sets the evaluation point to (U, V), clamped into the ranges, runs the frame "

@@ -1,4 +1,5 @@
-// velorin-tool's shape commands: elevate, remove-knot, refine, reverse, swap and set-point.
+// velorin-tool's shape commands: elevate, remove-knot, refine, reverse, swap, set-point and
+// set-weight.
 // Each reads FILE, changes the surface as the editor's command of the same name does and
 // writes it as ".dat" text to OUT or standard output; a refusal prints its reason, exit 1.
 #include "tools/tool_support.h"
@@ -167,6 +168,33 @@ int setPoint(const std::vector<std::string>& args) {
     });
 }
 
+int setWeight(const std::vector<std::string>& args) {
+    Arguments a;
+    int i = 0;
+    int j = 0;
+    double w = 0.0;
+    if (!splitArguments(args, {"-o"}, a) || a.positional.size() != 4 ||
+        !parseInteger(a.positional[1], "I", i) || !parseInteger(a.positional[2], "J", j) ||
+        !parseNumber(a.positional[3], "W", w)) {
+        return usageError();
+    }
+    if (!(w > 0.0)) {
+        std::cerr << "velorin-tool: W must be a number above 0, not \"" << a.positional[3]
+                  << "\"\n";
+        return usageError();
+    }
+    return changeSurface(a, [&](BSplineSurface& s, std::string& reason) {
+        if (s.setWeight(j, i, w)) {
+            return true;
+        }
+        const auto [columns, rows] = s.getControlPointCounts();
+        reason = "There is no control point I = " + std::to_string(i) +
+                 ", J = " + std::to_string(j) + ": the grid has " + std::to_string(columns) +
+                 " along U (I) and " + std::to_string(rows) + " along V (J).";
+        return false;
+    });
+}
+
 } // namespace
 
 std::vector<Command> shapeCommands() {
@@ -174,7 +202,7 @@ std::vector<Command> shapeCommands() {
         {"elevate", "elevate FILE U|V [BY] [-o OUT]",
          "      Raises the order in U or V by BY (default 1), keeping the surface: every\n"
          "      distinct knot of the domain gains BY copies. Refused above order 26. This\n"
-         "      command and the five below write the surface as \".dat\" text to OUT or to\n"
+         "      command and the six below write the surface as \".dat\" text to OUT or to\n"
          "      standard output; a refusal prints its reason on standard error, exit 1.\n",
          elevate},
         {"remove-knot", "remove-knot FILE U|V VALUE [--times N] [--tolerance T] [-o OUT]",
@@ -193,6 +221,10 @@ std::vector<Command> shapeCommands() {
         {"set-point", "set-point FILE I J X Y Z [-o OUT]",
          "      Moves control point I (along U, from 0) of row J (along V, from 0) to X Y Z.\n",
          setPoint},
+        {"set-weight", "set-weight FILE I J W [-o OUT]",
+         "      Gives control point I of row J the weight W, a number above 0. Where some\n"
+         "      weight is not 1 the surface is rational and its file gains a weights block.\n",
+         setWeight},
     };
 }
 
