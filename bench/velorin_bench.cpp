@@ -123,6 +123,29 @@ void BM_Update(benchmark::State& state, Grid g) {
     perPoint(state, points);
 }
 
+// The same surface made rational: weights between 0.5 and 1.5, none of them 1.
+SurfaceFileData rationalDataOf(const Grid& g) {
+    SurfaceFileData data = dataOf(g);
+    data.weights.assign(g.rows, std::vector<double>(g.columns));
+    for (int j = 0; j < g.rows; ++j) {
+        for (int i = 0; i < g.columns; ++i) {
+            data.weights[j][i] = 1.0 + 0.5 * std::sin(0.9 * i + 1.7 * j + 0.4);
+        }
+    }
+    return data;
+}
+
+void BM_RationalUpdate(benchmark::State& state, Grid g) {
+    const EmptyTable empty;
+    BSplineSurface s(rationalDataOf(g));
+    s.update();
+    const std::size_t points = drawnParams(s).size();
+    for (auto _ : state) {
+        s.update();
+    }
+    perPoint(state, points);
+}
+
 void BM_ReferenceUpdate(benchmark::State& state, Grid g) {
     const EmptyTable empty;
     BSplineSurface s(dataOf(g));
@@ -494,6 +517,14 @@ public:
         }
         const double growth = perPoint("Update/200x200/order4") / perPoint("Update/10x10/order4");
         std::printf("growth of ours from 10x10 to 200x200: %.2fx\n", growth);
+        std::printf("\nThe full update of the same surfaces made rational (weights 0.5 to 1.5), "
+                    "and its time as a ratio to the polynomial update's\n");
+        for (const Grid& g : kGrids) {
+            const std::string n = g.name;
+            const double rational = seconds("RationalUpdate/" + n);
+            std::printf("%-16s %9.1f us (%.2fx)\n", g.name, rational * 1e6,
+                        rational / seconds("Update/" + n));
+        }
         std::printf("\nPer frame (point, five derivatives, normal, curvatures, directions): each "
                     "reference's time, and in brackets our geometry as a ratio to it;\n"
                     "refreshFrame is the whole frame update with its five display objects\n");
@@ -583,6 +614,8 @@ void registerAll() {
     for (const Grid& g : kGrids) {
         const std::string n = g.name;
         benchmark::RegisterBenchmark(("Update/" + n).c_str(), BM_Update, g)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("RationalUpdate/" + n).c_str(), BM_RationalUpdate, g)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("ReferenceUpdate/" + n).c_str(), BM_ReferenceUpdate, g)
             ->Unit(benchmark::kMillisecond);
