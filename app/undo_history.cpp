@@ -11,6 +11,7 @@ SurfaceModel SurfaceModel::of(const BSplineSurface& surface) {
     m.knotsU = surface.getKnotsU();
     m.knotsV = surface.getKnotsV();
     m.grid = surface.getGrid();
+    m.weights = surface.getWeights();
     std::tie(m.samplesU, m.samplesV) = surface.getSamplesPerCurve();
     std::tie(m.isocurvesU, m.isocurvesV) = surface.getIsocurveCounts();
     return m;
@@ -22,6 +23,7 @@ void SurfaceModel::applyTo(BSplineSurface& surface) const {
     surface.setIsocurveCounts(isocurvesU, isocurvesV);
     // The grid first: knots left empty are made from it.
     surface.setGrid(grid);
+    surface.setWeights(weights);
     surface.setKnotsU(knotsU);
     surface.setKnotsV(knotsV);
     // The ranges may have changed; the evaluation point stays inside them.
@@ -32,6 +34,9 @@ std::size_t SurfaceModel::bytes() const {
     std::size_t n = sizeof(*this) + (knotsU.size() + knotsV.size()) * sizeof(double);
     for (const std::vector<Point3>& row : grid) {
         n += sizeof(row) + row.size() * sizeof(Point3);
+    }
+    for (const std::vector<double>& row : weights) {
+        n += sizeof(row) + row.size() * sizeof(double);
     }
     return n;
 }
@@ -62,8 +67,13 @@ bool SurfaceModel::sameAs(const SurfaceModel& other) const {
             std::tie(other.orderU, other.orderV, other.samplesU, other.samplesV, other.isocurvesU,
                      other.isocurvesV) ||
         !sameDoubles(knotsU, other.knotsU) || !sameDoubles(knotsV, other.knotsV) ||
-        grid.size() != other.grid.size()) {
+        grid.size() != other.grid.size() || weights.size() != other.weights.size()) {
         return false;
+    }
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        if (!sameDoubles(weights[i], other.weights[i])) {
+            return false;
+        }
     }
     for (std::size_t i = 0; i < grid.size(); ++i) {
         if (!samePoints(grid[i], other.grid[i])) {

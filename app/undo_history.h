@@ -46,14 +46,17 @@ private:
     Point3 m_to;
 };
 
-// Everything of a surface that an edit can change: what Save writes (orders, knots, grid) and
-// the sampling the dialogs set. The evaluation point, the camera and the path are view state.
+// Everything of a surface that an edit can change: what Save writes (orders, knots, grid,
+// weights) and the sampling the dialogs set. The evaluation point, the camera and the path are
+// view state.
 struct SurfaceModel {
     int orderU = 0;
     int orderV = 0;
     KnotVector knotsU;
     KnotVector knotsV;
     ControlGrid grid;
+    // Empty when every weight is 1.
+    WeightGrid weights;
     int samplesU = 0;
     int samplesV = 0;
     int isocurvesU = 0;

@@ -46,6 +46,14 @@ const std::vector<Action>& actions() {
              s.setKnotsV({-1, -1, -1, -1, 0.25, 2, 2, 2, 2});
              h.push(std::make_unique<ReplaceSurfaceStep>("Surface Attributes", std::move(before)));
          }},
+        {"Elevate Rational",
+         [](BSplineSurface& s, UndoHistory& h) {
+             SurfaceModel before = SurfaceModel::of(s);
+             ASSERT_TRUE(s.setWeight(2, 1, 0.5));
+             std::string reason;
+             ASSERT_TRUE(s.elevateDegree(ParamDirection::U, 1, reason)) << reason;
+             h.push(std::make_unique<ReplaceSurfaceStep>("Elevate Rational", std::move(before)));
+         }},
     };
     return all;
 }
