@@ -19,5 +19,12 @@ void ControlPointDialog::exchangeData(platform::DataExchange& exchange) {
     exchangeNumber(exchange, id::kX, p.x, "X");
     exchangeNumber(exchange, id::kY, p.y, "Y");
     exchangeNumber(exchange, id::kZ, p.z, "Z");
+    double w = weight;
+    exchangeNumber(exchange, id::kWeight, w, "Weight");
+    // A weight of 0 or below leaves the surface without a point there.
+    if (exchange.saving() && !(w > 0.0)) {
+        exchange.fail(id::kWeight, "Weight: enter a number above 0.");
+    }
     point = p;
+    weight = w;
 }

@@ -206,7 +206,7 @@ const DialogTemplate& controlPointDialogTemplate() {
         "MS Shell Dlg",
         8,
         190,
-        118,
+        138,
         {
             {kIdStatic, kLabel, "Point:", 12, 16, 40, 8, 0},
             {id::kIndices, kEdit, "", 40, 14, 138, 14, style::kReadOnly | kScroll},
@@ -216,8 +216,10 @@ const DialogTemplate& controlPointDialogTemplate() {
             {id::kY, kEdit, "", 40, 56, 138, 14, kScroll},
             {kIdStatic, kLabel, "Z:", 12, 78, 20, 8, 0},
             {id::kZ, kEdit, "", 40, 76, 138, 14, kScroll},
-            {kIdOk, kDefaultButton, "OK", 70, 98, 50, 14, 0},
-            {kIdCancel, kButton, "Cancel", 128, 98, 50, 14, 0},
+            {kIdStatic, kLabel, "Weight:", 12, 98, 26, 8, 0},
+            {id::kWeight, kEdit, "", 40, 96, 138, 14, kScroll},
+            {kIdOk, kDefaultButton, "OK", 70, 118, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 128, 118, 50, 14, 0},
         },
     };
     return dialog;

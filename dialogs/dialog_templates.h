@@ -79,6 +79,7 @@ constexpr int kIndices = 1053;
 constexpr int kX = 1054;
 constexpr int kY = 1055;
 constexpr int kZ = 1056;
+constexpr int kWeight = 1057;
 } // namespace control_point_ids
 
 const platform::DialogTemplate& globalsDialogTemplate();

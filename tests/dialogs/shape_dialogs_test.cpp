@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -242,6 +243,34 @@ TEST(ControlPointDialog, ShowsTheIndicesAndExactCoordinates) {
                     {nullptr, control_point_ids::kY, "1,5", "Y: enter a number."},
                     {nullptr, control_point_ids::kZ, "1e999", "Z: enter a number."}},
                    [&] { EXPECT_EQ(dialog.point.y, 25); });
+}
+
+TEST(ControlPointDialog, ShowsAndTakesTheWeight) {
+    namespace id = control_point_ids;
+    ControlPointDialog dialog;
+    dialog.weight = std::sqrt(2.0) / 2;
+    Scripted scripted([](DialogHandle& handle) {
+        EXPECT_EQ(handle.text(id::kWeight), "0.7071067811865476");
+        handle.click(kIdOk);
+    });
+    ASSERT_EQ(dialog.runModal(), kIdOk);
+    EXPECT_EQ(dialog.weight, std::sqrt(2.0) / 2);
+
+    Scripted typed([](DialogHandle& handle) {
+        handle.type(id::kWeight, "0.5");
+        handle.click(kIdOk);
+    });
+    ASSERT_EQ(dialog.runModal(), kIdOk);
+    EXPECT_EQ(dialog.weight, 0.5);
+
+    expectRefusals(dialog,
+                   {{nullptr, id::kWeight, "0", "Weight: enter a number above 0."},
+                    {nullptr, id::kWeight, "-0", "Weight: enter a number above 0."},
+                    {nullptr, id::kWeight, "-2", "Weight: enter a number above 0."},
+                    {nullptr, id::kWeight, "nan", "Weight: enter a number."},
+                    {nullptr, id::kWeight, "1e999", "Weight: enter a number."},
+                    {nullptr, id::kWeight, "", "Weight: enter a number."}},
+                   [&] { EXPECT_EQ(dialog.weight, 0.5); });
 }
 
 } // namespace
