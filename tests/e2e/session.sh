@@ -390,6 +390,40 @@ panel_gone() {
 until_true 50 panel_gone || fail "Ctrl+G did not hide the geometry panel"
 echo "ok: Ctrl+G shows the geometry panel beside the view and hides it again"
 
+# ---- rational surfaces: the quarter cylinder and the sphere octant, shaded, Gaussian map ----
+step=rational
+# hued SHOT: pixels of the view whose red exceeds their blue by a quarter of the scale and
+# whose green is not high, as the map's positive colours are and its neutral, the background
+# and the yellow and cyan curves are not.
+hued() {
+    convert "$work/$1.png" -crop "$view" +repage -fx '(r - b) > 0.25 && g < 0.75' \
+        -format '%[fx:round(mean*w*h)]' info:
+}
+# painted SHOT: pixels of the view that are not background.
+painted() {
+    echo $((full_w * full_h - $(count "$1" 191,191,191)))
+}
+xdotool key s
+for surface in quarter_cylinder sphere_octant; do
+    focus_main
+    xdotool key ctrl+o
+    type_path Open "$examples/$surface.dat"
+    expect_title "$surface.dat - Velorin"
+    [ "$surface" = quarter_cylinder ] && analysis g
+    mapped() {
+        shot "$surface"
+        [ "$(count "$surface" 241,241,241)" -gt 2000 ] && [ "$(painted "$surface")" -gt 20000 ]
+    }
+    until_true 50 mapped || fail "$surface.dat is not shown shaded with the Gaussian map"
+done
+# K = 0 on the cylinder: its one neutral colour; K = 1/r^2 on the sphere: the positive end.
+[ "$(hued quarter_cylinder)" -lt 100 ] || fail "the cylinder's Gaussian map is not neutral (K = 0)"
+[ "$(hued sphere_octant)" -gt 20000 ] || fail "the sphere's Gaussian map is not positive throughout"
+analysis n
+xdotool key s
+echo "ok: the rational cylinder and sphere shaded, their Gaussian maps neutral (K = 0) and" \
+    "positive (K = 1/r^2, $(hued sphere_octant) pixels)"
+
 # The steps below compare pictures across Open and New: Fit on Open off (it is kept in the
 # settings, for the later starts too), and the first look again.
 focus_main
