@@ -318,11 +318,17 @@ bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
     };
     bool completed = false;
     if (anyWeightBesidesOne(data.weights)) {
-        // The homogeneous sums A = w S and their derivatives give S' = (A' - w' S) / w.
+        // The homogeneous sums A = w S and their derivatives give S' = (A' - w' S) / w. The
+        // weights are scaled to at most 1, which leaves the surface and keeps w P finite.
+        double largest = 0.0;
+        for (const std::vector<double>& row : data.weights) {
+            largest = std::max(largest, *std::max_element(row.begin(), row.end()));
+        }
         std::vector<std::vector<Point4>> homogeneousGrid(data.grid.size());
         for (std::size_t j = 0; j < data.grid.size(); ++j) {
             for (std::size_t i = 0; i < data.grid[j].size(); ++i) {
-                homogeneousGrid[j].push_back(homogeneous(data.grid[j][i], data.weights[j][i]));
+                homogeneousGrid[j].push_back(
+                    homogeneous(data.grid[j][i], data.weights[j][i] / largest));
             }
         }
         const auto xyz = [](const Point4& h) { return Point3(h.x, h.y, h.z); };

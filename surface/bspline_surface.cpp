@@ -372,6 +372,19 @@ bool BSplineSurface::rationalSumsBounded() const {
     return extremeWeights == 0 && gridMagnitude <= 1e100;
 }
 
+double BSplineSurface::homogeneousWeightScale() const {
+    if (rationalSumsBounded()) {
+        return 1.0;
+    }
+    double largest = 0.0;
+    for (const std::vector<double>& row : weights) {
+        for (double w : row) {
+            largest = std::max(largest, w);
+        }
+    }
+    return largest > 0.0 && std::isfinite(largest) ? 1.0 / largest : 1.0;
+}
+
 bool BSplineSurface::evaluatesFast() const {
     // Basis values are at most about 1 and a basis sum that is not refused is at least
     // kTolerance, so below this no weighted sum of the points can overflow.

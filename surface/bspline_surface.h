@@ -136,6 +136,10 @@ public:
     // Some weight is not 1: the evaluation and the operations take the weights into account.
     // Where every weight is 1 the surface is polynomial, and evaluated as one.
     bool isRational() const { return weightsBesidesOne > 0; }
+    // The factor the rational evaluation scales every weight by (which leaves the surface as it
+    // is): 1, or where a weight or a coordinate is so large that a weighted point could
+    // overflow, 1 over the largest weight.
+    double homogeneousWeightScale() const;
     // Moves one control point (row along V, column along U) and its display object, in time
     // independent of the grid's size; the curves follow at the next update. False, changing
     // nothing, for indices outside the grid.

@@ -28,7 +28,9 @@ RationalEvaluator BSplineSurface::rationalEvaluator() const {
     if (!isUsable()) {
         throw std::exception();
     }
-    return RationalEvaluator(orderU, orderV, knotsU, knotsV, *grid, weights);
+    RationalEvaluator evaluator(orderU, orderV, knotsU, knotsV, *grid, weights);
+    evaluator.weightScale = homogeneousWeightScale();
+    return evaluator;
 }
 
 BSpline BSplineSurface::isocurve(ParamDirection direction, double t) const {

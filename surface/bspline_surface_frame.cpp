@@ -116,7 +116,9 @@ void BSplineSurface::updateFrame(double u, double v) {
         try {
             const SurfaceDerivatives d = rationalEvaluator().at(u, v);
             f = {d.point, d.su, d.sv, d.suu, d.svv, d.suv};
-            evaluated = true;
+            // Sums that overflow give no frame rather than one of values that are no numbers.
+            evaluated = isFinitePoint(d.point) && isFinitePoint(d.su) && isFinitePoint(d.sv) &&
+                        isFinitePoint(d.suu) && isFinitePoint(d.svv) && isFinitePoint(d.suv);
         } catch (const std::exception&) {
             // As a point that cannot be evaluated: no tangents, no normal, no circles.
         }

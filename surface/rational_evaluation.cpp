@@ -242,10 +242,20 @@ DisplayId RationalIsocurveFamily::draw(double t) {
     linePoints.resize(static_cast<std::size_t>(lineCount));
     const ControlGrid& grid = s.grid;
     const WeightGrid& weights = s.weights;
+    // The weights scaled only where the sums could overflow; as they are otherwise.
+    const double scale = s.weightScale;
+    const auto sums = [&](const auto& point, const auto& weight) {
+        if (scale == 1.0) {
+            lineSumsOf(point, weight, R, order, lineCount, linePoints.data());
+        } else {
+            lineSumsOf(
+                point, [&](int line, int o) { return weight(line, o) * scale; }, R, order,
+                lineCount, linePoints.data());
+        }
+    };
     if (atU) {
-        lineSumsOf([&](int line, int o) -> const Point3& { return grid[line][start + o]; },
-                   [&](int line, int o) { return weights[line][start + o]; }, R, order, lineCount,
-                   linePoints.data());
+        sums([&](int line, int o) -> const Point3& { return grid[line][start + o]; },
+             [&](int line, int o) { return weights[line][start + o]; });
     } else {
         // The window's rows, each read along its points.
         pointRows.resize(static_cast<std::size_t>(order));
@@ -256,9 +266,8 @@ DisplayId RationalIsocurveFamily::draw(double t) {
         }
         const Point3* const* points = pointRows.data();
         const double* const* rowWeights = weightRows.data();
-        lineSumsOf([&](int line, int o) -> const Point3& { return points[o][line]; },
-                   [&](int line, int o) { return rowWeights[o][line]; }, R, order, lineCount,
-                   linePoints.data());
+        sums([&](int line, int o) -> const Point3& { return points[o][line]; },
+             [&](int line, int o) { return rowWeights[o][line]; });
     }
     std::vector<Point3> samples;
     if (!buffers.empty()) {

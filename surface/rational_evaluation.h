@@ -40,8 +40,11 @@ public:
     // functions that have control points sum to less than kTolerance.
     SurfaceDerivatives at(double u, double v) const;
 
-    // The control point of row j (along V), column i (along U) in homogeneous form.
-    Point4 homogeneousAt(int j, int i) const { return homogeneous(grid[j][i], weights[j][i]); }
+    // The control point of row j (along V), column i (along U) in homogeneous form, its weight
+    // scaled by weightScale.
+    Point4 homogeneousAt(int j, int i) const {
+        return homogeneous(grid[j][i], weights[j][i] * weightScale);
+    }
 
     int orderU;
     int orderV;
@@ -49,6 +52,9 @@ public:
     const KnotVector& knotsV;
     const ControlGrid& grid;
     const WeightGrid& weights;
+    // Every weight times the same factor gives the same surface: below 1 where the weights'
+    // products with the coordinates could otherwise overflow.
+    double weightScale = 1.0;
 };
 
 // The isoparametric curves of one family of a rational surface (U: at constant u, running

@@ -91,8 +91,9 @@ void analyse(const Vec3& su, const Vec3& sv, const Vec3& suu, const Vec3& svv, c
 
 // The rows of a rational surface: the same bases applied to its homogeneous points, whose sums
 // give the derivatives by the quotient rule.
-void rationalRows(const ControlGrid& grid, const WeightGrid& weights, const LatticeBasis& bu,
-                  const LatticeBasis& bv, std::size_t uCount, std::size_t vCount,
+void rationalRows(const ControlGrid& grid, const WeightGrid& weights, double weightScale,
+                  const LatticeBasis& bu, const LatticeBasis& bv, std::size_t uCount,
+                  std::size_t vCount,
                   const std::function<void(int j, const SampleValues* values)>& row) {
     const int columns = static_cast<int>(grid[0].size());
     const std::size_t nU = static_cast<std::size_t>(bu.p) + 1;
@@ -120,7 +121,7 @@ void rationalRows(const ControlGrid& grid, const WeightGrid& weights, const Latt
             Point4 c;
             for (int o = 0; o <= bv.p; ++o) {
                 const std::size_t line = static_cast<std::size_t>(bv.start[j] + o);
-                const Point4 h = homogeneous(grid[line][i], weights[line][i]);
+                const Point4 h = homogeneous(grid[line][i], weights[line][i] * weightScale);
                 a += h * R[o];
                 b += h * R1[o];
                 c += h * R2[o];
@@ -185,7 +186,8 @@ bool sampleLattice(const BSplineSurface& surface, const std::vector<double>& us,
     const LatticeBasis bv =
         latticeBasis(surface.getKnotsV(), orderV, static_cast<int>(grid.size()), vs);
     if (surface.isRational()) {
-        rationalRows(grid, surface.weightGrid(), bu, bv, us.size(), vs.size(), row);
+        rationalRows(grid, surface.weightGrid(), surface.homogeneousWeightScale(), bu, bv,
+                     us.size(), vs.size(), row);
         return true;
     }
     const int pU = bu.p;

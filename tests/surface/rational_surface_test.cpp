@@ -422,6 +422,41 @@ TEST(RationalSurface, WeightsDecideUsability) {
     EXPECT_TRUE(std::isnan(s.getWeight(0, 4)));
 }
 
+TEST(RationalSurface, ExtremeWeightsGiveTheSameFiniteSurfaceAsScaledOnes) {
+    // Weights near the largest double: a weighted point would overflow unless the evaluation
+    // scales them, which leaves the surface as it is.
+    const WeightedCase& c = weightedCases()[1];
+    SurfaceFileData data = weightedData(c);
+    SurfaceFileData scaled = data;
+    for (std::size_t j = 0; j < data.weights.size(); ++j) {
+        for (std::size_t i = 0; i < data.weights[j].size(); ++i) {
+            data.weights[j][i] *= 1e307;
+        }
+    }
+    data.weights[1][2] = 1.7e308;
+    scaled.weights[1][2] = 1.7e308 / 1e307;
+    BSplineSurface s(data);
+    const BSplineSurface moderate(scaled);
+    ASSERT_TRUE(s.isUsable()) << s.unusableReason();
+    const double size = sizeOf(s);
+    s.update();
+    EXPECT_EQ(s.getIsocurveIds().size(), 84u);
+    EXPECT_TRUE(allDisplayPointsFinite());
+    EXPECT_TRUE(s.frameHasNormal());
+    const std::vector<double> ts = lattice(0, 1, 8);
+    for (double u : ts) {
+        for (double v : ts) {
+            EXPECT_LT(distance(s.pointAt(u, v), moderate.pointAt(u, v)), 1e-12 * size);
+        }
+    }
+    ASSERT_TRUE(sampleLattice(s, ts, ts, [&](int j, const SampleValues* row) {
+        for (std::size_t i = 0; i < ts.size(); ++i) {
+            EXPECT_LT(distance(row[i].point, moderate.pointAt(ts[i], ts[j])), 1e-12 * size);
+        }
+    }));
+    s.releaseDisplayObjects();
+}
+
 // The largest distance between after(u, v) and before at map(u, v) over a lattice of the domain.
 double largestGap(
     const BSplineSurface& before, const BSplineSurface& after,
