@@ -113,57 +113,60 @@ void BM_ControlPointPass(benchmark::State& state) {
     }
 }
 
-// The whole grid in view of an offscreen context.
-void lookAt(OffscreenGL& gl) {
-    setViewportRect(0, 0, gl.width(), gl.height());
-    glViewport(0, 0, gl.width(), gl.height());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, kSide, -1, kSide, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
+// A 200 x 200 surface updated on an empty table, in view of an offscreen context.
+struct DrawnSurface {
+    explicit DrawnSurface(benchmark::State& state)
+        : gl(800, 600), surface(bumpySurfaceData(kSide)) {
+        if (!gl.ok()) {
+            state.SkipWithError("no offscreen OpenGL context");
+            return;
+        }
+        setViewportRect(0, 0, gl.width(), gl.height());
+        glViewport(0, 0, gl.width(), gl.height());
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, kSide, -1, kSide, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        surface.update();
+    }
+    bool ok() const { return gl.ok(); }
+    static void draw() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawDisplayObjects(GL_RENDER);
+        glFinish();
+    }
 
-void drawPass() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawDisplayObjects(GL_RENDER);
-    glFinish();
-}
+    const EmptyTable empty;
+    OffscreenGL gl;
+    BSplineSurface surface;
+};
 
 // Today's cost of showing a change: a full update and a draw pass.
 void BM_UpdateAndDraw(benchmark::State& state) {
-    const EmptyTable empty;
-    OffscreenGL gl(800, 600);
-    if (!gl.ok()) {
-        state.SkipWithError("no offscreen OpenGL context");
+    DrawnSurface shown(state);
+    if (!shown.ok()) {
         return;
     }
-    lookAt(gl);
-    BSplineSurface s(bumpySurfaceData(kSide));
-    s.update();
     for (auto _ : state) {
-        s.update();
-        drawPass();
+        shown.surface.update();
+        DrawnSurface::draw();
     }
 }
 
 // One move of a live drag: the point moved, the curves and frame follow, the picture drawn.
 void BM_DragMove(benchmark::State& state) {
-    const EmptyTable empty;
-    OffscreenGL gl(800, 600);
-    if (!gl.ok()) {
-        state.SkipWithError("no offscreen OpenGL context");
+    DrawnSurface shown(state);
+    if (!shown.ok()) {
         return;
     }
-    lookAt(gl);
-    BSplineSurface s(bumpySurfaceData(kSide));
-    s.update();
+    BSplineSurface& s = shown.surface;
     s.selectControlPoint(s.getControlPointIds().idAt(kSide / 2, kSide / 3));
     double sign = 1.0;
     for (auto _ : state) {
         s.dragSelectedPoint({0.01 * sign, 0.02, 0.05 * sign});
         s.followDrag();
-        drawPass();
+        DrawnSurface::draw();
         sign = -sign;
     }
 }

@@ -2,12 +2,12 @@
 // document's file and modified state as a user expects, and refusals with their reasons.
 #include "editor_fixture.h"
 
+#include "platform/progress_dialog.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "platform/progress_dialog.h"
 
 class ExchangeCommandTest : public EditorTest {
 protected:
