@@ -112,17 +112,6 @@ void perPoint(benchmark::State& state, std::size_t points) {
                                                          benchmark::Counter::kInvert);
 }
 
-void BM_Update(benchmark::State& state, Grid g) {
-    const EmptyTable empty;
-    BSplineSurface s(dataOf(g));
-    s.update();
-    const std::size_t points = drawnParams(s).size();
-    for (auto _ : state) {
-        s.update();
-    }
-    perPoint(state, points);
-}
-
 // The same surface made rational: weights between 0.5 and 1.5, none of them 1.
 SurfaceFileData rationalDataOf(const Grid& g) {
     SurfaceFileData data = dataOf(g);
@@ -135,9 +124,10 @@ SurfaceFileData rationalDataOf(const Grid& g) {
     return data;
 }
 
-void BM_RationalUpdate(benchmark::State& state, Grid g) {
+// The full update of the benchmark surface, polynomial or made rational.
+void BM_Update(benchmark::State& state, Grid g, bool rational) {
     const EmptyTable empty;
-    BSplineSurface s(rationalDataOf(g));
+    BSplineSurface s(rational ? rationalDataOf(g) : dataOf(g));
     s.update();
     const std::size_t points = drawnParams(s).size();
     for (auto _ : state) {
@@ -613,9 +603,9 @@ private:
 void registerAll() {
     for (const Grid& g : kGrids) {
         const std::string n = g.name;
-        benchmark::RegisterBenchmark(("Update/" + n).c_str(), BM_Update, g)
+        benchmark::RegisterBenchmark(("Update/" + n).c_str(), BM_Update, g, false)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("RationalUpdate/" + n).c_str(), BM_RationalUpdate, g)
+        benchmark::RegisterBenchmark(("RationalUpdate/" + n).c_str(), BM_Update, g, true)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("ReferenceUpdate/" + n).c_str(), BM_ReferenceUpdate, g)
             ->Unit(benchmark::kMillisecond);

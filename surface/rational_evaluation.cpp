@@ -1,7 +1,7 @@
 // The rational surface's point, derivatives and isoparametric curves from homogeneous sums.
 #include "surface/rational_evaluation.h"
 
-#include "surface/arcs.h"
+#include "surface/isocurve_polyline.h"
 #include "surface/window_basis.h"
 
 #include <cmath>
@@ -106,15 +106,6 @@ void lineSumsOf(PointAt point, WeightAt weight, const double* R, int order, int 
     }
 }
 
-bool allFinite(const Point3* points, std::size_t count) {
-    bool finite = true;
-    for (std::size_t k = 0; k < count; ++k) {
-        finite &=
-            std::isfinite(points[k].x) & std::isfinite(points[k].y) & std::isfinite(points[k].z);
-    }
-    return finite;
-}
-
 } // namespace
 
 SurfaceDerivatives quotientDerivatives(const Point4* A) {
@@ -203,8 +194,7 @@ RationalIsocurveFamily::RationalIsocurveFamily(const RationalEvaluator& surface,
     }
     std::vector<double> basis(columns);
     finiteSamples = bounded;
-    double t = U[p];
-    while (t <= end) {
+    forEachSampleParam(U[p], end, sampleStep, [&](double t) {
         int start = 0;
         if (!windowBasis(U, p, count, t, 0, ws, start, basis.data())) {
             // No point there: the sample comes out as no number, and its curve is not drawn.
@@ -215,12 +205,7 @@ RationalIsocurveFamily::RationalIsocurveFamily(const RationalEvaluator& surface,
         windowStart.push_back(start);
         values.insert(values.end(), basis.begin(), basis.end());
         sampleParams.push_back(t);
-        const double next = sampleStep + t;
-        if (next == t) {
-            break;
-        }
-        t = next;
-    }
+    });
 }
 
 DisplayId RationalIsocurveFamily::draw(double t) {
@@ -269,11 +254,7 @@ DisplayId RationalIsocurveFamily::draw(double t) {
         sums([&](int line, int o) -> const Point3& { return points[o][line]; },
              [&](int line, int o) { return rowWeights[o][line]; });
     }
-    std::vector<Point3> samples;
-    if (!buffers.empty()) {
-        samples = std::move(buffers.back());
-        buffers.pop_back();
-    }
+    std::vector<Point3> samples = takeBuffer(buffers);
     const std::size_t count = sampleParams.size();
     samples.resize(count);
     sampleWeights.resize(count);
@@ -294,12 +275,5 @@ DisplayId RationalIsocurveFamily::draw(double t) {
         break;
     }
     const bool finite = finiteSamples || allFinite(samples.data(), count);
-    DisplayId id = displayObjectTable().createPolyline(std::move(samples), DisplayPolyline);
-    if (id == 0) {
-        buffers.push_back(std::move(samples));
-    } else if (!finite) {
-        freeDisplayObject(id);
-        id = 0;
-    }
-    return id;
+    return registerPolyline(std::move(samples), finite, buffers);
 }

@@ -3,6 +3,7 @@
 #include "surface/surface_evaluator.h"
 
 #include "kernel/basis.h"
+#include "surface/isocurve_polyline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -577,15 +578,6 @@ void lineSumsOf(const Term& term, const double* N, int terms, int lineCount, dou
     }
 }
 
-bool allFinite(const Point3* points, std::size_t count) {
-    bool finite = true;
-    for (std::size_t k = 0; k < count; ++k) {
-        finite &=
-            std::isfinite(points[k].x) & std::isfinite(points[k].y) & std::isfinite(points[k].z);
-    }
-    return finite;
-}
-
 // allFinite, and into largest the largest magnitude of a coordinate when they are.
 bool allFinite(const Point3* points, std::size_t count, double& largest) {
     bool finite = true;
@@ -632,8 +624,7 @@ IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double
         reciprocals.reserve(samples);
         weights.reserve(samples * columns);
     }
-    double t = U[p];
-    while (t <= U[U.size() - p - 1]) {
+    forEachSampleParam(U[p], U[U.size() - p - 1], sampleStep, [&](double t) {
         const Span span = basisSums(along, t, values.data());
         weights.resize(weights.size() + columns);
         double* w = weights.data() + weights.size() - columns;
@@ -662,12 +653,7 @@ IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double
         }
         windowStart.push_back(start);
         sampleParams.push_back(t);
-        const double next = sampleStep + t;
-        if (next == t) {
-            break;
-        }
-        t = next;
-    }
+    });
 }
 
 DisplayId IsocurveFamily::draw(double t) {
@@ -733,12 +719,8 @@ DisplayId IsocurveFamily::draw(double t) {
     const std::size_t columns = static_cast<std::size_t>(p) + 1;
     const Point3* Q = lines;
     const std::size_t sampleCount = sampleParams.size();
-    std::vector<Point3> samples;
-    if (!buffers.empty()) {
-        samples = std::move(buffers.back());
-        buffers.pop_back();
-    }
     // A buffer of the same size is taken as it is: every point is written below.
+    std::vector<Point3> samples = takeBuffer(buffers);
     samples.resize(sampleCount);
     if (finite && windowed) {
         const int* start = windowStart.data();
@@ -802,13 +784,5 @@ DisplayId IsocurveFamily::draw(double t) {
     } else {
         samplesFinite = allFinite(samples.data(), sampleCount);
     }
-    DisplayId id = displayObjectTable().createPolyline(std::move(samples), DisplayPolyline);
-    if (id == 0) {
-        // Refused, the buffer is left as it was, for the next curve.
-        buffers.push_back(std::move(samples));
-    } else if (!samplesFinite) {
-        freeDisplayObject(id);
-        id = 0;
-    }
-    return id;
+    return registerPolyline(std::move(samples), samplesFinite, buffers);
 }

@@ -89,23 +89,88 @@ void analyse(const Vec3& su, const Vec3& sv, const Vec3& suu, const Vec3& svv, c
     out.regular = true;
 }
 
-// The rows of a rational surface: the same bases applied to its homogeneous points, whose sums
-// give the derivatives by the quotient rule.
-void rationalRows(const ControlGrid& grid, const WeightGrid& weights, double weightScale,
-                  const LatticeBasis& bu, const LatticeBasis& bv, std::size_t uCount,
-                  std::size_t vCount,
-                  const std::function<void(int j, const SampleValues* values)>& row) {
-    const int columns = static_cast<int>(grid[0].size());
-    const std::size_t nU = static_cast<std::size_t>(bu.p) + 1;
-    const std::size_t nV = static_cast<std::size_t>(bv.p) + 1;
-    std::vector<Point4> c0(columns);
-    std::vector<Point4> c1(columns);
-    std::vector<Point4> c2(columns);
+Point4 plusScaled(const Point4& a, const Point4& p, double s) {
+    return {a.x + p.x * s, a.y + p.y * s, a.z + p.z * s, a.w + p.w * s};
+}
+
+// The control points of the rows a lattice row reads, as Vec3 (polynomial) or, with the
+// weights, as homogeneous Point4 (rational).
+class PolynomialRows {
+public:
+    using Point = Vec3;
+    explicit PolynomialRows(const ControlGrid& grid) : grid(grid) {}
+    void select(int first, int count) {
+        lines.resize(static_cast<std::size_t>(count));
+        for (int o = 0; o < count; ++o) {
+            lines[o] = grid[static_cast<std::size_t>(first + o)].data();
+        }
+    }
+    Vec3 at(int o, int i) const {
+        const Point3& q = lines[o][i];
+        return {q.x, q.y, q.z};
+    }
+
+private:
+    const ControlGrid& grid;
+    std::vector<const Point3*> lines;
+};
+
+class RationalRows {
+public:
+    using Point = Point4;
+    RationalRows(const ControlGrid& grid, const WeightGrid& weights, double scale)
+        : grid(grid), weights(weights), scale(scale) {}
+    void select(int first, int count) {
+        lines.resize(static_cast<std::size_t>(count));
+        lineWeights.resize(static_cast<std::size_t>(count));
+        for (int o = 0; o < count; ++o) {
+            lines[o] = grid[static_cast<std::size_t>(first + o)].data();
+            lineWeights[o] = weights[static_cast<std::size_t>(first + o)].data();
+        }
+    }
+    Point4 at(int o, int i) const { return homogeneous(lines[o][i], lineWeights[o][i] * scale); }
+
+private:
+    const ControlGrid& grid;
+    const WeightGrid& weights;
+    double scale;
+    std::vector<const Point3*> lines;
+    std::vector<const double*> lineWeights;
+};
+
+// The values of one sample from its sums (point, Su, Sv, Suu, Svv, Suv).
+void finish(const Vec3* sums, SampleValues& out) {
+    out.point = toPoint(sums[0]);
+    analyse(sums[1], sums[2], sums[3], sums[4], sums[5], out);
+}
+
+// The rational surface's from the homogeneous sums, by the quotient rule.
+void finish(const Point4* sums, SampleValues& out) {
+    const SurfaceDerivatives d = quotientDerivatives(sums);
+    const auto vec = [](const Point3& p) { return Vec3{p.x, p.y, p.z}; };
+    out.point = d.point;
+    analyse(vec(d.su), vec(d.sv), vec(d.suu), vec(d.svv), vec(d.suv), out);
+}
+
+// sampleLattice's rows over the control points that rows gives.
+template <class Rows>
+void latticeRows(Rows& rows, int columns, const LatticeBasis& bu, const LatticeBasis& bv,
+                 std::size_t uCount, std::size_t vCount,
+                 const std::function<void(int j, const SampleValues* values)>& row) {
+    using P = typename Rows::Point;
+    const int pU = bu.p;
+    const int pV = bv.p;
+    const std::size_t nU = static_cast<std::size_t>(pU) + 1;
+    const std::size_t nV = static_cast<std::size_t>(pV) + 1;
+
+    // The curve of each control column at the row's v: its point and first two derivatives.
+    std::vector<P> c0(columns);
+    std::vector<P> c1(columns);
+    std::vector<P> c2(columns);
     std::vector<SampleValues> values(uCount);
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     SampleValues singular;
     singular.gaussian = singular.mean = singular.k1 = singular.k2 = nan;
-    const auto vec = [](const Point3& p) { return Vec3{p.x, p.y, p.z}; };
     for (std::size_t j = 0; j < vCount; ++j) {
         if (!bv.valid[j]) {
             std::fill(values.begin(), values.end(), singular);
@@ -115,45 +180,43 @@ void rationalRows(const ControlGrid& grid, const WeightGrid& weights, double wei
         const double* R = bv.at(j);
         const double* R1 = R + nV;
         const double* R2 = R1 + nV;
+        rows.select(bv.start[j], pV + 1);
+        // Column by column, the sums kept in registers over the p + 1 rows.
         for (int i = 0; i < columns; ++i) {
-            Point4 a;
-            Point4 b;
-            Point4 c;
-            for (int o = 0; o <= bv.p; ++o) {
-                const std::size_t line = static_cast<std::size_t>(bv.start[j] + o);
-                const Point4 h = homogeneous(grid[line][i], weights[line][i] * weightScale);
-                a += h * R[o];
-                b += h * R1[o];
-                c += h * R2[o];
+            P a{}, b{}, c{};
+            for (int o = 0; o <= pV; ++o) {
+                const P p = rows.at(o, i);
+                a = plusScaled(a, p, R[o]);
+                b = plusScaled(b, p, R1[o]);
+                c = plusScaled(c, p, R2[o]);
             }
             c0[i] = a;
             c1[i] = b;
             c2[i] = c;
         }
         for (std::size_t k = 0; k < uCount; ++k) {
+            SampleValues& out = values[k];
             if (!bu.valid[k]) {
-                values[k] = singular;
+                out = singular;
                 continue;
             }
             const double* S = bu.at(k);
             const double* S1 = S + nU;
             const double* S2 = S1 + nU;
             const int start = bu.start[k];
-            // A, Au, Av, Auu, Avv, Auv.
-            Point4 A[6];
-            for (int o = 0; o <= bu.p; ++o) {
-                const Point4& a = c0[start + o];
-                const Point4& b = c1[start + o];
-                A[0] += a * S[o];
-                A[1] += a * S1[o];
-                A[2] += b * S[o];
-                A[3] += a * S2[o];
-                A[4] += c2[start + o] * S[o];
-                A[5] += b * S1[o];
+            // point, Su, Sv, Suu, Svv, Suv.
+            P sums[6] = {};
+            for (int o = 0; o <= pU; ++o) {
+                const P& a = c0[start + o];
+                const P& b = c1[start + o];
+                sums[0] = plusScaled(sums[0], a, S[o]);
+                sums[1] = plusScaled(sums[1], a, S1[o]);
+                sums[3] = plusScaled(sums[3], a, S2[o]);
+                sums[2] = plusScaled(sums[2], b, S[o]);
+                sums[5] = plusScaled(sums[5], b, S1[o]);
+                sums[4] = plusScaled(sums[4], c2[start + o], S[o]);
             }
-            const SurfaceDerivatives d = quotientDerivatives(A);
-            values[k].point = d.point;
-            analyse(vec(d.su), vec(d.sv), vec(d.suu), vec(d.svv), vec(d.suv), values[k]);
+            finish(sums, out);
         }
         row(static_cast<int>(j), values.data());
     }
@@ -186,75 +249,11 @@ bool sampleLattice(const BSplineSurface& surface, const std::vector<double>& us,
     const LatticeBasis bv =
         latticeBasis(surface.getKnotsV(), orderV, static_cast<int>(grid.size()), vs);
     if (surface.isRational()) {
-        rationalRows(grid, surface.weightGrid(), surface.homogeneousWeightScale(), bu, bv,
-                     us.size(), vs.size(), row);
-        return true;
-    }
-    const int pU = bu.p;
-    const int pV = bv.p;
-    const std::size_t nU = static_cast<std::size_t>(pU) + 1;
-    const std::size_t nV = static_cast<std::size_t>(pV) + 1;
-
-    // The curve of each control column at the row's v: its point and first two derivatives.
-    std::vector<Vec3> c0(columns);
-    std::vector<Vec3> c1(columns);
-    std::vector<Vec3> c2(columns);
-    std::vector<SampleValues> values(us.size());
-    std::vector<const Point3*> lines(nV);
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    SampleValues singular;
-    singular.gaussian = singular.mean = singular.k1 = singular.k2 = nan;
-    for (std::size_t j = 0; j < vs.size(); ++j) {
-        if (!bv.valid[j]) {
-            std::fill(values.begin(), values.end(), singular);
-            row(static_cast<int>(j), values.data());
-            continue;
-        }
-        const double* R = bv.at(j);
-        const double* R1 = R + nV;
-        const double* R2 = R1 + nV;
-        for (int o = 0; o <= pV; ++o) {
-            lines[o] = grid[static_cast<std::size_t>(bv.start[j] + o)].data();
-        }
-        // Column by column, the sums kept in registers over the p + 1 rows.
-        for (int i = 0; i < columns; ++i) {
-            Vec3 a, b, c;
-            for (int o = 0; o <= pV; ++o) {
-                const Point3& q = lines[o][i];
-                const Vec3 p{q.x, q.y, q.z};
-                a = plusScaled(a, p, R[o]);
-                b = plusScaled(b, p, R1[o]);
-                c = plusScaled(c, p, R2[o]);
-            }
-            c0[i] = a;
-            c1[i] = b;
-            c2[i] = c;
-        }
-        for (std::size_t k = 0; k < us.size(); ++k) {
-            SampleValues& out = values[k];
-            if (!bu.valid[k]) {
-                out = singular;
-                continue;
-            }
-            const double* S = bu.at(k);
-            const double* S1 = S + nU;
-            const double* S2 = S1 + nU;
-            const int start = bu.start[k];
-            Vec3 point, su, suu, sv, suv, svv;
-            for (int o = 0; o <= pU; ++o) {
-                const Vec3& a = c0[start + o];
-                const Vec3& b = c1[start + o];
-                point = plusScaled(point, a, S[o]);
-                su = plusScaled(su, a, S1[o]);
-                suu = plusScaled(suu, a, S2[o]);
-                sv = plusScaled(sv, b, S[o]);
-                suv = plusScaled(suv, b, S1[o]);
-                svv = plusScaled(svv, c2[start + o], S[o]);
-            }
-            out.point = toPoint(point);
-            analyse(su, sv, suu, svv, suv, out);
-        }
-        row(static_cast<int>(j), values.data());
+        RationalRows rows(grid, surface.weightGrid(), surface.homogeneousWeightScale());
+        latticeRows(rows, columns, bu, bv, us.size(), vs.size(), row);
+    } else {
+        PolynomialRows rows(grid);
+        latticeRows(rows, columns, bu, bv, us.size(), vs.size(), row);
     }
     return true;
 }

@@ -60,6 +60,14 @@ std::string outPath(const Arguments& a) {
     return found == a.options.end() ? std::string() : found->second;
 }
 
+// The refusal of a control point I, J that the grid does not hold.
+std::string noControlPoint(const BSplineSurface& s, int i, int j) {
+    const auto [columns, rows] = s.getControlPointCounts();
+    return "There is no control point I = " + std::to_string(i) + ", J = " + std::to_string(j) +
+           ": the grid has " + std::to_string(columns) + " along U (I) and " +
+           std::to_string(rows) + " along V (J).";
+}
+
 // Reads the file of a command, runs change on its surface and writes the result.
 template <class Change> int changeSurface(const Arguments& a, Change change) {
     SurfaceFileReader reader;
@@ -160,10 +168,7 @@ int setPoint(const std::vector<std::string>& args) {
         if (s.setControlPoint(j, i, p)) {
             return true;
         }
-        const auto [columns, rows] = s.getControlPointCounts();
-        reason = "There is no control point I = " + std::to_string(i) +
-                 ", J = " + std::to_string(j) + ": the grid has " + std::to_string(columns) +
-                 " along U (I) and " + std::to_string(rows) + " along V (J).";
+        reason = noControlPoint(s, i, j);
         return false;
     });
 }
@@ -187,10 +192,7 @@ int setWeight(const std::vector<std::string>& args) {
         if (s.setWeight(j, i, w)) {
             return true;
         }
-        const auto [columns, rows] = s.getControlPointCounts();
-        reason = "There is no control point I = " + std::to_string(i) +
-                 ", J = " + std::to_string(j) + ": the grid has " + std::to_string(columns) +
-                 " along U (I) and " + std::to_string(rows) + " along V (J).";
+        reason = noControlPoint(s, i, j);
         return false;
     });
 }

@@ -1,5 +1,5 @@
-// velorin-tool on rational surfaces: info tells them apart, eval, analyze, curves and convert
-// take the weights, and set-weight changes one weight with the tool's strict arguments.
+// velorin-tool on rational surfaces: info tells them apart, and eval, analyze and curves take
+// the weights (set-weight and convert are with the shape commands).
 #include "tests/tools/run_tool.h"
 
 #include <nlohmann/json.hpp>
@@ -7,11 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -58,83 +54,6 @@ TEST(RationalCommands, InspectAndEvaluateTheCylinderAndTheSphere) {
                 }
             }
         }
-    }
-}
-
-class SetWeight : public testing::Test {
-protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("velorin_weight_" + std::to_string(::getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string path(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
-    std::string text(const std::string& name) const {
-        std::ifstream in(dir / name);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    std::filesystem::path dir;
-};
-
-TEST_F(SetWeight, WritesAWeightsBlockOnlyWhileSomeWeightIsNotOne) {
-    // Written once unchanged, for the writer's form of the file.
-    ASSERT_EQ(runTool("set-weight " + example("bent_sheet.dat") + " 0 0 1 -o " + path("plain.dat"))
-                  .status,
-              0);
-    EXPECT_EQ(text("plain.dat").find("weights"), std::string::npos);
-    ASSERT_EQ(
-        runTool("set-weight " + path("plain.dat") + " 3 1 0.25 -o " + path("weighted.dat")).status,
-        0);
-    const std::string weighted = text("weighted.dat");
-    // I = 3 along U of row J = 1: the eighth of the twelve weights, four to a row.
-    EXPECT_EQ(weighted.substr(text("plain.dat").size()),
-              "weights[3][4] = \n1\n1\n1\n1\n\n1\n1\n1\n0.25\n\n1\n1\n1\n1\n\n");
-    EXPECT_TRUE(json::parse(runTool("info " + path("weighted.dat")).out)["rational"].get<bool>());
-    // The weight pulls the surface towards its control point (5, 0, 3): away from it.
-    const json plainPoint = json::parse(runTool("eval " + path("plain.dat") + " 1 0.5").out);
-    const json lighter = json::parse(runTool("eval " + path("weighted.dat") + " 1 0.5").out);
-    EXPECT_LT(lighter["point"][2].get<double>(), plainPoint["point"][2].get<double>());
-    // Back to 1: the polynomial surface's file again.
-    ASSERT_EQ(
-        runTool("set-weight " + path("weighted.dat") + " 3 1 1 -o " + path("back.dat")).status, 0);
-    EXPECT_EQ(text("back.dat"), text("plain.dat"));
-}
-
-TEST_F(SetWeight, RefusesWhatIsNotAWeightOrNotAPoint) {
-    const Result outside =
-        runTool("set-weight " + example("bent_sheet.dat") + " 4 0 2 2>&1 -o " + path("x.dat"));
-    EXPECT_EQ(outside.status, 1);
-    EXPECT_EQ(outside.out,
-              "There is no control point I = 4, J = 0: the grid has 4 along U (I) and 3 along V "
-              "(J).\n");
-    for (const char* w : {"0", "-0", "-2", "nan", "inf", "1e400", "0x1p-1", "heavy", ""}) {
-        const Result r = runTool("set-weight " + example("bent_sheet.dat") + " 1 1 '" + w +
-                                 "' 2>&1 -o " + path("x.dat"));
-        EXPECT_EQ(r.status, 2) << w;
-        EXPECT_EQ(r.out.rfind("velorin-tool: W must be ", 0), 0u) << w << ": " << r.out;
-    }
-    for (const char* arguments : {"set-weight a.dat 1 2", "set-weight a.dat 1.5 2 1",
-                                  "set-weight a.dat 1 2 1 4", "set-weight a.dat 1 2 1 -o"}) {
-        EXPECT_EQ(runTool(std::string(arguments) + " 2>/dev/null").status, 2) << arguments;
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.dat"));
-    EXPECT_NE(runTool("--help").out.find("set-weight FILE I J W [-o OUT]"), std::string::npos);
-}
-
-TEST_F(SetWeight, ConvertCarriesTheWeightsThroughStepAndIges) {
-    const std::string original = runTool("convert " + example("quarter_cylinder.dat") + " -").out;
-    ASSERT_NE(original.find("weights[2][3] = \n1\n0.7071067811865476\n1\n"), std::string::npos);
-    for (const char* file : {"c.step", "c.igs"}) {
-        ASSERT_EQ(runTool("convert " + example("quarter_cylinder.dat") + " " + path(file)).status,
-                  0)
-            << file;
-        EXPECT_EQ(runTool("convert " + path(file) + " -").out, original) << file;
     }
 }
 

@@ -1,4 +1,5 @@
-// Runs velorin-tool's shape commands on the examples: what they write, refuse and exit with.
+// Runs velorin-tool's shape commands on the examples: what they write, refuse and exit with;
+// set-weight among them, and convert carrying the weights it gives.
 #include "tests/tools/run_tool.h"
 
 #include <nlohmann/json.hpp>
@@ -180,6 +181,62 @@ TEST_F(ShapeCommands, BadArgumentsAreUsageErrors) {
     for (const char* command : {"elevate FILE", "remove-knot FILE", "refine FILE", "reverse FILE",
                                 "swap FILE", "set-point FILE"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+}
+
+TEST_F(ShapeCommands, SetWeightWritesAWeightsBlockOnlyWhileSomeWeightIsNotOne) {
+    // Written once unchanged, for the writer's form of the file.
+    ASSERT_EQ(runTool("set-weight " + example("bent_sheet.dat") + " 0 0 1 -o " + path("plain.dat"))
+                  .status,
+              0);
+    EXPECT_EQ(text("plain.dat").find("weights"), std::string::npos);
+    ASSERT_EQ(
+        runTool("set-weight " + path("plain.dat") + " 3 1 0.25 -o " + path("weighted.dat")).status,
+        0);
+    const std::string weighted = text("weighted.dat");
+    // I = 3 along U of row J = 1: the eighth of the twelve weights, four to a row.
+    EXPECT_EQ(weighted.substr(text("plain.dat").size()),
+              "weights[3][4] = \n1\n1\n1\n1\n\n1\n1\n1\n0.25\n\n1\n1\n1\n1\n\n");
+    EXPECT_TRUE(json::parse(runTool("info " + path("weighted.dat")).out)["rational"].get<bool>());
+    // The weight pulls the surface towards its control point (5, 0, 3): away from it.
+    const json plainPoint = json::parse(runTool("eval " + path("plain.dat") + " 1 0.5").out);
+    const json lighter = json::parse(runTool("eval " + path("weighted.dat") + " 1 0.5").out);
+    EXPECT_LT(lighter["point"][2].get<double>(), plainPoint["point"][2].get<double>());
+    // Back to 1: the polynomial surface's file again.
+    ASSERT_EQ(
+        runTool("set-weight " + path("weighted.dat") + " 3 1 1 -o " + path("back.dat")).status, 0);
+    EXPECT_EQ(text("back.dat"), text("plain.dat"));
+}
+
+TEST_F(ShapeCommands, SetWeightRefusesWhatIsNotAWeightOrNotAPoint) {
+    const Result outside =
+        runTool("set-weight " + example("bent_sheet.dat") + " 4 0 2 2>&1 -o " + path("x.dat"));
+    EXPECT_EQ(outside.status, 1);
+    EXPECT_EQ(outside.out,
+              "There is no control point I = 4, J = 0: the grid has 4 along U (I) and 3 along V "
+              "(J).\n");
+    for (const char* w : {"0", "-0", "-2", "nan", "inf", "1e400", "0x1p-1", "heavy", ""}) {
+        const Result r = runTool("set-weight " + example("bent_sheet.dat") + " 1 1 '" + w +
+                                 "' 2>&1 -o " + path("x.dat"));
+        EXPECT_EQ(r.status, 2) << w;
+        EXPECT_EQ(r.out.rfind("velorin-tool: W must be ", 0), 0u) << w << ": " << r.out;
+    }
+    for (const char* arguments : {"set-weight a.dat 1 2", "set-weight a.dat 1.5 2 1",
+                                  "set-weight a.dat 1 2 1 4", "set-weight a.dat 1 2 1 -o"}) {
+        EXPECT_EQ(runTool(std::string(arguments) + " 2>/dev/null").status, 2) << arguments;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.dat"));
+    EXPECT_NE(runTool("--help").out.find("set-weight FILE I J W [-o OUT]"), std::string::npos);
+}
+
+TEST_F(ShapeCommands, ConvertCarriesTheWeightsThroughStepAndIges) {
+    const std::string original = runTool("convert " + example("quarter_cylinder.dat") + " -").out;
+    ASSERT_NE(original.find("weights[2][3] = \n1\n0.7071067811865476\n1\n"), std::string::npos);
+    for (const char* file : {"c.step", "c.igs"}) {
+        ASSERT_EQ(runTool("convert " + example("quarter_cylinder.dat") + " " + path(file)).status,
+                  0)
+            << file;
+        EXPECT_EQ(runTool("convert " + path(file) + " -").out, original) << file;
     }
 }
 
