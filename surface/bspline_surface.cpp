@@ -86,6 +86,9 @@ BSplineSurface& BSplineSurface::operator=(BSplineSurface&& other) {
     other.isocurveIds.clear();
     other.sampleParamsByCurve.clear();
     other.tangentUId = other.tangentVId = other.normalId = other.circle1Id = other.circle2Id = 0;
+    // Its grid is empty now; so are its weights, and the counts say so.
+    other.weights.clear();
+    other.summarizeWeights();
     return *this;
 }
 

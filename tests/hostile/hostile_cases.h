@@ -152,6 +152,13 @@ inline const std::vector<HostileCase>& hostileCases() {
                                 "0\n-1.7e308 1.7e308 1.7e308\n1.7e308 1.7e308 -1.7e308\n");
          },
          V::Accepted, 0, U::Either},
+        // Weights near either end of the doubles, which the surface takes as they are.
+        {"HugeWeights",
+         [] { return flatSurface("2 2\n") + "weights[2][2] =\n1.7e308\n1e-6\n1\n3\n"; },
+         V::Accepted, 0, U::Yes},
+        {"TinyWeights",
+         [] { return flatSurface("2 2\n") + "weights[2][2] =\n1e-300\n1e-310\n3e-300\n1e-300\n"; },
+         V::Accepted, 0, U::Yes},
         // Orders the grid cannot carry.
         {"Order1000WithThreePoints",
          [] { return std::string("1000 1000\npoints[1][3] =\n0 0 0\n1 0 0\n2 0 0\n"); },
