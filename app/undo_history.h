@@ -46,6 +46,33 @@ private:
     Point3 m_to;
 };
 
+// One control point typed in the Control Point dialog: its position, its weight, or both.
+class EditPointStep : public UndoStep {
+public:
+    struct State {
+        Point3 point;
+        double weight = 1.0;
+    };
+    EditPointStep(std::string name, int row, int column, State from, State to)
+        : m_name(std::move(name)), m_row(row), m_column(column), m_from(from), m_to(to) {}
+    std::string name() const override { return m_name; }
+    void undo(BSplineSurface& surface) override { apply(surface, m_from); }
+    void redo(BSplineSurface& surface) override { apply(surface, m_to); }
+    std::size_t bytes() const override { return sizeof(*this) + m_name.size(); }
+    bool replacesSurface() const override { return false; }
+
+private:
+    void apply(BSplineSurface& surface, const State& state) const {
+        surface.setControlPoint(m_row, m_column, state.point);
+        surface.setWeight(m_row, m_column, state.weight);
+    }
+    std::string m_name;
+    int m_row;
+    int m_column;
+    State m_from;
+    State m_to;
+};
+
 // Everything of a surface that an edit can change: what Save writes (orders, knots, grid,
 // weights) and the sampling the dialogs set. The evaluation point, the camera and the path are
 // view state.

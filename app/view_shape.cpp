@@ -127,19 +127,24 @@ void CVelorinView::OnControlPoint() {
         return;
     }
     const auto [row, column] = *m_pickedPoint;
-    const Point3 from = grid[row][column];
+    const EditPointStep::State from{grid[row][column], m_surface.getWeight(row, column)};
     m_controlPointDlg.row = row;
     m_controlPointDlg.column = column;
-    m_controlPointDlg.point = from;
+    m_controlPointDlg.point = from.point;
+    m_controlPointDlg.weight = from.weight;
     if (m_controlPointDlg.runModal() != platform::kIdOk) {
         return;
     }
-    const Point3 to = m_controlPointDlg.point;
-    if (std::memcmp(&from.x, &to.x, 3 * sizeof(double)) == 0) {
+    const EditPointStep::State to{m_controlPointDlg.point, m_controlPointDlg.weight};
+    const bool moved = std::memcmp(&from.point.x, &to.point.x, 3 * sizeof(double)) != 0;
+    const bool weighed = std::memcmp(&from.weight, &to.weight, sizeof(double)) != 0;
+    if (!moved && !weighed) {
         return;
     }
-    m_surface.setControlPoint(row, column, to);
-    recordStep(std::make_unique<MovePointStep>(row, column, from, to));
+    m_surface.setControlPoint(row, column, to.point);
+    m_surface.setWeight(row, column, to.weight);
+    const char* name = !weighed ? "Move Point" : !moved ? "Set Weight" : "Control Point";
+    recordStep(std::make_unique<EditPointStep>(name, row, column, from, to));
     m_surface.update();
     invalidate();
 }

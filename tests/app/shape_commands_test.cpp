@@ -160,6 +160,26 @@ TEST_F(ShapeCommandTest, ControlPointTypesTheLastClickedPoint) {
     run(ids::kEditUndo);
     EXPECT_TRUE(sameGrid(view().surface().getGrid(), before));
 
+    // A weight typed there is one step too, and undo gives back the polynomial text.
+    const std::string polynomial = text();
+    dialogScript = [](platform::DialogHandle& d) {
+        EXPECT_EQ(d.text(control_point_ids::kWeight), "1");
+        d.type(control_point_ids::kWeight, "0.5");
+        d.click(platform::kIdOk);
+    };
+    run(ids::kControlPoint);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(view().surface().getWeight(1, 3), 0.5);
+    EXPECT_TRUE(view().surface().isRational());
+    EXPECT_EQ(document().history().undoName(), "Set Weight");
+    EXPECT_NE(text().find("weights[5][5] ="), std::string::npos);
+    run(ids::kEditUndo);
+    EXPECT_EQ(text(), polynomial);
+    EXPECT_FALSE(view().surface().isRational());
+    run(ids::kEditRedo);
+    EXPECT_EQ(view().surface().getWeight(1, 3), 0.5);
+    run(ids::kEditUndo);
+
     // The background menu offers it for the point under the right click.
     int x = 0, y = 0;
     windowPosition(view().surface().getGrid()[4][0], x, y);
