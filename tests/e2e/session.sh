@@ -831,11 +831,13 @@ sleep 0.3
 xdotool key i
 type_path Open "$work/session.step"
 expect_title "Untitled* - Velorin"
-# A new surface shows 40 curves each way, which cover parts of the points: fewer, as before.
-set_isocurves
+# The file holds the very surface: read back by the tool, it gives the saved file's text.
+[ "$("$tool" convert "$work/session.step" -)" = "$("$tool" convert "$saved" -)" ] ||
+    fail "the STEP file does not hold the saved surface exactly"
+# On screen: as many control points as before (40 curves each way now cover parts of them, so
+# their centres may shift by a pixel).
 imported() {
-    shot imported
-    blobs imported | cmp -s - <(blobs shape-before)
+    [ "$(point_count imported)" -eq "$points_before" ]
 }
 until_true 50 imported || fail "the imported STEP file does not show the same control points"
 # Back to the saved file: the imported surface is discarded (Tab moves from Save to Discard).
