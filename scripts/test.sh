@@ -23,6 +23,8 @@ export LP_NUM_THREADS=0
 
 # A failing test runs once more and fails the run only if it fails again: under full load the
 # leak checker's own thread suspension at process exit has crashed after every test passed.
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# -noreset: the server would otherwise reset whenever its last client leaves, and a test
+# connecting during the reset is refused ("could not connect to display") or cut off (SIGPIPE).
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 \
     --repeat until-pass:2

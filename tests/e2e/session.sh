@@ -27,7 +27,7 @@ trap cleanup EXIT
 
 # ---- the X server: our own, so no other window takes focus or covers the editor ----
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xpid=$!
 exec 3>&-
 for _ in $(seq 100); do
