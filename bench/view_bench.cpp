@@ -1,7 +1,8 @@
 // Benchmarks of what the view adds to a full update: the analysis values over the shading
 // samples and their colour map, each against a full update, Fit against one pass over the
-// control points, and one move of a drag (the point moved, curves and frame rebuilt, drawn)
-// against a full update and a draw pass; the ratios are printed after the run.
+// control points, and one move of a drag (the point moved, the curves it reaches and the frame
+// redrawn, the picture drawn) against a full update and a draw pass; the ratios are printed
+// after the run.
 #include "bench/bench_surfaces.h"
 #include "bench/bench_units.h"
 #include "render/colour_map.h"
@@ -154,7 +155,8 @@ void BM_UpdateAndDraw(benchmark::State& state) {
     }
 }
 
-// One move of a live drag: the point moved, the curves and frame follow, the picture drawn.
+// One move of a live drag: the point moved, the curves it reaches and the frame follow, the
+// picture drawn.
 void BM_DragMove(benchmark::State& state) {
     DrawnSurface shown(state);
     if (!shown.ok()) {
@@ -167,6 +169,20 @@ void BM_DragMove(benchmark::State& state) {
         s.dragSelectedPoint({0.01 * sign, 0.02, 0.05 * sign});
         s.followDrag();
         DrawnSurface::draw();
+        sign = -sign;
+    }
+}
+
+// The same move without the draw: what the surface redoes for it.
+void BM_DragUpdate(benchmark::State& state) {
+    const EmptyTable empty;
+    BSplineSurface s(bumpySurfaceData(kSide));
+    s.update();
+    s.selectControlPoint(s.getControlPointIds().idAt(kSide / 2, kSide / 3));
+    double sign = 1.0;
+    for (auto _ : state) {
+        s.dragSelectedPoint({0.01 * sign, 0.02, 0.05 * sign});
+        s.followDrag();
         sign = -sign;
     }
 }
@@ -190,6 +206,8 @@ void printRatios(const FastestRuns& runs) {
     std::printf("A drag move (point, curves, frame, draw) %.2f ms against a full update and a "
                 "draw pass %.2f ms: %.2fx\n",
                 time("DragMove") * 1e3, yardstick * 1e3, time("DragMove") / yardstick);
+    std::printf("  of which the point, curves and frame %.1f us against a full update: %.2fx\n",
+                time("DragUpdate") * 1e6, time("DragUpdate") / update);
 }
 
 } // namespace
@@ -207,7 +225,8 @@ int main(int argc, char** argv) {
                              {"Fit", BM_Fit},
                              {"ControlPointPass", BM_ControlPointPass},
                              {"UpdateAndDraw", BM_UpdateAndDraw},
-                             {"DragMove", BM_DragMove}};
+                             {"DragMove", BM_DragMove},
+                             {"DragUpdate", BM_DragUpdate}};
     for (const Entry& e : entries) {
         benchmark::RegisterBenchmark(e.name, e.function)->Unit(benchmark::kMicrosecond);
     }

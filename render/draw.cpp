@@ -135,39 +135,57 @@ bool cannotBeHit(const ClipVolume& volume, const DisplayObject& object,
 
 namespace {
 
-// Consecutive point objects of one colour share one glBegin / glEnd and the point size is set
-// once: for tens of thousands of control points, the per-object calls are most of a paint under
-// a software renderer. The vertices reach OpenGL in the same order with the same colours, so
-// the pixels are the same.
+// Consecutive point objects of one colour are sent as one vertex array of single-precision
+// coordinates (what OpenGL holds them in), their colour and the point size set once: for tens
+// of thousands of control points, per-vertex calls are most of a paint under a software
+// renderer, and in immediate mode one point of another colour (the dragged one) made Mesa do
+// about 7 % more work for the whole paint. The vertices reach OpenGL in the same order with
+// the same colours, so the pixels are the same.
 class PointBatch {
 public:
+    PointBatch() { xyz().clear(); }
+    PointBatch(const PointBatch&) = delete;
+    PointBatch& operator=(const PointBatch&) = delete;
+
     void add(const Point3& p, const std::uint8_t color[3]) {
-        if (!open_ || color[0] != color_[0] || color[1] != color_[1] || color[2] != color_[2]) {
+        std::vector<float>& points = xyz();
+        if (points.empty() || color[0] != color_[0] || color[1] != color_[1] ||
+            color[2] != color_[2]) {
             close();
-            glColor3ubv(color);
-            if (!sized_) {
-                glPointSize(kDisplayPointSize);
-                sized_ = true;
-            }
-            glBegin(GL_POINTS);
-            open_ = true;
             color_[0] = color[0];
             color_[1] = color[1];
             color_[2] = color[2];
         }
-        glVertex3d(p.x, p.y, p.z);
+        points.push_back(static_cast<float>(p.x));
+        points.push_back(static_cast<float>(p.y));
+        points.push_back(static_cast<float>(p.z));
     }
     void close() {
-        if (open_) {
-            glEnd();
-            open_ = false;
+        std::vector<float>& points = xyz();
+        if (points.empty()) {
+            return;
         }
+        glColor3ubv(color_);
+        if (!sized_) {
+            glPointSize(kDisplayPointSize);
+            sized_ = true;
+        }
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, points.data());
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size() / 3));
+        glPopClientAttrib();
+        points.clear();
     }
     // Another object set the point size, or left it as it needs.
     void pointSizeSet() { sized_ = true; }
 
 private:
-    bool open_ = false;
+    // Kept between passes, so that a paint allocates nothing.
+    static std::vector<float>& xyz() {
+        static std::vector<float> buffer;
+        return buffer;
+    }
     bool sized_ = false;
     std::uint8_t color_[3] = {0, 0, 0};
 };

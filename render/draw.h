@@ -1,4 +1,5 @@
-// The draw pass: every visible display object in immediate-mode OpenGL, for painting or picking.
+// The draw pass: every visible display object in OpenGL (runs of points as vertex arrays, the
+// rest in immediate mode), for painting or picking.
 #pragma once
 
 #include "render/colour_map.h"

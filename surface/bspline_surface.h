@@ -215,8 +215,9 @@ public:
     std::uint64_t displayRevision() const { return displayStamp; }
     // The frame update at the evaluation point alone; failures reach the caller.
     void refreshFrame();
-    // During a drag, after the point moved: the curves and the frame rebuilt for the moved
-    // point, the selection and the dragged point's green kept. Nothing without a selection.
+    // During a drag, after the point moved: the curves that the moved point reaches redrawn
+    // (all of them when that cannot be done) and the frame rebuilt, the selection and the
+    // dragged point's green kept. Nothing without a selection.
     void followDrag();
     // The end of a drag: a full update when a control point was selected.
     void finishDrag();
@@ -331,6 +332,16 @@ private:
     bool rationalSumsBounded() const;
     // The evaluation of a usable rational surface; throws std::exception for one that is not.
     RationalEvaluator rationalEvaluator() const;
+    // Redraws, after control point (row, column) alone moved, only the curves its basis
+    // function reaches, each as a full build would draw it, with the control-point objects
+    // reset as a rebuild resets them. False when that cannot be done on what is shown (the
+    // grid was copied, a curve is missing, the step-by-step evaluation is in use); a full
+    // rebuild is then needed.
+    bool redrawCurvesNear(int row, int column);
+    // Draws the curves of one family; with redraw, only those whose parameter lies in
+    // [redraw->first, redraw->second], each replacing the shown curve at its parameter (false
+    // when there is none, or the evaluation is the step-by-step one).
+    bool drawIsocurves(ParamDirection direction, const std::pair<double, double>* redraw);
     // Stores p in the grid and moves display object id (0 for none) to it.
     bool placeControlPoint(int row, int column, const Point3& p, DisplayId id);
     // The frame's steps from values already evaluated.

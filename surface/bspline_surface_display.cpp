@@ -7,6 +7,7 @@
 #include "surface/rational_evaluation.h"
 #include "surface/surface_evaluator.h"
 
+#include <algorithm>
 #include <exception>
 
 void BSplineSurface::releaseDisplayObjects() {
@@ -68,9 +69,14 @@ void BSplineSurface::buildControlPointObjects() {
 }
 
 void BSplineSurface::buildIsocurves(ParamDirection direction) {
+    drawIsocurves(direction, nullptr);
+}
+
+bool BSplineSurface::drawIsocurves(ParamDirection direction,
+                                   const std::pair<double, double>* redraw) {
     const bool atU = direction == ParamDirection::U;
     if (!atU && direction != ParamDirection::V) {
-        return;
+        return true;
     }
     const KnotVector& knots = atU ? knotsU : knotsV;
     const int order = atU ? orderU : orderV;
@@ -81,7 +87,7 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
     // A negative count or no samples per curve would divide by zero or step backwards.
     if (count < 0 || samples <= 0 || !knotsHoldRange(knots, order) ||
         !knotsHoldRange(alongKnots, alongOrder)) {
-        return;
+        return redraw == nullptr;
     }
 
     const double a = knots[order - 1];
@@ -97,13 +103,57 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
     outer.setKnots(alongKnots);
     outer.setStep(sampleStep);
     if (!(step > 0.0) || !(sampleStep > 0.0)) {
-        return;
+        return redraw == nullptr;
     }
+    DisplayObjectTable& table = displayObjectTable();
+    // For a redraw: where each shown curve of this family stands in isocurveIds, by its
+    // parameter (the one every vertex of a curve at constant u, or v, shares).
+    std::map<double, std::size_t> shownAt;
+    if (redraw != nullptr) {
+        for (std::size_t k = 0; k < isocurveIds.size(); ++k) {
+            const auto entry = sampleParamsByCurve.find(isocurveIds[k]);
+            if (entry == sampleParamsByCurve.end() || entry->second.size() < 2) {
+                return false;
+            }
+            const ParamPoint& first = entry->second.front();
+            const ParamPoint& last = entry->second.back();
+            if (atU ? first.u == last.u : first.v == last.v) {
+                shownAt.emplace(atU ? first.u : first.v, k);
+            }
+        }
+    }
+    // The curve at t takes the place of the one shown there: freed first, so that the new one
+    // gets its slot back and the drawing order stays that of a full build.
+    bool redrawn = true;
+    const auto replace = [&](double t, const auto& drawAt) {
+        if (!(t >= redraw->first && t <= redraw->second) || !redrawn) {
+            return;
+        }
+        const auto shown = shownAt.find(t);
+        if (shown == shownAt.end()) {
+            redrawn = false;
+            return;
+        }
+        DisplayId& slot = isocurveIds[shown->second];
+        std::vector<Point3> points = table.freeTakingPoints(slot);
+        if (points.capacity() != 0) {
+            curveBuffers.push_back(std::move(points));
+        }
+        // Its parameters' storage goes to the spares, for the new curve to take.
+        auto node = sampleParamsByCurve.extract(slot);
+        if (!node.empty()) {
+            spareSampleParams.insert(std::move(node));
+        }
+        slot = 0;
+        slot = drawAt(t);
+    };
     const auto record = [&](double t, DisplayId id, const std::vector<double>& params) {
         // Vertex k of the polyline was sampled at params[k].
         auto entry = sampleParamsByCurve.find(id);
-        // The parameters go after those an entry of this id already holds.
-        std::size_t start = entry == sampleParamsByCurve.end() ? 0 : entry->second.size();
+        // The parameters go after those an entry of this id already holds; a redrawn curve's
+        // replace them.
+        std::size_t start =
+            entry == sampleParamsByCurve.end() || redraw != nullptr ? 0 : entry->second.size();
         if (entry == sampleParamsByCurve.end() && !spareSampleParams.empty()) {
             // An entry of the previous build, its vertex buffer kept, saves two allocations;
             // its old parameters are overwritten.
@@ -126,7 +176,9 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
                 out[k] = ParamPoint{params[k], t};
             }
         }
-        isocurveIds.push_back(id);
+        if (redraw == nullptr) {
+            isocurveIds.push_back(id);
+        }
         if (atU) {
             setDisplayObjectColor(id, 255, 255, 0);
         } else {
@@ -140,7 +192,11 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
             }
             double t = t0;
             do {
-                drawCurveAt(t);
+                if (redraw == nullptr) {
+                    drawCurveAt(t);
+                } else {
+                    replace(t, drawCurveAt);
+                }
                 const double next = t + step;
                 // A step below the resolution of t would never reach b.
                 if (!(next > t)) {
@@ -151,6 +207,11 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
         };
         run(a);
         run(b - step / 20);
+        if (redraw != nullptr) {
+            // Curves that came out as no polyline leave the list, as in a full build.
+            isocurveIds.erase(std::remove(isocurveIds.begin(), isocurveIds.end(), DisplayId{0}),
+                              isocurveIds.end());
+        }
     };
 
     if (isRational()) {
@@ -162,8 +223,9 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
             if (id != 0) {
                 record(t, id, family.params());
             }
+            return id;
         });
-        return;
+        return redrawn;
     }
     if (evaluatesFast()) {
         SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, *grid);
@@ -174,8 +236,12 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
             if (id != 0) {
                 record(t, id, family.params());
             }
+            return id;
         });
-        return;
+        return redrawn;
+    }
+    if (redraw != nullptr) {
+        return false;
     }
 
     const ControlGrid lines = atU ? *grid : transposeGrid(*grid);
@@ -194,7 +260,9 @@ void BSplineSurface::buildIsocurves(ParamDirection direction) {
         if (id != 0) {
             record(t, id, params);
         }
+        return id;
     });
+    return true;
 }
 
 void BSplineSurface::update() {
@@ -221,7 +289,9 @@ void BSplineSurface::followDrag() {
     }
     const auto [row, column] = entry->second;
     try {
-        rebuildDisplay();
+        if (!redrawCurvesNear(row, column)) {
+            rebuildDisplay();
+        }
         updateFrame(evalPoint.u, evalPoint.v);
     } catch (const std::exception&) {
         // What was built before the failing evaluation stays shown, as in a full update.
@@ -233,6 +303,41 @@ void BSplineSurface::followDrag() {
     if (selectedId != 0) {
         setDisplayObjectColor(selectedId, 0, 255, 0);
     }
+}
+
+bool BSplineSurface::redrawCurvesNear(int row, int column) {
+    const std::size_t columns = grid->empty() ? 0 : (*grid)[0].size();
+    if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= grid->size() ||
+        static_cast<std::size_t>(column) >= columns || isocurveIds.empty() ||
+        !(isRational() || evaluatesFast())) {
+        return false;
+    }
+    // The control points as a rebuild leaves them; false when the objects no longer show this
+    // very grid.
+    if (!displayObjectTable().resetPoints(controlPointIds.stretches(), grid.get(), 255, 20, 20)) {
+        return false;
+    }
+    displayStamp = nextDisplayStamp();
+    // Where the moved point's basis function is not zero, closed at both ends for the curves
+    // on the closing edges.
+    const auto reach = [](const KnotVector& knots, int index, int order) {
+        return std::pair<double, double>(knots[static_cast<std::size_t>(index)],
+                                         knots[static_cast<std::size_t>(index + order)]);
+    };
+    const std::pair<double, double> inU = reach(knotsU, column, orderU);
+    const std::pair<double, double> inV = reach(knotsV, row, orderV);
+    bool redrawn = false;
+    try {
+        redrawn = drawIsocurves(ParamDirection::U, &inU) && drawIsocurves(ParamDirection::V, &inV);
+    } catch (const std::exception&) {
+        // A curve that failed to draw leaves no empty place in the list.
+        isocurveIds.erase(std::remove(isocurveIds.begin(), isocurveIds.end(), DisplayId{0}),
+                          isocurveIds.end());
+        curveBuffers.clear();
+        throw;
+    }
+    curveBuffers.clear();
+    return redrawn;
 }
 
 void BSplineSurface::finishDrag() {

@@ -246,6 +246,68 @@ bool sameCurves(const std::vector<std::vector<Point3>>& a,
 
 // Each move of a drag shows the curves of the moved grid at once; the point stays selected and
 // green, and the release shows the same curves again.
+// A drag redraws only the curves the moved point reaches; after any number of moves, at the
+// corners and inside, on clamped, unclamped and rational surfaces, what is shown is exactly
+// what a full build of the moved grid shows.
+TEST_F(SurfaceDisplay, FollowDragShowsExactlyWhatAFullBuildShows) {
+    struct Case {
+        const char* name;
+        KnotVector knotsU;
+        bool rational;
+    };
+    const Case cases[] = {{"clamped", {}, false},
+                          {"unclamped", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false},
+                          {"rational", {}, true}};
+    const int moves[][2] = {{0, 0}, {3, 5}, {7, 7}, {0, 7}, {3, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfaceFileData data =
+            makeData(4, 3, c.knotsU, {}, makeGrid(6, 8, [](int i, int j) { return (i * j) % 5; }));
+        if (c.rational) {
+            data.weights.assign(6, std::vector<double>(8, 1.0));
+            data.weights[2][3] = 0.5;
+            data.weights[5][7] = 3.0;
+        }
+        BSplineSurface s(data);
+        s.setIsocurveCounts(9, 7);
+        s.update();
+        const std::vector<DisplayId> curves = s.getIsocurveIds();
+        for (const auto& move : moves) {
+            s.selectControlPoint(s.getControlPointIds().idAt(move[0], move[1]));
+            for (int k = 0; k < 3; ++k) {
+                s.dragSelectedPoint({0.25 * k, -0.5, 1.5 + k});
+                s.followDrag();
+            }
+            // A full build of the same grid, from scratch.
+            SurfaceFileData movedData = data;
+            movedData.grid = s.getGrid();
+            BSplineSurface moved(movedData);
+            moved.setIsocurveCounts(9, 7);
+            moved.update();
+            EXPECT_TRUE(sameCurves(curvePoints(s), curvePoints(moved)));
+            EXPECT_EQ(s.getIsocurveIds(), curves);
+            for (std::size_t k = 0; k < curves.size(); ++k) {
+                const auto& params = s.getSampleParamsByCurve().at(curves[k]);
+                const auto& expected = moved.getSampleParamsByCurve().at(moved.getIsocurveIds()[k]);
+                ASSERT_EQ(params.size(), expected.size());
+                for (std::size_t i = 0; i < params.size(); ++i) {
+                    EXPECT_EQ(params[i].u, expected[i].u);
+                    EXPECT_EQ(params[i].v, expected[i].v);
+                }
+            }
+            // The control points shown are the grid's, the dragged one green.
+            for (const auto& [id, place] : s.getControlPointIds()) {
+                const DisplayObject* object = displayObjectTable().find(id);
+                ASSERT_NE(object, nullptr);
+                const Point3& p = s.controlGrid()[place.first][place.second];
+                EXPECT_TRUE(object->points[0].x == p.x && object->points[0].z == p.z);
+                EXPECT_EQ(object->color[1], id == s.getSelectedId() ? 255 : 20);
+            }
+            s.finishDrag();
+        }
+    }
+}
+
 TEST_F(SurfaceDisplay, FollowDragShowsTheMovedGridsCurvesAndKeepsTheSelection) {
     BSplineSurface s(grid4x4());
     s.setIsocurveCounts(5, 4);
