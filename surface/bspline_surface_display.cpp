@@ -144,6 +144,7 @@ bool BSplineSurface::drawIsocurves(ParamDirection direction,
         if (!node.empty()) {
             spareSampleParams.insert(std::move(node));
         }
+        // Empty while the new curve is drawn, so that a throw leaves no freed id in the list.
         slot = 0;
         slot = drawAt(t);
     };
@@ -309,6 +310,8 @@ bool BSplineSurface::redrawCurvesNear(int row, int column) {
     const std::size_t columns = grid->empty() ? 0 : (*grid)[0].size();
     if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= grid->size() ||
         static_cast<std::size_t>(column) >= columns || isocurveIds.empty() ||
+        knotsU.size() < columns + static_cast<std::size_t>(orderU) ||
+        knotsV.size() < grid->size() + static_cast<std::size_t>(orderV) ||
         !(isRational() || evaluatesFast())) {
         return false;
     }
