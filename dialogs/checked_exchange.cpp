@@ -24,6 +24,20 @@ void exchangeWithin(platform::DataExchange& exchange, int id, int& value, int mi
     value = boxValue;
 }
 
+void exchangeOrder(platform::DataExchange& exchange, int id, int& order, const std::string& box,
+                   const std::string& direction, int points) {
+    const int before = order;
+    exchangeWithin(exchange, id, order, 1, box + " must be at least 1.", kMaxOrder,
+                   box + " can be at most " + std::to_string(kMaxOrder) +
+                       ", the largest order that is drawn.");
+    if (exchange.saving() && points > 0 && order > points) {
+        order = before;
+        exchange.fail(id, "The order in " + direction + " can be at most " +
+                              std::to_string(points) + ", the number of control points in " +
+                              direction + ".");
+    }
+}
+
 void saveKnotText(platform::DataExchange& exchange, int id, const std::string& text,
                   KnotVector& knots, const std::string& boxName) {
     if (!exchange.saving()) {

@@ -15,6 +15,13 @@ void exchangeAtLeast(platform::DataExchange& exchange, int id, int& value, int m
 void exchangeWithin(platform::DataExchange& exchange, int id, int& value, int minimum,
                     const std::string& refusal, int maximum, const std::string& tooLarge);
 
+// An order box: at least 1, at most the largest order (kMaxOrder), then no more than `points`
+// (when above 0), the control points of its direction, which a surface needs at least as many
+// of as its order ("The order in U can be at most 4, the number of control points in U.").
+// box names the box in the other refusals; direction is "U" or "V".
+void exchangeOrder(platform::DataExchange& exchange, int id, int& order, const std::string& box,
+                   const std::string& direction, int points);
+
 // Upper bounds for the counts that decide how much the editor builds: beyond them a surface
 // takes gigabytes and minutes to draw, which no one asks for on purpose.
 inline constexpr int kMaxSamplesPerCurve = 10000;

@@ -5,25 +5,6 @@
 #include "dialogs/dialog_templates.h"
 #include "dialogs/knot_text.h"
 
-namespace {
-
-// An order box: at least 1, at most the largest order, and no more than the control points of
-// its direction, which a surface needs at least as many of as its order.
-void exchangeOrder(platform::DataExchange& exchange, int id, int& order, const std::string& box,
-                   const std::string& direction, int points) {
-    if (points > 0 && points < kMaxOrder) {
-        exchangeWithin(exchange, id, order, 1, box + " must be at least 1.", points,
-                       "The order in " + direction + " can be at most " + std::to_string(points) +
-                           ", the number of control points in " + direction + ".");
-        return;
-    }
-    exchangeWithin(exchange, id, order, 1, box + " must be at least 1.", kMaxOrder,
-                   box + " can be at most " + std::to_string(kMaxOrder) +
-                       ", the largest order that is drawn.");
-}
-
-} // namespace
-
 CGlobalsDlg::CGlobalsDlg() : Dialog(globalsDialogTemplate()) {}
 
 void CGlobalsDlg::exchangeData(platform::DataExchange& exchange) {

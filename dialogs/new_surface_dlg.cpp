@@ -58,15 +58,9 @@ void CNewSurfaceDlg::exchangeData(platform::DataExchange& exchange) {
     exchangeWithin(exchange, id::kCountV, m_countV, 2,
                    "Number of control points in V must be at least 2.", kMaxControlPoints,
                    "Number of control points in V can be at most " + maxCount + ".");
-    const std::string maxOrder = std::to_string(kMaxOrder);
-    exchangeWithin(exchange, id::kOrderU, m_orderU, 1,
-                   "BSpline surface order in U must be at least 1.", kMaxOrder,
-                   "BSpline surface order in U can be at most " + maxOrder +
-                       ", the largest order that is drawn.");
-    exchangeWithin(exchange, id::kOrderV, m_orderV, 1,
-                   "BSpline surface order in V must be at least 1.", kMaxOrder,
-                   "BSpline surface order in V can be at most " + maxOrder +
-                       ", the largest order that is drawn.");
+    // After the counts, so that an order is held against the count just typed.
+    exchangeOrder(exchange, id::kOrderU, m_orderU, "BSpline surface order in U", "U", m_countU);
+    exchangeOrder(exchange, id::kOrderV, m_orderV, "BSpline surface order in V", "V", m_countV);
     exchange.exchange(id::kKnotsU, m_knotsUText);
     exchange.exchange(id::kKnotsV, m_knotsVText);
     saveKnotText(exchange, id::kKnotsU, m_knotsUText, m_knotsU, "Knot vector U");

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "BSpline surface order in U can be at most 26, the largest order that is drawn."},
         Refusal{id::kOrderV, "5000",
                 "BSpline surface order in V can be at most 26, the largest order that is drawn."},
+        // Three control points by default: a fourth order would leave the surface undrawn.
+        Refusal{id::kOrderU, "4",
+                "The order in U can be at most 3, the number of control points in U."},
         Refusal{id::kOrderV, "x", "Please enter an integer."},
         Refusal{id::kKnotsU, "0 0 a 1", "Knot vector U: \"a\" is not a number."},
         Refusal{id::kKnotsV, "0 0 1 1 1e400", "Knot vector V: \"1e400\" is not a number."}));
