@@ -93,19 +93,7 @@ TEST_P(GlobalsRefusal, NamesTheBoxAndStaysOpenWithTheMembersKept) {
     const Refusal& refusal = GetParam();
     FilledGlobals dialog;
     const FilledGlobals before;
-    bool stayedOpen = false;
-    int focused = 0;
-    Scripted scripted([&](DialogHandle& handle) {
-        handle.type(refusal.box, refusal.text);
-        handle.click(kIdOk);
-        stayedOpen = handle.isOpen();
-        focused = handle.focusedId();
-        handle.click(kIdCancel);
-    });
-    EXPECT_EQ(dialog.runModal(), kIdCancel);
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(focused, refusal.box);
-    EXPECT_EQ(scripted.messages, std::vector<std::string>{refusal.message});
+    expectRefused(dialog, refusal.box, refusal.text, refusal.message);
     EXPECT_EQ(dialog.m_orderU, before.m_orderU);
     EXPECT_EQ(dialog.m_samplesU, before.m_samplesU);
     EXPECT_EQ(dialog.m_isoCurvesV, before.m_isoCurvesV);

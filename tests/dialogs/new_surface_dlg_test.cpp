@@ -62,19 +62,7 @@ class NewSurfaceRefusal : public testing::TestWithParam<Refusal> {};
 TEST_P(NewSurfaceRefusal, NamesTheBoxAndStaysOpen) {
     const Refusal& refusal = GetParam();
     CNewSurfaceDlg dialog;
-    bool stayedOpen = false;
-    int focused = 0;
-    Scripted scripted([&](DialogHandle& handle) {
-        handle.type(refusal.box, refusal.text);
-        handle.click(kIdOk);
-        stayedOpen = handle.isOpen();
-        focused = handle.focusedId();
-        handle.click(kIdCancel);
-    });
-    EXPECT_EQ(dialog.runModal(), kIdCancel);
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(focused, refusal.box);
-    EXPECT_EQ(scripted.messages, std::vector<std::string>{refusal.message});
+    expectRefused(dialog, refusal.box, refusal.text, refusal.message);
     EXPECT_EQ(dialog.m_countU, 3);
     EXPECT_EQ(dialog.m_orderV, 3);
 }

@@ -5,6 +5,8 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +43,29 @@ public:
     // The file dialogs asked, in order.
     std::vector<platform::FileDialog> fileDialogs;
 };
+
+// Types text into box (after `before`, when given), presses OK, then Cancel: expects OK to
+// have left the dialog open with the box focused, and message to be the only one shown.
+inline void expectRefused(platform::Dialog& dialog, int box, const std::string& text,
+                          const std::string& message,
+                          const std::function<void(platform::DialogHandle&)>& before = {}) {
+    bool stayedOpen = false;
+    int focused = 0;
+    Scripted scripted([&](platform::DialogHandle& handle) {
+        if (before) {
+            before(handle);
+        }
+        handle.type(box, text);
+        handle.click(platform::kIdOk);
+        stayedOpen = handle.isOpen();
+        focused = handle.focusedId();
+        handle.click(platform::kIdCancel);
+    });
+    EXPECT_EQ(dialog.runModal(), platform::kIdCancel);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(focused, box);
+    EXPECT_EQ(scripted.messages, std::vector<std::string>{message});
+}
 
 inline std::string fixturePath(const std::string& name) {
     return std::string(VELORIN_SOURCE_DIR) + "/tests/dialogs/fixtures/" + name;

@@ -32,22 +32,7 @@ void expectRefusals(platform::Dialog& dialog, const std::vector<Refusal>& refusa
                     const std::function<void()>& expectMembersKept) {
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.message);
-        bool stayedOpen = false;
-        int focused = 0;
-        Scripted scripted([&](DialogHandle& handle) {
-            if (r.before) {
-                r.before(handle);
-            }
-            handle.type(r.box, r.text);
-            handle.click(kIdOk);
-            stayedOpen = handle.isOpen();
-            focused = handle.focusedId();
-            handle.click(kIdCancel);
-        });
-        EXPECT_EQ(dialog.runModal(), kIdCancel);
-        EXPECT_TRUE(stayedOpen);
-        EXPECT_EQ(focused, r.box);
-        EXPECT_EQ(scripted.messages, std::vector<std::string>{r.message});
+        expectRefused(dialog, r.box, r.text, r.message, r.before);
         expectMembersKept();
     }
 }
