@@ -111,6 +111,10 @@ bool BSplineSurface::drawIsocurves(ParamDirection direction,
     std::map<double, std::size_t> shownAt;
     if (redraw != nullptr) {
         for (std::size_t k = 0; k < isocurveIds.size(); ++k) {
+            // The place of a curve the other family's redraw found to give no polyline.
+            if (isocurveIds[k] == 0) {
+                continue;
+            }
             const auto entry = sampleParamsByCurve.find(isocurveIds[k]);
             if (entry == sampleParamsByCurve.end() || entry->second.size() < 2) {
                 return false;
@@ -208,11 +212,6 @@ bool BSplineSurface::drawIsocurves(ParamDirection direction,
         };
         run(a);
         run(b - step / 20);
-        if (redraw != nullptr) {
-            // Curves that came out as no polyline leave the list, as in a full build.
-            isocurveIds.erase(std::remove(isocurveIds.begin(), isocurveIds.end(), DisplayId{0}),
-                              isocurveIds.end());
-        }
     };
 
     if (isRational()) {
@@ -329,18 +328,21 @@ bool BSplineSurface::redrawCurvesNear(int row, int column) {
     };
     const std::pair<double, double> inU = reach(knotsU, column, orderU);
     const std::pair<double, double> inV = reach(knotsV, row, orderV);
-    bool redrawn = false;
-    try {
-        redrawn = drawIsocurves(ParamDirection::U, &inU) && drawIsocurves(ParamDirection::V, &inV);
-    } catch (const std::exception&) {
-        // A curve that failed to draw leaves no empty place in the list.
-        isocurveIds.erase(std::remove(isocurveIds.begin(), isocurveIds.end(), DisplayId{0}),
-                          isocurveIds.end());
-        curveBuffers.clear();
-        throw;
-    }
-    curveBuffers.clear();
-    return redrawn;
+    // However the redraw ends (a throw included): curves that came out as no polyline, or
+    // failed to draw, leave no empty place in the list, and the spare buffers go.
+    struct Tidy {
+        explicit Tidy(BSplineSurface& surface) : s(surface) {}
+        BSplineSurface& s;
+        ~Tidy() {
+            s.isocurveIds.erase(
+                std::remove(s.isocurveIds.begin(), s.isocurveIds.end(), DisplayId{0}),
+                s.isocurveIds.end());
+            s.curveBuffers.clear();
+        }
+        Tidy(const Tidy&) = delete;
+        Tidy& operator=(const Tidy&) = delete;
+    } tidy(*this);
+    return drawIsocurves(ParamDirection::U, &inU) && drawIsocurves(ParamDirection::V, &inV);
 }
 
 void BSplineSurface::finishDrag() {
