@@ -155,36 +155,34 @@ void BM_UpdateAndDraw(benchmark::State& state) {
     }
 }
 
-// One move of a live drag: the point moved, the curves it reaches and the frame follow, the
-// picture drawn.
-void BM_DragMove(benchmark::State& state) {
-    DrawnSurface shown(state);
-    if (!shown.ok()) {
-        return;
-    }
-    BSplineSurface& s = shown.surface;
+// Moves of a live drag on surface s: the point moved, the curves it reaches and the frame
+// follow, and with `drawn` the picture is drawn.
+void dragMoves(benchmark::State& state, BSplineSurface& s, bool drawn) {
     s.selectControlPoint(s.getControlPointIds().idAt(kSide / 2, kSide / 3));
     double sign = 1.0;
     for (auto _ : state) {
         s.dragSelectedPoint({0.01 * sign, 0.02, 0.05 * sign});
         s.followDrag();
-        DrawnSurface::draw();
+        if (drawn) {
+            DrawnSurface::draw();
+        }
         sign = -sign;
     }
 }
 
-// The same move without the draw: what the surface redoes for it.
+void BM_DragMove(benchmark::State& state) {
+    DrawnSurface shown(state);
+    if (shown.ok()) {
+        dragMoves(state, shown.surface, true);
+    }
+}
+
+// The same moves without the draw: what the surface redoes for them.
 void BM_DragUpdate(benchmark::State& state) {
     const EmptyTable empty;
     BSplineSurface s(bumpySurfaceData(kSide));
     s.update();
-    s.selectControlPoint(s.getControlPointIds().idAt(kSide / 2, kSide / 3));
-    double sign = 1.0;
-    for (auto _ : state) {
-        s.dragSelectedPoint({0.01 * sign, 0.02, 0.05 * sign});
-        s.followDrag();
-        sign = -sign;
-    }
+    dragMoves(state, s, false);
 }
 
 // Prints how the view's additions compare with their yardsticks, from the fastest runs.
