@@ -435,11 +435,24 @@ xdotool key 0
 grep -q "FitOnOpen=false" "$work/config/Local AppWizard-Generated Applications/Velorin.conf" ||
     fail "Fit on Open off is not kept in the settings"
 
-# ---- Ctrl+N, Return: the default 3 x 3 surface ----
+# ---- Ctrl+N: an order above the 3 control points is refused and the dialog stays open; the
+# order put back to 3, Return makes the default 3 x 3 surface ----
 step=new-surface
 focus_main
 xdotool key ctrl+n
 dialog Dialog
+xdotool key Tab Tab ctrl+a
+xdotool type 5
+xdotool key Return
+box=$(window Velorin) || fail "no message for an order above the control points"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+until_true 50 gone Velorin || fail "the message about the order did not close"
+gone Dialog && fail "the New Surface dialog closed on an order above the control points"
+# The refused box has the focus again.
+dialog Dialog
+xdotool key ctrl+a
+xdotool type 3
 xdotool key Return
 closed Dialog
 drawn() {
@@ -464,7 +477,7 @@ wide() {
     [ -n "$xs" ] && [ $(($(tail -n 1 <<<"$xs") - $(head -n 1 <<<"$xs"))) -ge 150 ]
 }
 until_true 50 wide || fail "the wheel did not zoom in"
-echo "ok: New draws red points, yellow and cyan curves; the wheel zooms"
+echo "ok: New refuses an order above its control points and stays open, then draws red points, yellow and cyan curves; the wheel zooms"
 
 # ---- drag the top right control point ----
 step=drag
