@@ -38,7 +38,8 @@ void CVelorinView::registerCommands() {
         state.enabled = possible && !m_leftButtonDown;
         state.text = undo ? "&Undo" : "&Redo";
         if (possible) {
-            state.text += " " + (undo ? history->undoName() : history->redoName());
+            state.text += ' ';
+            state.text += undo ? history->undoName() : history->redoName();
         }
         return state;
     };

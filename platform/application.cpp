@@ -99,8 +99,33 @@ void setTerminationHandler(std::function<void()> handler) {
     }
 }
 
+namespace {
+
+QtMessageHandler previousMessageHandler = nullptr;
+
+// Without a desktop session the toolkit says, harmlessly, that it picked a runtime folder of its
+// own; a person starting the editor from a plain terminal should not read that as a fault.
+void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    if (previousMessageHandler) {
+        previousMessageHandler(type, context, message);
+    }
+}
+
+bool installMessageFilter() {
+    previousMessageHandler = qInstallMessageHandler(filterMessages);
+    return true;
+}
+
+} // namespace
+
 struct Application::Impl {
-    explicit Impl(int& argc, char** argv) : app(argc, argv) {}
+    explicit Impl(int& argc, char** argv) : filtered(installMessageFilter()), app(argc, argv) {}
+    ~Impl() { qInstallMessageHandler(previousMessageHandler); }
+    bool filtered;
     QApplication app;
 };
 

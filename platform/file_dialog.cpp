@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include <string_view>
+
 namespace platform {
 
 namespace {
@@ -17,11 +19,11 @@ FileDialogResponder& fileDialogResponder() {
     return responder;
 }
 
-std::string withoutLeadingDot(std::string extension) {
+std::string withoutLeadingDot(std::string_view extension) {
     if (!extension.empty() && extension.front() == '.') {
-        extension.erase(0, 1);
+        extension.remove_prefix(1);
     }
-    return extension;
+    return std::string(extension);
 }
 
 // Qt reads the patterns from the parentheses of each entry's name; give it them when the
@@ -54,7 +56,7 @@ void setFileDialogResponder(FileDialogResponder responder) {
 
 FileDialog::FileDialog(FileDialogMode mode, std::string defaultExtension, std::string filter,
                        bool overwritePrompt)
-    : dialogMode(mode), extension(withoutLeadingDot(std::move(defaultExtension))),
+    : dialogMode(mode), extension(withoutLeadingDot(defaultExtension)),
       filterText(std::move(filter)), prompt(overwritePrompt) {}
 
 std::vector<std::pair<std::string, std::string>> FileDialog::filterEntries() const {
@@ -97,6 +99,9 @@ bool FileDialog::run() {
     dialog.setAcceptMode(dialogMode == FileDialogMode::Save ? QFileDialog::AcceptSave
                                                             : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!caption.empty()) {
+        dialog.setWindowTitle(QString::fromStdString(caption));
+    }
     if (!extension.empty()) {
         dialog.setDefaultSuffix(QString::fromStdString(extension));
     }

@@ -24,6 +24,9 @@ public:
     // The file the dialog shows chosen when it opens, its folder open; none by default.
     void setInitialPath(std::string path) { startPath = std::move(path); }
     const std::string& initialPath() const { return startPath; }
+    // The dialog's title; empty gives the toolkit's own ("Open", "Save As").
+    void setTitle(std::string title) { caption = std::move(title); }
+    const std::string& title() const { return caption; }
 
     // Shows the dialog; true when the user chose a file, false on cancel.
     bool run();
@@ -44,6 +47,7 @@ private:
     std::string filterText;
     bool prompt;
     std::string startPath;
+    std::string caption;
     std::string chosenPath;
 };
 

@@ -6,10 +6,12 @@
 #include "platform/view_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -35,8 +37,23 @@ class FrameWindow : public QMainWindow {
 public:
     std::function<bool()> mayClose;
     std::function<void()> onClose;
+    // Where the keys go that reach the window itself.
+    QWindow* keyTarget = nullptr;
 
 protected:
+    // A key lands here when the view's container has the focus and leaves the key alone, or
+    // when no widget has the focus at all: the toolkit may think the embedded view window has
+    // it while the X server gives the keys to the main window (under a window manager, or with
+    // none after a menu or a dialog closed). The view's keys must not be lost to that.
+    void keyPressEvent(QKeyEvent* event) override {
+        QWidget* focused = focusWidget();
+        if (keyTarget && (!focused || focused == centralWidget())) {
+            QCoreApplication::sendEvent(keyTarget, event);
+            return;
+        }
+        QMainWindow::keyPressEvent(event);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         // The guard may show a modal box; a second close meanwhile must not ask again.
         if (mayClose && !asking) {
@@ -231,10 +248,24 @@ struct MainFrame::Impl {
         }
     }
 
+    // Once a menu has closed (a command chosen, Escape, a click elsewhere), the view's keys work
+    // at once: the menu bar would otherwise keep the keyboard, its title highlighted, until a
+    // second Escape or a click. Not while another menu of the bar is open or a dialog is up.
+    void refocusViewLater() {
+        QTimer::singleShot(0, &window, [this] {
+            if (!view || QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
+                !window.isActiveWindow()) {
+                return;
+            }
+            GLWindowAccess::container(*view)->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
     void destroyView() {
         if (!view) {
             return;
         }
+        window.keyTarget = nullptr;
         window.takeCentralWidget();
         view.reset();
     }
@@ -246,6 +277,7 @@ struct MainFrame::Impl {
             return;
         }
         GLWindowAccess::window(*view).teardown();
+        window.keyTarget = nullptr;
         window.takeCentralWidget()->hide();
         retiredView = std::move(view);
         QTimer::singleShot(0, &window, [this] { retiredView.reset(); });
@@ -273,6 +305,7 @@ MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>
             }
             d.updateStates();
         });
+        QObject::connect(menu, &QMenu::aboutToHide, menu, [&d] { d.refocusViewLater(); });
     }
 
     d.toolbar = d.window.addToolBar(QStringLiteral("Toolbar"));
@@ -405,6 +438,7 @@ GLWindow& MainFrame::createView(ViewHandler& handler) {
     d.view = GLWindowAccess::create(handler, std::move(link), &d.window);
     QWidget* container = GLWindowAccess::container(*d.view);
     d.window.setCentralWidget(container);
+    d.window.keyTarget = &GLWindowAccess::window(*d.view);
     container->setFocus();
     if (d.window.isVisible()) {
         GLWindowAccess::window(*d.view).initialize();

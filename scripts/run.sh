@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the editor (Release) and starts it on a bundled example
-# surface sized to fill the view; any arguments replace the example (velorin FILE).
+# Installs what is missing, builds the editor and velorin-tool (Release) and starts the editor
+# on a bundled example surface sized to fill the view; any arguments replace the example
+# (velorin FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,8 @@ bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_TESTS=OFF >/dev/null
-cmake --build "$build" --target velorin -j "$(nproc)"
+# The command-line companion (and its converter) is built beside the editor.
+cmake --build "$build" --target velorin velorin-tool velorin-tool-convert -j "$(nproc)"
 
 if [ $# -eq 0 ]; then
     example=examples/welcome.dat

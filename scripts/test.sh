@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test through ctest under a private Xvfb.
+# Installs what is missing, builds the programs in Release with warnings as errors, builds
+# everything with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test through
+# ctest under a private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+
+# The Release build as CI makes it, warnings as errors: the optimiser finds warnings of its own
+# that the Debug build below never shows. The programs only, without the tests.
+release=build/werror
+cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DVELORIN_WERROR=ON -DVELORIN_TESTS=OFF \
+    >/dev/null
+cmake --build "$release" -j "$(nproc)"
 
 build=build/test
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELORIN_SANITIZE=ON >/dev/null
