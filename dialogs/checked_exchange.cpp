@@ -3,6 +3,7 @@
 
 #include "dialogs/knot_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -39,7 +40,7 @@ void exchangeOrder(platform::DataExchange& exchange, int id, int& order, const s
 }
 
 void saveKnotText(platform::DataExchange& exchange, int id, const std::string& text,
-                  KnotVector& knots, const std::string& boxName) {
+                  KnotVector& knots, const std::string& boxName, const std::string& direction) {
     if (!exchange.saving()) {
         return;
     }
@@ -47,6 +48,15 @@ void saveKnotText(platform::DataExchange& exchange, int id, const std::string& t
     std::string badToken;
     if (!textToKnots(text, read, &badToken)) {
         exchange.fail(id, boxName + ": \"" + badToken + "\" is not a number.");
+    }
+    if (!direction.empty()) {
+        const auto drop =
+            std::adjacent_find(read.begin(), read.end(), [](double a, double b) { return b < a; });
+        if (drop != read.end()) {
+            exchange.fail(id, "The knots in " + direction +
+                                  " must not decrease: " + numberText(*drop) + " is followed by " +
+                                  numberText(*(drop + 1)) + ".");
+        }
     }
     knots = std::move(read);
 }

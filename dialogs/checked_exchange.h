@@ -29,9 +29,12 @@ inline constexpr int kMaxIsocurves = 500;
 inline constexpr int kMaxControlPoints = 1000;
 
 // When saving, reads text into knots. Text that is not white-space separated numbers is
-// refused with a message naming boxName and the token, and knots is left as it was.
+// refused with a message naming boxName and the token, and knots is left as it was. With a
+// direction ("U" or "V"), a knot vector that decreases anywhere is refused too, naming the first
+// value out of order ("The knots in U must not decrease: 1 is followed by 0.5."): a surface
+// cannot be drawn on it, and a file saved with it would not read back.
 void saveKnotText(platform::DataExchange& exchange, int id, const std::string& text,
-                  KnotVector& knots, const std::string& boxName);
+                  KnotVector& knots, const std::string& boxName, const std::string& direction = {});
 
 // Exchange by the box's name, for the dialogs that say which box is wrong. Loading shows the
 // value (a number in its shortest text that reads back, as the knot boxes show knots);

@@ -31,8 +31,8 @@ void CGlobalsDlg::exchangeData(platform::DataExchange& exchange) {
     }
     exchange.exchange(id::kKnotsU, m_knotsUText);
     exchange.exchange(id::kKnotsV, m_knotsVText);
-    saveKnotText(exchange, id::kKnotsU, m_knotsUText, m_knotsU, "Knots U");
-    saveKnotText(exchange, id::kKnotsV, m_knotsVText, m_knotsV, "Knots V");
+    saveKnotText(exchange, id::kKnotsU, m_knotsUText, m_knotsU, "Knots U", "U");
+    saveKnotText(exchange, id::kKnotsV, m_knotsVText, m_knotsV, "Knots V", "V");
 }
 
 bool CGlobalsDlg::initialize() {

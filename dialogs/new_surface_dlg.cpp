@@ -63,8 +63,8 @@ void CNewSurfaceDlg::exchangeData(platform::DataExchange& exchange) {
     exchangeOrder(exchange, id::kOrderV, m_orderV, "BSpline surface order in V", "V", m_countV);
     exchange.exchange(id::kKnotsU, m_knotsUText);
     exchange.exchange(id::kKnotsV, m_knotsVText);
-    saveKnotText(exchange, id::kKnotsU, m_knotsUText, m_knotsU, "Knot vector U");
-    saveKnotText(exchange, id::kKnotsV, m_knotsVText, m_knotsV, "Knot vector V");
+    saveKnotText(exchange, id::kKnotsU, m_knotsUText, m_knotsU, "Knot vector U", "U");
+    saveKnotText(exchange, id::kKnotsV, m_knotsVText, m_knotsV, "Knot vector V", "V");
 }
 
 void CNewSurfaceDlg::OnImportAllSurfaceData() {

@@ -117,7 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{id::kSamplesV, "1000000000", "Samples per curve V can be at most 10000."},
         Refusal{id::kIsoCurvesU, "501", "Isoparametric curves U can be at most 500."},
         Refusal{id::kKnotsU, "0 0 0.5x 1", "Knots U: \"0.5x\" is not a number."},
-        Refusal{id::kKnotsV, "0, 1", "Knots V: \"0,\" is not a number."}));
+        Refusal{id::kKnotsV, "0, 1", "Knots V: \"0,\" is not a number."},
+        // Knots out of order: the surface would vanish and its file would not read back.
+        Refusal{id::kKnotsU, "0 0 0 1 0.5 1 1 1",
+                "The knots in U must not decrease: 1 is followed by 0.5."},
+        Refusal{id::kKnotsV, "1 1 1 1 0 0 0 0",
+                "The knots in V must not decrease: 1 is followed by 0."},
+        Refusal{id::kKnotsU, "0 0 0 0.25 0.75 0.5 1 1",
+                "The knots in U must not decrease: 0.75 is followed by 0.5."},
+        Refusal{id::kKnotsV, "0 0 0 nan 1 1 1", "Knots V: \"nan\" is not a number."},
+        Refusal{id::kKnotsU, "0 0 0 inf 1 1 1", "Knots U: \"inf\" is not a number."},
+        Refusal{id::kKnotsU, "0 0 -inf 1", "Knots U: \"-inf\" is not a number."}));
 
 TEST(GlobalsDialog, OrdersUpToTheControlPointsOrTheLargestOrderAreTaken) {
     struct Case {

@@ -83,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "The order in U can be at most 3, the number of control points in U."},
         Refusal{id::kOrderV, "x", "Please enter an integer."},
         Refusal{id::kKnotsU, "0 0 a 1", "Knot vector U: \"a\" is not a number."},
-        Refusal{id::kKnotsV, "0 0 1 1 1e400", "Knot vector V: \"1e400\" is not a number."}));
+        Refusal{id::kKnotsV, "0 0 1 1 1e400", "Knot vector V: \"1e400\" is not a number."},
+        Refusal{id::kKnotsU, "0 0 0 1 0.5 1",
+                "The knots in U must not decrease: 1 is followed by 0.5."},
+        Refusal{id::kKnotsV, "0 0 0 1 1 -1",
+                "The knots in V must not decrease: 1 is followed by -1."},
+        Refusal{id::kKnotsV, "0 0 0 NaN 1 1", "Knot vector V: \"NaN\" is not a number."}));
 
 TEST(NewSurfaceDialog, SmallestCountsAndOrdersAreAccepted) {
     CNewSurfaceDlg dialog;
