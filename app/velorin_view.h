@@ -186,9 +186,11 @@ private:
     // Records a change of the surface as one step of the document's history.
     void recordReplacement(const char* name, SurfaceModel before);
     void recordStep(std::unique_ptr<UndoStep> step);
-    // Runs a shape operation that may refuse: on success one step named name and a rebuild;
-    // on refusal its reason in a message box and nothing changed.
-    template <typename Operation> void applyShapeOperation(const char* name, Operation operation);
+    // Runs a shape operation's dialog: OK runs the operation, and a refusal keeps the dialog
+    // open over its reason, box valueBox focused; on success one step named name and a rebuild.
+    template <typename Operation>
+    void runShapeDialog(platform::Dialog& dialog, int valueBox, const char* name,
+                        Operation operation);
     // True when there is a surface to work on; otherwise says so.
     bool requireSurface();
     // The control point of this surface under window position (x, y), if any.
@@ -228,6 +230,9 @@ private:
     int m_animationSpeed = 50;
     CGlobalsDlg m_globalsDlg;
     CInsertKnotDlg m_insertKnotDlg;
+    // Whether Insert Knot's value was typed for this surface; until then the box offers the
+    // middle of the widest span.
+    bool m_insertKnotTyped = false;
     ElevateDegreeDialog m_elevateDlg;
     RemoveKnotDialog m_removeKnotDlg;
     RefineDialog m_refineDlg;

@@ -3,6 +3,7 @@
 
 #include "app/resource_ids.h"
 #include "app/velorin_doc.h"
+#include "dialogs/dialog_templates.h"
 #include "dialogs/new_surface_dlg.h"
 #include "platform/message_box.h"
 #include "render/display_table.h"
@@ -94,15 +95,34 @@ void CVelorinView::OnSurfaceAttributes() {
 }
 
 void CVelorinView::OnInsertKnot(ParamDirection direction) {
-    m_insertKnotDlg.m_knots =
+    const KnotVector& knots =
         direction == ParamDirection::U ? m_surface.getKnotsU() : m_surface.getKnotsV();
-    if (m_insertKnotDlg.runModal() != platform::kIdOk) {
-        return;
+    m_insertKnotDlg.m_knots = knots;
+    // A knot may stand at most order times, so a clamped vector refuses its own ends: the box
+    // offers a value inside, and keeps what was typed for this surface while it lies inside.
+    const bool inside = !knots.empty() && m_insertKnotDlg.m_newKnot > knots.front() &&
+                        m_insertKnotDlg.m_newKnot < knots.back();
+    if (!m_insertKnotTyped || !inside) {
+        m_insertKnotDlg.m_newKnot = CInsertKnotDlg::middleOfWidestSpan(knots);
     }
+    const double offered = m_insertKnotDlg.m_newKnot;
     SurfaceModel before = SurfaceModel::of(m_surface);
-    std::string reason;
-    if (!m_surface.insertSurfaceKnot(direction, m_insertKnotDlg.m_newKnot, reason)) {
-        platform::showMessage("Could not insert knot. " + reason);
+    // A refusal shows over the dialog, which stays open with the value typed.
+    m_insertKnotDlg.setAcceptCheck(
+        [this, direction](std::string& reason) {
+            if (m_surface.insertSurfaceKnot(direction, m_insertKnotDlg.m_newKnot, reason)) {
+                return true;
+            }
+            reason = "Could not insert knot. " + reason;
+            return false;
+        },
+        insert_knot_ids::kNewKnot);
+    const int result = m_insertKnotDlg.runModal();
+    m_insertKnotDlg.setAcceptCheck({});
+    if (result == platform::kIdOk || m_insertKnotDlg.m_newKnot != offered) {
+        m_insertKnotTyped = true;
+    }
+    if (result != platform::kIdOk) {
         return;
     }
     recordReplacement("Insert Knot", std::move(before));

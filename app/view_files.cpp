@@ -65,6 +65,7 @@ bool CVelorinView::openSurfaceFile(const std::string& path) {
 
 void CVelorinView::showSurface(SurfaceFileData data) {
     m_pickedPoint.reset();
+    m_insertKnotTyped = false;
     resetView();
     // Moved, not copied: a grid of a million points takes tens of milliseconds to copy.
     m_surface = BSplineSurface(std::move(data));

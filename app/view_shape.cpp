@@ -4,6 +4,7 @@
 
 #include "app/resource_ids.h"
 #include "app/velorin_doc.h"
+#include "dialogs/dialog_templates.h"
 #include "platform/message_box.h"
 #include "render/picking.h"
 
@@ -31,11 +32,16 @@ bool CVelorinView::requireSurface() {
 }
 
 template <typename Operation>
-void CVelorinView::applyShapeOperation(const char* name, Operation operation) {
+void CVelorinView::runShapeDialog(platform::Dialog& dialog, int valueBox, const char* name,
+                                  Operation operation) {
     SurfaceModel before = SurfaceModel::of(m_surface);
-    std::string reason;
-    if (!operation(reason)) {
-        platform::showMessage(reason);
+    // The operation runs on OK; a refusal shows over the dialog, which stays open with what
+    // was typed (a refused operation leaves the surface as it was).
+    dialog.setAcceptCheck([&operation](std::string& reason) { return operation(reason); },
+                          valueBox);
+    const int result = dialog.runModal();
+    dialog.setAcceptCheck({});
+    if (result != platform::kIdOk) {
         return;
     }
     recordReplacement(name, std::move(before));
@@ -47,10 +53,7 @@ void CVelorinView::OnElevateDegree() {
         return;
     }
     fillDirections(m_elevateDlg, m_surface);
-    if (m_elevateDlg.runModal() != platform::kIdOk) {
-        return;
-    }
-    applyShapeOperation("Elevate Degree", [this](std::string& reason) {
+    runShapeDialog(m_elevateDlg, elevate_ids::kBy, "Elevate Degree", [this](std::string& reason) {
         return m_surface.elevateDegree(m_elevateDlg.direction, m_elevateDlg.by, reason);
     });
 }
@@ -61,13 +64,11 @@ void CVelorinView::OnRemoveKnot() {
     }
     fillDirections(m_removeKnotDlg, m_surface);
     m_removeKnotDlg.tolerance = m_surface.defaultRemovalTolerance();
-    if (m_removeKnotDlg.runModal() != platform::kIdOk) {
-        return;
-    }
-    applyShapeOperation("Remove Knot", [this](std::string& reason) {
-        return m_surface.removeKnot(m_removeKnotDlg.direction, m_removeKnotDlg.value,
-                                    m_removeKnotDlg.times, m_removeKnotDlg.tolerance, reason);
-    });
+    runShapeDialog(
+        m_removeKnotDlg, remove_knot_ids::kValue, "Remove Knot", [this](std::string& reason) {
+            return m_surface.removeKnot(m_removeKnotDlg.direction, m_removeKnotDlg.value,
+                                        m_removeKnotDlg.times, m_removeKnotDlg.tolerance, reason);
+        });
 }
 
 void CVelorinView::OnRefine() {
@@ -75,10 +76,7 @@ void CVelorinView::OnRefine() {
         return;
     }
     fillDirections(m_refineDlg, m_surface);
-    if (m_refineDlg.runModal() != platform::kIdOk) {
-        return;
-    }
-    applyShapeOperation("Refine", [this](std::string& reason) {
+    runShapeDialog(m_refineDlg, refine_ids::kParts, "Refine", [this](std::string& reason) {
         return m_surface.refine(m_refineDlg.direction, m_refineDlg.parts, reason);
     });
 }

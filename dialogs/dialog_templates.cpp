@@ -110,17 +110,16 @@ namespace {
 // The left edge of the boxes below the direction row's label.
 constexpr int kDirectionBoxX = 66;
 
-// Puts the direction row at the top of a dialog: label and read-only box first, the two
-// buttons just before OK and Cancel, so that typing starts in the dialog's first edit box.
+// Puts the direction row at the top of a dialog: its label first, the two radio buttons just
+// before OK and Cancel, so that typing starts in the dialog's first edit box.
 DialogTemplate withDirectionRow(DialogTemplate dialog) {
     namespace id = direction_ids;
     const platform::ControlTemplate row[] = {
         {kIdStatic, kLabel, "Direction:", 12, 16, 40, 8, 0},
-        {id::kDirection, kEdit, "", kDirectionBoxX, 14, 20, 14, style::kReadOnly},
     };
     const platform::ControlTemplate buttons[] = {
-        {id::kChooseU, kButton, "U", 92, 14, 22, 14, 0},
-        {id::kChooseV, kButton, "V", 118, 14, 22, 14, 0},
+        {id::kChooseU, platform::ControlKind::RadioButton, "U", kDirectionBoxX, 14, 24, 14, 0},
+        {id::kChooseV, platform::ControlKind::RadioButton, "V", kDirectionBoxX + 30, 14, 24, 14, 0},
     };
     dialog.controls.insert(dialog.controls.end() - 2, std::begin(buttons), std::end(buttons));
     dialog.controls.insert(dialog.controls.begin(), std::begin(row), std::end(row));

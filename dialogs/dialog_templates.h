@@ -44,9 +44,8 @@ constexpr int kUnused = 1024;
 } // namespace insert_knot_ids
 
 // The direction row shared by "Elevate Degree" (170), "Remove Knot" (171) and "Refine" (172):
-// a read-only box showing U or V and a button choosing each.
+// a radio button for each direction, U and V.
 namespace direction_ids {
-constexpr int kDirection = 1040;
 constexpr int kChooseU = 1041;
 constexpr int kChooseV = 1042;
 } // namespace direction_ids

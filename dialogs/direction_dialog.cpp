@@ -14,13 +14,12 @@ DirectionDialog::DirectionDialog(platform::DialogTemplate dialogTemplate)
 void DirectionDialog::exchangeDirection(platform::DataExchange& exchange) {
     if (!exchange.saving()) {
         choice = direction;
-        std::string name = nameOf(choice);
-        exchange.exchange(direction_ids::kDirection, name);
+        setChecked(direction_ids::kChooseU, choice == ParamDirection::U);
+        setChecked(direction_ids::kChooseV, choice == ParamDirection::V);
     }
 }
 
 void DirectionDialog::choose(ParamDirection d) {
     choice = d;
-    setControlText(direction_ids::kDirection, nameOf(d));
     directionChanged();
 }

@@ -5,8 +5,8 @@
 #include "platform/dialog.h"
 #include "surface/bspline_surface.h"
 
-// Shows `direction` in a read-only box beside a "U" and a "V" button (direction_ids); a
-// click chooses that direction and lets the dialog show what belongs to it. The choice
+// Shows `direction` checked in a pair of radio buttons "U" and "V" (direction_ids); a click
+// chooses that direction and lets the dialog show what belongs to it. The choice
 // reaches `direction` with OK, like every other value. The caller fills the surface's orders
 // and knots, of which each dialog shows those of the chosen direction that it needs.
 class DirectionDialog : public platform::Dialog {

@@ -17,6 +17,19 @@ void CInsertKnotDlg::exchangeData(platform::DataExchange& exchange) {
     exchange.exchange(id::kNewKnot, m_newKnot);
 }
 
+double CInsertKnotDlg::middleOfWidestSpan(const KnotVector& knots) {
+    double widest = 0.0;
+    double middle = 0.0;
+    for (std::size_t i = 1; i < knots.size(); ++i) {
+        const double span = knots[i] - knots[i - 1];
+        if (span > widest) {
+            widest = span;
+            middle = knots[i - 1] + span / 2.0;
+        }
+    }
+    return middle;
+}
+
 bool CInsertKnotDlg::initialize() {
     const bool result = Dialog::initialize();
     updateData(false);

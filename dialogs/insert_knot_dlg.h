@@ -16,6 +16,10 @@ public:
     KnotVector m_knots;
     double m_newKnot = 0.0;
 
+    // The middle of the widest span between neighbouring knots (the first of equal ones): a
+    // value that every knot vector with a span takes; 0 for a vector without one.
+    static double middleOfWidestSpan(const KnotVector& knots);
+
 protected:
     void exchangeData(platform::DataExchange& exchange) override;
     bool initialize() override;

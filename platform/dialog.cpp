@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -227,6 +228,29 @@ bool Dialog::updateData(bool save) {
     return true;
 }
 
+void Dialog::setAcceptCheck(std::function<bool(std::string&)> check, int focus) {
+    acceptCheck = std::move(check);
+    acceptFocus = focus;
+}
+
+bool Dialog::accepted() {
+    if (!updateData(true)) {
+        return false;
+    }
+    std::string reason;
+    if (acceptCheck && !acceptCheck(reason)) {
+        showMessage(reason);
+        if (QWidget* control = widgets ? widgets->control(acceptFocus) : nullptr) {
+            control->setFocus(Qt::OtherFocusReason);
+            if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+                edit->selectAll();
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
 void Dialog::onClick(int id, std::function<void()> handler) {
     clickHandlers.emplace_back(id, std::move(handler));
 }
@@ -239,10 +263,21 @@ std::string Dialog::controlText(int id) const {
     if (auto* label = qobject_cast<QLabel*>(control)) {
         return label->text().toStdString();
     }
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         return button->text().toStdString();
     }
     return {};
+}
+
+bool Dialog::isChecked(int id) const {
+    auto* radio = qobject_cast<QRadioButton*>(widgets ? widgets->control(id) : nullptr);
+    return radio && radio->isChecked();
+}
+
+void Dialog::setChecked(int id, bool checked) {
+    if (auto* radio = qobject_cast<QRadioButton*>(widgets ? widgets->control(id) : nullptr)) {
+        radio->setChecked(checked);
+    }
 }
 
 void Dialog::setControlText(int id, const std::string& text) {
@@ -254,7 +289,7 @@ void Dialog::setControlText(int id, const std::string& text) {
         edit->setCursorPosition(0);
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
         label->setText(qtext);
-    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(qtext);
     }
 }
@@ -332,7 +367,7 @@ int Dialog::runModal() {
             const int id = control.id;
             QObject::connect(button, &QPushButton::clicked, &window, [this, id, &window] {
                 if (id == kIdOk) {
-                    if (updateData(true)) {
+                    if (accepted()) {
                         window.accept();
                     }
                 } else if (id == kIdCancel) {
@@ -346,6 +381,19 @@ int Dialog::runModal() {
                 }
             });
             widget = button;
+            break;
+        }
+        case ControlKind::RadioButton: {
+            auto* radio = new QRadioButton(text, &window);
+            const int id = control.id;
+            QObject::connect(radio, &QRadioButton::clicked, &window, [this, id] {
+                for (const auto& [handlerId, handler] : clickHandlers) {
+                    if (handlerId == id) {
+                        handler();
+                    }
+                }
+            });
+            widget = radio;
             break;
         }
         }
@@ -414,9 +462,13 @@ void DialogHandle::type(int id, const std::string& text) {
 
 void DialogHandle::click(int id) {
     QWidget* control = dialog.widgets ? dialog.widgets->control(id) : nullptr;
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->click();
     }
+}
+
+bool DialogHandle::isChecked(int id) const {
+    return dialog.isChecked(id);
 }
 
 bool DialogHandle::isOpen() const {

@@ -15,7 +15,9 @@ constexpr int kIdCancel = 2;
 constexpr int kIdStatic = -1;
 
 // An Icon shows the desktop theme's icon named by the control's text, scaled to its rectangle.
-enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon };
+// The RadioButtons of a dialog form one group: checking one unchecks the others; a click runs
+// its onClick handler, like a push button's.
+enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon, RadioButton };
 
 // Style bits of a control template.
 namespace style {
@@ -95,6 +97,11 @@ public:
 
     const DialogTemplate& dialogTemplate() const { return templ; }
 
+    // Runs when OK has saved the controls, before the dialog closes: false keeps the dialog open
+    // with what was typed, the reason shown over it and control `focus` focused. For a refusal
+    // that only the command itself can give (a knot that cannot be inserted). Empty: none.
+    void setAcceptCheck(std::function<bool(std::string& reason)> check, int focus = kIdStatic);
+
 protected:
     // Moves every member to or from its control; the default has no members.
     virtual void exchangeData(DataExchange& exchange);
@@ -111,14 +118,22 @@ protected:
     // Direct access to one control's text while the dialog is open; no-ops otherwise.
     std::string controlText(int id) const;
     void setControlText(int id, const std::string& text);
+    // A radio button's check mark.
+    bool isChecked(int id) const;
+    void setChecked(int id, bool checked);
     // Redraws the dialog window.
     void repaint();
     bool isOpen() const;
 
 private:
+    // OK's save and the accept check; true when the dialog may close.
+    bool accepted();
+
     struct Widgets;
     DialogTemplate templ;
     std::vector<std::pair<int, std::function<void()>>> clickHandlers;
+    std::function<bool(std::string&)> acceptCheck;
+    int acceptFocus = kIdStatic;
     std::unique_ptr<Widgets> widgets;
     friend class DataExchange;
     friend class DialogHandle;
@@ -133,8 +148,10 @@ public:
     std::string text(int id) const;
     // Replaces the text of edit id as a user typing would; read-only and hidden boxes ignore it.
     void type(int id, const std::string& text);
-    // Clicks button id: OK saves and closes when the save succeeds, Cancel closes.
+    // Clicks button id: OK saves and closes when the save succeeds, Cancel closes; a radio
+    // button is checked.
     void click(int id);
+    bool isChecked(int id) const;
     bool isOpen() const;
     bool isReadOnly(int id) const;
     bool isVisible(int id) const;

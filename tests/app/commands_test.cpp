@@ -126,18 +126,35 @@ TEST_F(EditorTest, InsertKnotAddsALineAndKeepsTheShapeOrSaysItCannot) {
                 shape.push_back(view().surface().pointAt(u, v));
             }
         }
+        std::string offered;
+        bool stayedOpen = false;
+        std::string kept;
         dialogScript = [&](platform::DialogHandle& dialog) {
+            offered = dialog.text(insert_knot_ids::kNewKnot);
             dialog.type(insert_knot_ids::kNewKnot, c.value);
             clickOk(dialog);
+            stayedOpen = dialog.isOpen();
+            kept = dialog.text(insert_knot_ids::kNewKnot);
+            if (stayedOpen) {
+                EXPECT_EQ(dialog.focusedId(), insert_knot_ids::kNewKnot);
+                dialog.click(platform::kIdCancel);
+            }
         };
         run(c.command);
+        // The middle of the widest span, which a clamped vector takes; never its end 0.
+        EXPECT_EQ(offered, "0.5");
 
         const ControlGrid after = view().surface().getGrid();
         if (!c.inserted) {
+            // Said over the dialog, which stays open with the value typed; Cancel then closes.
             EXPECT_EQ(messages, std::vector<std::string>{c.refusal});
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(kept, c.value);
             EXPECT_TRUE(sameGrid(after, before));
+            EXPECT_EQ(document().history().count(), 0u);
             continue;
         }
+        EXPECT_FALSE(stayedOpen);
         EXPECT_TRUE(messages.empty());
         if (c.command == ids::kInsertKnotU) {
             EXPECT_EQ(after.size(), before.size());
@@ -155,6 +172,27 @@ TEST_F(EditorTest, InsertKnotAddsALineAndKeepsTheShapeOrSaysItCannot) {
         EXPECT_EQ(view().surface().getControlPointIds().size(),
                   after.size() * after.front().size());
     }
+}
+
+TEST_F(EditorTest, InsertKnotOffersTheValueTypedLastForThisSurface) {
+    start({sourcePath(kSaddle)});
+    std::vector<std::string> offered;
+    std::string typed = "0.2";
+    dialogScript = [&](platform::DialogHandle& dialog) {
+        offered.push_back(dialog.text(insert_knot_ids::kNewKnot));
+        if (!typed.empty()) {
+            dialog.type(insert_knot_ids::kNewKnot, typed);
+            dialog.click(platform::kIdOk);
+        }
+        dialog.click(platform::kIdCancel);
+    };
+    run(ids::kInsertKnotU); // inserted
+    typed.clear();
+    run(ids::kInsertKnotV);
+    // A surface opened afresh starts again from the middle of its widest span.
+    start({sourcePath(kSaddle)});
+    run(ids::kInsertKnotU);
+    EXPECT_EQ(offered, (std::vector<std::string>{"0.5", "0.2", "0.5"}));
 }
 
 TEST_F(EditorTest, ResetEmptiesTheView) {

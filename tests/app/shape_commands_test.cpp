@@ -121,9 +121,20 @@ TEST_F(ShapeCommandTest, RemovingAnInsertedKnotIsAStepAndTooLargeAMoveIsRefused)
     run(ids::kEditUndo);
     EXPECT_EQ(text(), original);
 
-    // The saddle's own interior knots carry its shape: removing one would move it.
-    dialogScript = [](platform::DialogHandle& d) { d.click(platform::kIdOk); };
+    // The saddle's own interior knots carry its shape: removing one would move it. The refusal
+    // shows over the dialog, which stays open with the value until Cancel.
+    bool stayedOpen = false;
+    std::string kept;
+    dialogScript = [&](platform::DialogHandle& d) {
+        d.type(remove_knot_ids::kValue, "0.333333");
+        d.click(platform::kIdOk);
+        stayedOpen = d.isOpen();
+        kept = d.text(remove_knot_ids::kValue);
+        d.click(platform::kIdCancel);
+    };
     run(ids::kRemoveKnot);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(kept, "0.333333");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("would move the surface by"), std::string::npos) << messages[0];
     EXPECT_EQ(text(), original);

@@ -49,13 +49,17 @@ TEST(ElevateDegreeDialog, ShowsTheOrderOfTheChosenDirection) {
         namespace id = elevate_ids;
         EXPECT_EQ(handle.caption(), "Elevate Degree");
         EXPECT_EQ(handle.templateId(), kElevateDegreeDialogId);
-        EXPECT_EQ(handle.text(dir::kDirection), "U");
-        EXPECT_TRUE(handle.isReadOnly(dir::kDirection));
+        EXPECT_TRUE(handle.isChecked(dir::kChooseU));
+        EXPECT_FALSE(handle.isChecked(dir::kChooseV));
+        EXPECT_EQ(handle.text(dir::kChooseU), "U");
+        EXPECT_EQ(handle.text(dir::kChooseV), "V");
         EXPECT_EQ(handle.text(id::kOrder), "4");
         EXPECT_EQ(handle.text(id::kBy), "1");
         EXPECT_EQ(handle.focusedId(), id::kBy);
         handle.click(dir::kChooseV);
-        EXPECT_EQ(handle.text(dir::kDirection), "V");
+        // One direction at a time: the radio buttons are one group.
+        EXPECT_TRUE(handle.isChecked(dir::kChooseV));
+        EXPECT_FALSE(handle.isChecked(dir::kChooseU));
         EXPECT_EQ(handle.text(id::kOrder), "2");
         handle.type(id::kBy, " 3 ");
         handle.click(kIdOk);
@@ -67,7 +71,8 @@ TEST(ElevateDegreeDialog, ShowsTheOrderOfTheChosenDirection) {
     // The direction and the amount persist to the next showing.
     std::string shown;
     Scripted again([&](DialogHandle& handle) {
-        shown = handle.text(dir::kDirection) + " " + handle.text(elevate_ids::kBy);
+        shown = std::string(handle.isChecked(dir::kChooseV) ? "V" : "U") + " " +
+                handle.text(elevate_ids::kBy);
     });
     dialog.runModal();
     EXPECT_EQ(shown, "V 3");
