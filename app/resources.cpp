@@ -20,7 +20,7 @@ platform::Menu makeMenuBar() {
                           {
                               MenuItem::item("&New\tCtrl+N", kFileNew),
                               MenuItem::item("&Open...\tCtrl+O", kFileOpen),
-                              MenuItem::item("Save", kSaveSurface),
+                              MenuItem::item("&Save\tCtrl+S", kSaveSurface),
                               MenuItem::item("Save &As...\tCtrl+Shift+S", kFileSaveAs),
                               MenuItem::separator(),
                               MenuItem::item("&Import...", kImport),

@@ -81,6 +81,8 @@ void CVelorinApp::documentChanged() {
         platform::MainFrame& frame = m_frame->frame();
         frame.setTitle(m_document->displayName() + "[*] - " + loadString(ids::kAppTitle));
         frame.setModified(m_document->isModified());
+        // A notice about the document before this change is out of date now.
+        frame.showIdleMessage();
     }
     if (!m_document->isModified()) {
         m_recoveryTimer.stop();

@@ -72,6 +72,9 @@ void CVelorinView::invalidate() {
     if (m_window) {
         m_window->repaint();
         updateGeometryPanel();
+        // Whatever moved the evaluation point (a wheel step, Open, Reverse, undo, the
+        // animation) redraws, so the panes never show a point that has gone.
+        updateStatusPanes();
     }
 }
 

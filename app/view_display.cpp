@@ -213,6 +213,7 @@ std::vector<std::uint8_t> CVelorinView::readPicture() {
 void CVelorinView::OnExportImage() {
     platform::FileDialog dialog(platform::FileDialogMode::Save, "png", "PNG Images (*.png)|*.png||",
                                 true);
+    dialog.setTitle("Export Image");
     // Beside the document, under its name, when it has a file.
     if (m_document && !m_document->path().empty()) {
         dialog.setInitialPath(

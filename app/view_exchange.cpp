@@ -38,6 +38,7 @@ void CVelorinView::OnImport() {
         return;
     }
     platform::FileDialog dialog(platform::FileDialogMode::Open, "step", kImportFilter);
+    dialog.setTitle("Import");
     if (!dialog.run()) {
         invalidate();
         return;
@@ -78,6 +79,7 @@ void CVelorinView::OnExport() {
         return;
     }
     platform::FileDialog dialog(platform::FileDialogMode::Save, "step", kExportFilter, true);
+    dialog.setTitle("Export");
     if (!dialog.run()) {
         invalidate();
         return;

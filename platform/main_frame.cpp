@@ -172,6 +172,9 @@ struct MainFrame::Impl {
         if (!isEnabled(id)) {
             return false;
         }
+        // A command chosen ends what the message pane said before (a hint, a notice); the
+        // command may say something of its own.
+        showIdleMessage();
         if (CommandTarget* target = handlerOf(id)) {
             target->runCommand(id);
             return true;
@@ -189,6 +192,14 @@ struct MainFrame::Impl {
             }
         }
         return true;
+    }
+
+    void showIdleMessage() {
+        const auto pane = panes.find(kMessagePane);
+        if (pane != panes.end()) {
+            const std::string idle = text(kIdleMessageString);
+            pane->second->setText(QString::fromStdString(idle.empty() ? "Ready" : idle));
+        }
     }
 
     void refreshRecentEntries() {
@@ -465,8 +476,6 @@ void MainFrame::setStatusPanes(const std::vector<unsigned>& ids) {
     for (const unsigned id : ids) {
         auto* label = new QLabel(bar);
         if (id == kMessagePane) {
-            const std::string idle = d.text(kIdleMessageString);
-            label->setText(QString::fromStdString(idle.empty() ? "Ready" : idle));
             bar->addWidget(label, 1);
         } else {
             label->setText(QString::fromStdString(d.text(id)));
@@ -476,6 +485,11 @@ void MainFrame::setStatusPanes(const std::vector<unsigned>& ids) {
         }
         d.panes[id] = label;
     }
+    d.showIdleMessage();
+}
+
+void MainFrame::showIdleMessage() {
+    m_impl->showIdleMessage();
 }
 
 void MainFrame::setPaneText(unsigned id, const std::string& text) {

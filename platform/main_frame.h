@@ -48,7 +48,10 @@ public:
     // Status bar panes, left to right. Pane 0 is the message pane; every other pane starts with
     // its string-table text, as wide as that text.
     void setStatusPanes(const std::vector<unsigned>& ids);
+    // Every command run through the frame first puts the message pane back to its idle text.
     void setPaneText(unsigned id, const std::string& text);
+    // The message pane's idle text ("Ready").
+    void showIdleMessage();
     std::string paneText(unsigned id) const;
     void setPaneWidth(unsigned id, int width);
 

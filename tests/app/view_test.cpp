@@ -107,8 +107,9 @@ TEST_F(EditorTest, StartsGreyWithReadyPanesAndTitle) {
     const Picture p = picture();
     EXPECT_EQ(p.count(191, 191, 191, 1), p.width * p.height);
     EXPECT_EQ(frame().paneText(ids::kMessagePane), "Ready");
-    EXPECT_EQ(frame().paneText(ids::kPaneU), "0.0");
-    EXPECT_EQ(frame().paneText(ids::kPaneV), "0.0");
+    // The evaluation point, in the panes' own form from the start.
+    EXPECT_EQ(frame().paneText(ids::kPaneU), "U: 0.000000");
+    EXPECT_EQ(frame().paneText(ids::kPaneV), "V: 0.000000");
     EXPECT_FALSE(view().surface().isUsable());
     EXPECT_TRUE(messages.empty());
 }
@@ -282,7 +283,7 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
             file.push_back(recent ? "Recent File" : text);
         }
     }
-    EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Save",
+    EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S",
                                               "Save &As...\tCtrl+Shift+S", "", "&Import...",
                                               "&Export...", "Export I&mage...", "", "Recent File",
                                               "", "E&xit\tCtrl+Q"}));

@@ -33,7 +33,7 @@ for colour in 255,20,20 255,255,0 0,255,255; do
     [ "$(count start $colour)" -eq 0 ] || fail "the empty view shows rgb($colour)"
 done
 echo "ok: empty grey view ($view), no points or curves"
-# The status bar's "Ready", "0.0", "0.0" are text, which pixels cannot tell apart; the
+# The status bar's "Ready", "U: ...", "V: ..." are text, which pixels cannot tell apart; the
 # in-process tests read the panes back.
 
 # ---- seeing the shape: an example fills the view, Fit in a tall window, shading, maps, panel ----
