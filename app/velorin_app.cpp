@@ -44,6 +44,7 @@ bool CVelorinApp::InitInstance(platform::Application& application,
     }
     platform::MainFrame& frame = m_frame->frame();
     m_view->attach(frame.createView(*m_view));
+    m_view->restoreViewItems();
     frame.setCommandTargets({m_view.get(), m_document.get(), m_frame.get(), this});
     CVelorinView* view = m_view.get();
     frame.setRecentFileHandler([view](const std::string& path) { view->openRecentFile(path); });
@@ -56,6 +57,7 @@ bool CVelorinApp::InitInstance(platform::Application& application,
             writeRecovery();
         }
     });
+    frame.keepGeometry("MainWindow");
     frame.show(900, 700);
 
     const bool recovered = offerRecovery();

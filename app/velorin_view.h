@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,9 @@ class CVelorinView : public platform::ViewHandler, public platform::CommandMap {
 public:
     // The setting that keeps View, Fit on Open.
     static constexpr const char* kFitOnOpenSetting = "View/FitOnOpen";
+    // The settings that keep the analysis map and the zebra's stripe count.
+    static constexpr const char* kMapSetting = "View/AnalysisMap";
+    static constexpr const char* kStripesSetting = "View/Stripes";
 
     CVelorinView();
     ~CVelorinView() override;
@@ -62,6 +66,9 @@ public:
     void drawTangentPatch();
     // Hides the surface and frees every display object; camera and settings stay.
     void resetView();
+    // The View menu's kept items as the settings hold them from the last run; call once the
+    // window is attached.
+    void restoreViewItems();
 
     // Moves and scales the camera, turning nothing, so that the control points and the frame at
     // the evaluation point fill the view with a small margin; nothing without a usable surface.
@@ -162,6 +169,10 @@ private:
     void registerCommands();
     // The View menu's commands and their check marks.
     void registerViewCommands();
+    // A checkable View item kept in the settings under key: its command toggles it through get
+    // and set and stores the new state; restoreViewItems sets it as stored.
+    void keepViewItem(platform::CommandId command, const char* key, std::function<bool()> get,
+                      std::function<void(bool)> set);
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -248,6 +259,13 @@ private:
     int m_stripes = 16;
     // Kept in the settings.
     bool m_fitOnOpen = true;
+    struct KeptViewItem {
+        platform::CommandId command;
+        const char* key;
+        std::function<bool()> get;
+        std::function<void(bool)> set;
+    };
+    std::vector<KeptViewItem> m_keptItems;
     ShadingCache m_shading;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;

@@ -49,16 +49,18 @@ void CVelorinView::registerViewCommands() {
         platform::storeFlag(kFitOnOpenSetting, m_fitOnOpen);
     });
     onUpdate(kViewFitOnOpen, [this, checked] { return checked(m_fitOnOpen); });
-    on(kViewShaded, [this] {
-        m_shaded = !m_shaded;
-        invalidate();
-    });
-    onUpdate(kViewShaded, [this, checked] { return checked(m_shaded); });
-    on(kViewControlNet, [this] {
-        m_controlNet = !m_controlNet;
-        invalidate();
-    });
-    onUpdate(kViewControlNet, [this, checked] { return checked(m_controlNet); });
+    keepViewItem(
+        kViewShaded, "View/Shaded", [this] { return m_shaded; },
+        [this](bool on) {
+            m_shaded = on;
+            invalidate();
+        });
+    keepViewItem(
+        kViewControlNet, "View/ControlNet", [this] { return m_controlNet; },
+        [this](bool on) {
+            m_controlNet = on;
+            invalidate();
+        });
     const std::pair<platform::CommandId, AnalysisMap> maps[] = {
         {kMapNone, AnalysisMap::None},       {kMapGaussian, AnalysisMap::Gaussian},
         {kMapMean, AnalysisMap::Mean},       {kMapMaximum, AnalysisMap::Maximum},
@@ -70,6 +72,7 @@ void CVelorinView::registerViewCommands() {
     }
     const auto stripes = [this](int change) {
         m_stripes = std::clamp(m_stripes + change, kFewestStripes, kMostStripes);
+        platform::storeNumber(kStripesSetting, m_stripes);
         invalidate();
     };
     on(kMoreStripes, [stripes] { stripes(2); });
@@ -83,19 +86,51 @@ void CVelorinView::registerViewCommands() {
     };
     onUpdate(kMoreStripes, [forZebra] { return forZebra(2); });
     onUpdate(kFewerStripes, [forZebra] { return forZebra(-2); });
-    on(kViewGeometryPanel, [this] {
-        if (m_window) {
-            m_window->setSidePanelVisible(!m_window->sidePanelVisible());
-            updateGeometryPanel();
-        }
-    });
-    onUpdate(kViewGeometryPanel,
-             [this, checked] { return checked(m_window && m_window->sidePanelVisible()); });
+    keepViewItem(
+        kViewGeometryPanel, "View/GeometryPanel",
+        [this] { return m_window && m_window->sidePanelVisible(); },
+        [this](bool on) {
+            if (m_window) {
+                m_window->setSidePanelVisible(on);
+                updateGeometryPanel();
+            }
+        });
     on(kExportImage, [this] { OnExportImage(); });
 }
 
 void CVelorinView::chooseMap(AnalysisMap map) {
     m_map = map;
+    platform::storeNumber(kMapSetting, static_cast<int>(map));
+    invalidate();
+}
+
+void CVelorinView::keepViewItem(platform::CommandId command, const char* key,
+                                std::function<bool()> get, std::function<void(bool)> set) {
+    on(command, [get, set, key] {
+        set(!get());
+        platform::storeFlag(key, get());
+    });
+    onUpdate(command, [get] {
+        platform::CommandState state;
+        state.checked = get();
+        return state;
+    });
+    m_keptItems.push_back({command, key, std::move(get), std::move(set)});
+}
+
+void CVelorinView::restoreViewItems() {
+    for (const KeptViewItem& item : m_keptItems) {
+        const bool stored = platform::storedFlag(item.key, item.get());
+        if (stored != item.get()) {
+            item.set(stored);
+        }
+    }
+    const int map = platform::storedNumber(kMapSetting, static_cast<int>(m_map));
+    if (map >= static_cast<int>(AnalysisMap::None) && map <= static_cast<int>(AnalysisMap::Zebra)) {
+        m_map = static_cast<AnalysisMap>(map);
+    }
+    m_stripes = std::clamp(platform::storedNumber(kStripesSetting, m_stripes), kFewestStripes,
+                           kMostStripes);
     invalidate();
 }
 

@@ -190,6 +190,23 @@ void storeFlag(const std::string& name, bool value) {
     settings.setValue(QString::fromStdString(name), value);
 }
 
+int storedNumber(const std::string& name, int fallback) {
+    QSettings settings;
+    bool ok = false;
+    const int value = settings.value(QString::fromStdString(name)).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+void storeNumber(const std::string& name, int value) {
+    QSettings settings;
+    settings.setValue(QString::fromStdString(name), value);
+}
+
+void clearSettings() {
+    QSettings settings;
+    settings.clear();
+}
+
 RecentFileList::RecentFileList(int capacity) : m_capacity(std::max(capacity, 1)) {}
 
 std::vector<std::string> RecentFileList::paths() const {

@@ -48,6 +48,11 @@ void keepLoadedLibrariesMapped();
 // by name ("View/FitOnOpen"); the fallback when it was never stored.
 bool storedFlag(const std::string& name, bool fallback);
 void storeFlag(const std::string& name, bool value);
+// The same for a whole number; the fallback also for a stored value that is not one.
+int storedNumber(const std::string& name, int fallback);
+void storeNumber(const std::string& name, int value);
+// Forgets every setting of this user and application (tests start from none).
+void clearSettings();
 
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -124,6 +126,51 @@ struct MainFrame::Impl {
     QAction* statusToggle = nullptr;
     QDockWidget* panel = nullptr;
     QPlainTextEdit* panelText = nullptr;
+    std::string geometryGroup;
+
+    // The normal (not maximized) rectangle and the maximized state, under geometryGroup.
+    void storeGeometry() {
+        if (geometryGroup.empty() || !window.isVisible()) {
+            return;
+        }
+        const QRect normal = window.isMaximized() ? window.normalGeometry() : window.geometry();
+        // move() places the window's frame, which a window manager draws around the client
+        // area that geometry() gives: the frame's corner is kept, or each run would creep down.
+        const QPoint corner = normal.topLeft() - (window.geometry().topLeft() - window.pos());
+        const std::string key = geometryGroup + "/";
+        storeNumber(key + "X", corner.x());
+        storeNumber(key + "Y", corner.y());
+        storeNumber(key + "Width", normal.width());
+        storeNumber(key + "Height", normal.height());
+        storeFlag(key + "Maximized", window.isMaximized());
+    }
+
+    // The stored geometry applied to the hidden window; false when none is stored.
+    bool restoreGeometry(bool& maximized) {
+        const std::string key = geometryGroup + "/";
+        constexpr int kNone = -1;
+        const int width = storedNumber(key + "Width", kNone);
+        const int height = storedNumber(key + "Height", kNone);
+        if (geometryGroup.empty() || width <= 0 || height <= 0) {
+            return false;
+        }
+        QRect rect(storedNumber(key + "X", 0), storedNumber(key + "Y", 0), width, height);
+        // A screen that was there last time may be gone: keep the window where it can be seen,
+        // and no larger than the screen that shows it.
+        bool seen = false;
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            seen = seen || screen->availableGeometry().intersects(rect);
+        }
+        if (const QScreen* primary = QGuiApplication::primaryScreen(); primary && !seen) {
+            const QRect area = primary->availableGeometry();
+            rect.setSize(rect.size().boundedTo(area.size()));
+            rect.moveCenter(area.center());
+        }
+        window.resize(rect.size());
+        window.move(rect.topLeft());
+        maximized = storedFlag(key + "Maximized", false);
+        return true;
+    }
 
     std::string text(unsigned id) const {
         const auto it = strings.find(id);
@@ -298,7 +345,10 @@ struct MainFrame::Impl {
 MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>()) {
     Impl& d = *m_impl;
     d.strings = resources.strings;
-    d.window.onClose = [&d] { d.retireView(); };
+    d.window.onClose = [&d] {
+        d.storeGeometry();
+        d.retireView();
+    };
     const auto choose = [&d](CommandId id) { d.run(id); };
 
     for (const MenuItem& top : resources.menuBar) {
@@ -395,6 +445,7 @@ MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>
 
 MainFrame::~MainFrame() {
     m_impl->stateTimer.stop();
+    m_impl->storeGeometry();
     m_impl->destroyView();
 }
 
@@ -417,10 +468,21 @@ void MainFrame::setCloseGuard(std::function<bool()> mayClose) {
     m_impl->window.mayClose = std::move(mayClose);
 }
 
+void MainFrame::keepGeometry(const std::string& group) {
+    m_impl->geometryGroup = group;
+}
+
 void MainFrame::show(int width, int height) {
     Impl& d = *m_impl;
-    d.window.resize(width, height);
-    d.window.show();
+    bool maximized = false;
+    if (!d.restoreGeometry(maximized)) {
+        d.window.resize(width, height);
+    }
+    if (maximized) {
+        d.window.showMaximized();
+    } else {
+        d.window.show();
+    }
     if (d.view) {
         GLWindowAccess::window(*d.view).initialize();
     }
@@ -633,6 +695,16 @@ bool MainFrame::chooseMenuItem(CommandId command) {
 
 bool MainFrame::toolbarVisible() const {
     return !m_impl->toolbar->isHidden();
+}
+
+MainFrame::Placement MainFrame::placement() const {
+    const QMainWindow& w = m_impl->window;
+    return {w.pos().x(), w.pos().y(), w.width(), w.height(), w.isMaximized()};
+}
+
+void MainFrame::place(int x, int y, int width, int height) {
+    m_impl->window.resize(width, height);
+    m_impl->window.move(x, y);
 }
 
 bool MainFrame::statusBarVisible() const {

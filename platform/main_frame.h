@@ -32,7 +32,13 @@ public:
     // keeps it open. It may show modal boxes; a close requested meanwhile is refused.
     void setCloseGuard(std::function<bool()> mayClose);
     // Shows the window at the given size (device-independent pixels); the view is created by now.
+    // With a geometry group (keepGeometry), the size, position and maximized state stored there
+    // at the last close are used instead; a position off every screen gives way to the primary
+    // screen.
     void show(int width = 800, int height = 600);
+    // The settings group ("MainWindow") where show() finds the window's geometry and closing the
+    // window (or destroying the frame) stores it.
+    void keepGeometry(const std::string& group);
     // Closes the window as Exit does: the view's onDestroy runs now (the GLWindow object stays
     // valid until the event loop runs again) and the event loop may end.
     void close();
@@ -87,6 +93,17 @@ public:
     bool chooseMenuItem(CommandId command);
     bool toolbarVisible() const;
     bool statusBarVisible() const;
+    // Where the window is: its frame's corner, its size, and whether it is maximized.
+    struct Placement {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        bool maximized = false;
+    };
+    Placement placement() const;
+    // Moves and sizes the window as a user would.
+    void place(int x, int y, int width, int height);
 
 private:
     struct Impl;

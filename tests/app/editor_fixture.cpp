@@ -55,6 +55,9 @@ std::string recoveryFolder() {
 void EditorTest::SetUp() {
     // Each test starts with a recovery folder of its own, so no copy of another test is offered.
     setenv("XDG_STATE_HOME", (scratchFolder() + "/state").c_str(), 1);
+    // Nor any setting of an earlier test in this process: the window's place and the View
+    // items are kept between runs.
+    platform::clearSettings();
     platform::setQuestionResponder([this](const platform::Question& question) {
         questions.push_back(question);
         if (answers.empty()) {
