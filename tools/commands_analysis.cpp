@@ -40,7 +40,7 @@ public:
 
     json report() const {
         if (count_ == 0) {
-            return {{"min", nullptr}, {"max", nullptr}, {"p98", nullptr}};
+            return {{"min", nullptr}, {"max", nullptr}, {"p98_abs", nullptr}};
         }
         // The rank-th smallest of count_ is the (count_ - rank + 1)-th largest.
         const std::size_t fromTop = count_ - percentileRank(count_, kMapPercentile);
@@ -52,7 +52,8 @@ public:
         }
         // kept rises; its last entry is the largest.
         const double p98 = kept[kept.size() - 1 - fromTop];
-        return {{"min", low_}, {"max", high_}, {"p98", p98}};
+        // min and max keep their signs; the percentile is of magnitudes and says so.
+        return {{"min", low_}, {"max", high_}, {"p98_abs", p98}};
     }
 
 private:
@@ -124,8 +125,8 @@ std::vector<Command> analysisCommands() {
          "      (N from 2 to 10000, 101 by default), as one JSON object: grid, points (the\n"
          "      samples counted), singular (samples without a normal, left out), and for K, H, "
          "k1\n"
-         "      and k2 each its min, max and p98, the 98th percentile of |value| that the\n"
-         "      editor's maps take as their range.\n",
+         "      and k2 each its min and max (signed) and p98_abs, the 98th percentile of |value|\n"
+         "      that the editor's maps take as their range.\n",
          analyze},
     };
 }

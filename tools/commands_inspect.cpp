@@ -1,11 +1,13 @@
 // velorin-tool's commands that read a surface and report on it: check, info, eval, curves.
 #include "tools/tool_support.h"
 
+#include "kernel/number_text.h"
 #include "render/display_table.h"
 
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <tuple>
 
 namespace tool {
 namespace {
@@ -79,6 +81,16 @@ int eval(const std::vector<std::string>& args) {
     openSurface(*surface, std::move(reader.data));
     if (!surface->isUsable()) {
         return evalError("the surface cannot be drawn: " + surface->unusableReason());
+    }
+    // A point outside the domain is refused: clamped, it would answer another question.
+    const std::vector<double> ranges = surface->getParamRanges();
+    for (const auto& [name, value, low, high] :
+         {std::tuple{"u", u, ranges[0], ranges[1]}, std::tuple{"v", v, ranges[2], ranges[3]}}) {
+        if (value < low || value > high) {
+            return evalError(std::string(name) + " = " + shortestText(value) +
+                             " lies outside the domain [" + shortestText(low) + ", " +
+                             shortestText(high) + "]");
+        }
     }
     surface->setEvalPoint({u, v});
     const ParamPoint at = surface->getEvalPoint();
@@ -176,14 +188,16 @@ std::vector<Command> inspectCommands() {
          "      usable and, when it is false, reason.\n",
          info},
         {"eval", "eval FILE U V",
-         "      Sets the evaluation point to (U, V), clamped into the ranges, runs the frame "
+         "      Sets the evaluation point to (U, V), which must lie in the ranges, runs the frame "
          "update\n"
          "      and prints one JSON object: u, v, point, Su, Sv, Suu, Svv, Suv, normal, k1, k2, "
          "K,\n"
          "      H, r1 and r2 (null where k is 0), the unit principal directions d1 and d2, and\n"
          "      circles (how many curvature circles are drawn). The closing edges u = uMax and\n"
-         "      v = vMax are evaluated too. When the surface cannot be evaluated there, prints a\n"
-         "      JSON object with \"error\" and exits 1.\n",
+         "      v = vMax are evaluated too. A point outside the ranges (\"u = 1.5 lies outside "
+         "the\n"
+         "      domain [0, 1]\"), or one where the surface cannot be evaluated, prints a JSON\n"
+         "      object with \"error\" and exits 1.\n",
          eval},
         {"curves", "curves FILE",
          "      The picture of the full update as JSON: controlPoints (their count), constantU "

@@ -3,6 +3,7 @@
 #include "io/surface_file_reader.h"
 #include "tests/hostile/hostile_cases.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -226,7 +227,17 @@ TEST_P(AcceptedFile, ToolInspectsEvaluatesAndDrawsWithoutNan) {
         EXPECT_EQ(usable, c.usable == Usable::Yes) << info.out.substr(0, 2000);
     }
 
-    const ToolRun eval = runTool({"eval", path, "0.5", "0.5"}, dir);
+    // 0.5 past the start of the domain, or its middle when it is shorter: a point outside the
+    // domain is refused, as a file that cannot be drawn is.
+    const auto middle = [&facts, usable](const char* range) {
+        if (!usable || !facts.contains(range)) {
+            return std::string("0.5");
+        }
+        const double low = facts[range][0].get<double>();
+        const double high = facts[range][1].get<double>();
+        return std::to_string(low + std::min(0.5, (high - low) / 2));
+    };
+    const ToolRun eval = runTool({"eval", path, middle("uRange"), middle("vRange")}, dir);
     ASSERT_TRUE(eval.exited) << describe(eval);
     expectNoNan(eval);
     const json at = parseObject(eval);

@@ -40,6 +40,14 @@ TEST(RationalCommands, InspectAndEvaluateTheCylinderAndTheSphere) {
         const double K = sphere ? 1 / (kRadius * kRadius) : 0.0;
         EXPECT_NEAR(a["K"]["min"].get<double>(), K, 1e-12) << name;
         EXPECT_NEAR(a["K"]["max"].get<double>(), K, 1e-12) << name;
+        // H keeps its sign in min and max (-1/r on the sphere, whose normal points outwards);
+        // only the percentile is of magnitudes, and its name says so.
+        if (sphere) {
+            EXPECT_NEAR(a["H"]["min"].get<double>(), -1 / kRadius, 1e-9);
+            EXPECT_NEAR(a["H"]["max"].get<double>(), -1 / kRadius, 1e-9);
+            EXPECT_NEAR(a["H"]["p98_abs"].get<double>(), 1 / kRadius, 1e-9);
+            EXPECT_FALSE(a["H"].contains("p98"));
+        }
         // The sphere's pole is the one row without a normal.
         EXPECT_EQ(a["singular"].get<int>(), sphere ? 21 : 0) << name;
 

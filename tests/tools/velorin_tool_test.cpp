@@ -38,7 +38,13 @@ TEST(VelorinTool, EveryExampleChecksAndEvaluates) {
         EXPECT_TRUE(i["usable"].get<bool>()) << name;
         EXPECT_EQ(i["knotsU"].size(), i["columns"].get<std::size_t>() + i["orderU"].get<int>());
 
-        const Result eval = runTool("eval " + example(name) + " 0.4 0.45");
+        // Inside each example's own domain, a little off its middle.
+        const auto inside = [&i](const char* range, double at) {
+            const double low = i[range][0].get<double>();
+            return std::to_string(low + at * (i[range][1].get<double>() - low));
+        };
+        const Result eval = runTool("eval " + example(name) + " " + inside("uRange", 0.4) + " " +
+                                    inside("vRange", 0.45));
         ASSERT_EQ(eval.status, 0) << name;
         const json e = json::parse(eval.out);
         for (const char* key : {"point", "Su", "Sv", "Suu", "Svv", "Suv", "normal"}) {
@@ -60,10 +66,25 @@ TEST(VelorinTool, InfoOfAShiftedDomain) {
     EXPECT_EQ(i["uRange"], json::parse("[2, 5]"));
     EXPECT_EQ(i["vRange"], json::parse("[0, 3]"));
     EXPECT_EQ(i["rows"], 4);
-    // The evaluation point is clamped into the range.
-    const json e = json::parse(runTool("eval " + example("shifted_domain.dat") + " 0.5 -1").out);
-    EXPECT_EQ(e["u"], 2.0);
-    EXPECT_EQ(e["v"], 0.0);
+    // The domain's ends are evaluated; a point outside is refused, naming the parameter, not
+    // clamped to another point.
+    const Result corner = runTool("eval " + example("shifted_domain.dat") + " 2 3");
+    ASSERT_EQ(corner.status, 0);
+    EXPECT_EQ(json::parse(corner.out)["u"], 2.0);
+    struct Case {
+        const char* at;
+        const char* error;
+    };
+    for (const Case& c : {Case{"0.5 1", "u = 0.5 lies outside the domain [2, 5]"},
+                          Case{"2.5 -1", "v = -1 lies outside the domain [0, 3]"},
+                          Case{"5.000001 1", "u = 5.000001 lies outside the domain [2, 5]"}}) {
+        const Result r = runTool("eval " + example("shifted_domain.dat") + " " + c.at);
+        EXPECT_EQ(r.status, 1) << c.at;
+        EXPECT_EQ(json::parse(r.out)["error"], c.error);
+    }
+    const Result beyond = runTool("eval " + example("saddle.dat") + " 1.5 0.5");
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_EQ(json::parse(beyond.out)["error"], "u = 1.5 lies outside the domain [0, 1]");
 }
 
 TEST(VelorinTool, EvalOfTheBentSheet) {
@@ -131,7 +152,7 @@ TEST(VelorinTool, AnalyzeSumsUpTheCurvaturesOfTheWholeDomain) {
     EXPECT_EQ(a["singular"], 0);
     EXPECT_NEAR(a["K"]["min"].get<double>(), -0.04, 1e-12);
     EXPECT_NEAR(a["K"]["max"].get<double>(), -0.04 / 9, 1e-12);
-    const double p98 = a["K"]["p98"].get<double>();
+    const double p98 = a["K"]["p98_abs"].get<double>();
     EXPECT_GT(p98, 0.03);
     EXPECT_LT(p98, 0.04);
     EXPECT_NEAR(a["k1"]["min"].get<double>(), -0.2, 1e-12);
@@ -140,7 +161,7 @@ TEST(VelorinTool, AnalyzeSumsUpTheCurvaturesOfTheWholeDomain) {
     // A grid of 2 takes the four corners alone.
     const json corners = json::parse(runTool("analyze " + example("saddle.dat") + " --grid 2").out);
     EXPECT_EQ(corners["points"], 4);
-    EXPECT_NEAR(corners["K"]["p98"].get<double>(), 0.04 / 9, 1e-12);
+    EXPECT_NEAR(corners["K"]["p98_abs"].get<double>(), 0.04 / 9, 1e-12);
 
     // One edge collapsed to a point: its samples have no normal, are counted and left out.
     const std::filesystem::path collapsed =
