@@ -11,6 +11,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSetting, true)) {
     registerCommands();
     registerViewCommands();
@@ -128,6 +130,7 @@ void CVelorinView::onResize(int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
+    const std::array<double, 3> before = viewHalfExtents();
     m_clientWidth = width;
     m_clientHeight = height;
     setViewportRect(0, 0, width, height);
@@ -137,6 +140,23 @@ void CVelorinView::onResize(int width, int height) {
     glLoadIdentity();
     setProjection();
     glMatrixMode(GL_MODELVIEW);
+    // The panel took part of the width: what was framed stays in view, as large as the
+    // narrower box allows; closing the panel gives back the size it had.
+    if (m_keepFramingOnResize) {
+        m_keepFramingOnResize = false;
+        const std::array<double, 3> after = viewHalfExtents();
+        double s = std::min(after[0] / before[0], after[1] / before[1]);
+        if (m_window && m_window->sidePanelVisible()) {
+            m_panelScale = s;
+        } else {
+            s = 1.0 / m_panelScale;
+            m_panelScale = 1.0;
+        }
+        if (s != 1.0) {
+            scaleCamera(s);
+            invalidate();
+        }
+    }
 }
 
 std::array<double, 3> CVelorinView::viewHalfExtents() const {

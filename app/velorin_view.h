@@ -220,6 +220,11 @@ private:
     int m_clientWidth = 0;
     int m_clientHeight = 0;
     double m_aspect = 1.0;
+    // Set when the geometry panel is shown or hidden: the resize that follows keeps what the
+    // view framed.
+    bool m_keepFramingOnResize = false;
+    // The zoom that showing the panel applied, taken back when it is hidden.
+    double m_panelScale = 1.0;
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;
     std::array<double, 16> m_modelMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

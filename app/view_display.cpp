@@ -91,6 +91,8 @@ void CVelorinView::registerViewCommands() {
         [this] { return m_window && m_window->sidePanelVisible(); },
         [this](bool on) {
             if (m_window) {
+                // Only the resize that the panel makes keeps the framing.
+                m_keepFramingOnResize = m_clientWidth > 0 && on != m_window->sidePanelVisible();
                 m_window->setSidePanelVisible(on);
                 updateGeometryPanel();
             }

@@ -204,6 +204,11 @@ void ViewWindow::exposeEvent(QExposeEvent*) {
 
 void ViewWindow::resizeEvent(QResizeEvent*) {
     deliverResize();
+    // A window that shrinks is not exposed again: without a paint it would keep showing the
+    // old picture, cut off, until something else redraws it.
+    if (m_ready && isExposed()) {
+        requestUpdate();
+    }
 }
 
 namespace {

@@ -21,10 +21,14 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -127,6 +131,25 @@ struct MainFrame::Impl {
     QDockWidget* panel = nullptr;
     QPlainTextEdit* panelText = nullptr;
     std::string geometryGroup;
+
+    // The panel is as wide as its longest line: it grows with a longer line at once and fits
+    // its text anew each time it is shown, so that numbers changing their length while the
+    // point moves do not make it jump.
+    void fitPanelToText(bool shrink) {
+        const QFontMetrics metrics(panelText->font());
+        int widest = 0;
+        for (const QString& line : panelText->toPlainText().split(QLatin1Char('\n'))) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        const int margins =
+            2 * (panelText->frameWidth() +
+                 static_cast<int>(std::ceil(panelText->document()->documentMargin()))) +
+            panelText->verticalScrollBar()->sizeHint().width() + metrics.averageCharWidth();
+        const int needed = widest + margins;
+        if (shrink || needed > panelText->minimumWidth()) {
+            panelText->setMinimumWidth(needed);
+        }
+    }
 
     // The normal (not maximized) rectangle and the maximized state, under geometryGroup.
     void storeGeometry() {
@@ -306,13 +329,13 @@ struct MainFrame::Impl {
         }
     }
 
-    // Once a menu has closed (a command chosen, Escape, a click elsewhere), the view's keys work
-    // at once: the menu bar would otherwise keep the keyboard, its title highlighted, until a
-    // second Escape or a click. Not while another menu of the bar is open or a dialog is up.
+    // Once a menu has closed with Escape, the view's keys work at once: the menu bar would
+    // otherwise keep the keyboard, its title highlighted, until a second Escape or a click.
+    // Only then: a command that opens a dialog must leave the keyboard to the dialog.
     void refocusViewLater() {
         QTimer::singleShot(0, &window, [this] {
             if (!view || QApplication::activePopupWidget() || QApplication::activeModalWidget() ||
-                !window.isActiveWindow()) {
+                QApplication::focusWidget() != window.menuBar()) {
                 return;
             }
             GLWindowAccess::container(*view)->setFocus(Qt::OtherFocusReason);
@@ -430,7 +453,6 @@ MainFrame::MainFrame(const Resources& resources) : m_impl(std::make_unique<Impl>
     d.panelText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     d.panelText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     d.panelText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    d.panelText->setMinimumWidth(QFontMetrics(d.panelText->font()).horizontalAdvance('0') * 44);
     d.panel->setWidget(d.panelText);
     d.window.addDockWidget(Qt::RightDockWidgetArea, d.panel);
     d.panel->hide();
@@ -591,11 +613,19 @@ void MainFrame::setSidePanelText(const std::string& text) {
     // Setting the same text again would drop the user's selection.
     if (m_impl->panelText->toPlainText() != shown) {
         m_impl->panelText->setPlainText(shown);
+        m_impl->fitPanelToText(false);
     }
 }
 
 void MainFrame::setSidePanelVisible(bool visible) {
+    if (visible && m_impl->panel->isHidden()) {
+        m_impl->fitPanelToText(true);
+    }
     m_impl->panel->setVisible(visible);
+}
+
+bool MainFrame::sidePanelFitsText() const {
+    return m_impl->panelText->horizontalScrollBar()->maximum() == 0;
 }
 
 bool MainFrame::sidePanelVisible() const {

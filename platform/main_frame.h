@@ -68,6 +68,8 @@ public:
     void setSidePanelVisible(bool visible);
     bool sidePanelVisible() const;
     std::string sidePanelText() const;
+    // True when every line of the panel's text shows whole, without scrolling sideways.
+    bool sidePanelFitsText() const;
 
     // Routing: a command is offered to view, document, frame, application, in that order; then
     // the frame's own commands (Exit, toolbar and status-bar toggles, recent files).

@@ -305,6 +305,41 @@ TEST_F(ViewDisplayTest, GeometryPanelFollowsTheEvaluationPoint) {
     EXPECT_FALSE(frame().sidePanelVisible());
 }
 
+TEST_F(ViewDisplayTest, ThePanelShowsItsWholeTextAndKeepsTheSceneFramed) {
+    start({sourcePath(kSaddle)});
+    // A wide window, where the panel takes width that the fitted surface used.
+    frame().place(0, 0, 1200, 500);
+    pump(100);
+    run(ids::kViewFit);
+    const int wide = window().width();
+    const double fitted = expectAllInside(wide, window().height(), "fitted");
+    std::vector<Point3> shown;
+    for (const std::vector<Point3>& row : view().surface().getGrid()) {
+        for (const Point3& p : row) {
+            shown.push_back(shownAt(p));
+        }
+    }
+
+    run(ids::kViewGeometryPanel);
+    pump(100);
+    ASSERT_LT(window().width(), wide);
+    EXPECT_TRUE(frame().sidePanelFitsText()) << frame().sidePanelText();
+    // Still all in view, and about as close to the edges as Fit put it (the box Fit framed,
+    // made as large as the narrower view allows).
+    EXPECT_GT(expectAllInside(window().width(), window().height(), "with the panel"),
+              0.7 * fitted);
+
+    run(ids::kViewGeometryPanel);
+    pump(100);
+    ASSERT_EQ(window().width(), wide);
+    std::size_t k = 0;
+    for (const std::vector<Point3>& row : view().surface().getGrid()) {
+        for (const Point3& p : row) {
+            EXPECT_LT(distance(shownAt(p), shown[k++]), 1e-3) << "back where Fit put it";
+        }
+    }
+}
+
 TEST_F(ViewDisplayTest, ExportImageWritesAPngOfTheViewsSize) {
     start({sourcePath(kSaddle)});
     run(ids::kMapGaussian);

@@ -611,7 +611,7 @@ focus_main
 xdotool key alt+f
 sleep 0.3
 xdotool key e
-type_path "Save As" "$work/session.step"
+type_path Export "$work/session.step"
 until_true 25 test -s "$work/session.step" || fail "Export wrote no STEP file"
 grep -q "FILE_SCHEMA(('AUTOMOTIVE_DESIGN" "$work/session.step" || fail "the STEP file is not AP214"
 expect_title "session.dat - Velorin"
@@ -620,14 +620,14 @@ echo "STEP header: $(grep -m 3 -E '^(FILE_DESCRIPTION|FILE_NAME|FILE_SCHEMA)' "$
 xdotool key alt+f
 sleep 0.3
 xdotool key e
-type_path "Save As" "$work/session.obj"
+type_path Export "$work/session.obj"
 until_true 25 test -s "$work/session.obj" || fail "Export wrote no OBJ file"
 echo "OBJ: $(grep -c '^v ' "$work/session.obj") v, $(grep -c '^vt ' "$work/session.obj") vt," \
     "$(grep -c '^vn ' "$work/session.obj") vn, $(grep -c '^f ' "$work/session.obj") f"
 xdotool key alt+f
 sleep 0.3
 xdotool key i
-type_path Open "$work/session.step"
+type_path Import "$work/session.step"
 expect_title "Untitled* - Velorin"
 # The file holds the very surface: read back by the tool, it gives the saved file's text.
 [ "$("$tool" convert "$work/session.step" -)" = "$("$tool" convert "$saved" -)" ] ||
