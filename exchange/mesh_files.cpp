@@ -253,6 +253,53 @@ bool sampleGrid(const std::vector<std::vector<Point>>& grid, const DirectionBasi
 
 } // namespace
 
+namespace {
+
+// An edge of a clamped surface whose control points are all one point is that point: its
+// samples are made exactly that point, which rounding in the evaluation would scatter by an
+// ulp or two, so that the mesh closes there and its triangles without area can be told.
+void snapCollapsedEdges(const SurfaceFileData& data, SurfaceSamples& samples) {
+    const std::size_t rows = data.grid.size();
+    const std::size_t columns = data.grid[0].size();
+    const auto clamped = [](const KnotVector& knots, int order, bool atStart) {
+        const std::size_t n = knots.size();
+        for (int k = 1; k < order; ++k) {
+            if (atStart ? knots[k] != knots[0] : knots[n - 1 - k] != knots[n - 1]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto same = [](const Point3& p, const Point3& q) {
+        return p.x == q.x && p.y == q.y && p.z == q.z;
+    };
+    const std::size_t width = static_cast<std::size_t>(samples.cellsU) + 1;
+    const std::size_t height = static_cast<std::size_t>(samples.cellsV) + 1;
+    // The rows of control points at v = vMin and v = vMax, then the columns at u = uMin, uMax.
+    for (const bool last : {false, true}) {
+        const std::vector<Point3>& row = data.grid[last ? rows - 1 : 0];
+        if (clamped(data.knotsV, data.orderV, !last) &&
+            std::all_of(row.begin(), row.end(), [&](const Point3& c) { return same(c, row[0]); })) {
+            const std::size_t j = last ? height - 1 : 0;
+            std::fill_n(samples.points.begin() + static_cast<std::ptrdiff_t>(j * width), width,
+                        row[0]);
+        }
+        const std::size_t column = last ? columns - 1 : 0;
+        bool one = clamped(data.knotsU, data.orderU, !last);
+        for (std::size_t r = 0; one && r < rows; ++r) {
+            one = same(data.grid[r][column], data.grid[0][column]);
+        }
+        if (one) {
+            const std::size_t i = last ? width - 1 : 0;
+            for (std::size_t j = 0; j < height; ++j) {
+                samples.points[j * width + i] = data.grid[0][column];
+            }
+        }
+    }
+}
+
+} // namespace
+
 bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
                    const ProgressStage& progress, SurfaceSamples& samples, std::string& error) {
     const int rows = static_cast<int>(data.grid.size());
@@ -355,12 +402,64 @@ bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
         return false;
     }
     fillSingularNormals(static_cast<int>(width), cellsV + 1, samples.normals, regular);
+    snapCollapsedEdges(data, samples);
     return true;
+}
+
+namespace {
+
+// A triangle with two corners at one point has no area: at an edge of the surface collapsed to
+// a point (a sphere's pole) every cell has one. Leaving it out keeps the mesh closed there, as
+// its other triangle shares both of its real edges.
+bool collapsed(const SurfaceSamples& samples, std::size_t a, std::size_t b, std::size_t c) {
+    const Point3& pa = samples.points[a];
+    const Point3& pb = samples.points[b];
+    const Point3& pc = samples.points[c];
+    const auto same = [](const Point3& p, const Point3& q) {
+        return p.x == q.x && p.y == q.y && p.z == q.z;
+    };
+    return same(pa, pb) || same(pb, pc) || same(pa, pc);
+}
+
+// Calls triangle(a, b, c) for both triangles of every cell, corners wound counter-clockwise in
+// (u, v), sample indices from 0, leaving out those without area; rowDone(j) after each row of
+// cells, false to stop.
+template <typename Triangle, typename RowDone>
+bool forEachTriangle(const SurfaceSamples& samples, Triangle triangle, RowDone rowDone) {
+    const std::size_t width = static_cast<std::size_t>(samples.cellsU) + 1;
+    for (int j = 0; j < samples.cellsV; ++j) {
+        for (int i = 0; i < samples.cellsU; ++i) {
+            // Corners a, b, c, d counter-clockwise in (u, v).
+            const std::size_t a = static_cast<std::size_t>(j) * width + i;
+            const std::size_t b = a + 1;
+            const std::size_t c = b + width;
+            const std::size_t d = a + width;
+            if (!collapsed(samples, a, b, c)) {
+                triangle(a, b, c);
+            }
+            if (!collapsed(samples, a, c, d)) {
+                triangle(a, c, d);
+            }
+        }
+        if (!rowDone(j)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::size_t meshTriangleCount(const SurfaceSamples& samples) {
+    std::size_t count = 0;
+    forEachTriangle(
+        samples, [&count](std::size_t, std::size_t, std::size_t) { ++count; },
+        [](int) { return true; });
+    return count;
 }
 
 bool objText(const SurfaceSamples& samples, const std::string& source, const std::string& name,
              const ProgressStage& progress, std::string& out) {
-    const std::size_t width = static_cast<std::size_t>(samples.cellsU) + 1;
     const std::size_t count = samples.points.size();
     out.clear();
     // At most what the lines of a sample and its two triangles take (three lines of numbers of
@@ -398,37 +497,25 @@ bool objText(const SurfaceSamples& samples, const std::string& source, const std
         line.put('/');
         line.index(k);
     };
-    for (int j = 0; j < samples.cellsV; ++j) {
-        for (int i = 0; i < samples.cellsU; ++i) {
-            // OBJ counts from 1. Corners a, b, c, d counter-clockwise in (u, v).
-            const std::size_t a = static_cast<std::size_t>(j) * width + i + 1;
-            const std::size_t b = a + 1;
-            const std::size_t c = b + width;
-            const std::size_t d = a + width;
+    // OBJ counts from 1.
+    return forEachTriangle(
+        samples,
+        [&](std::size_t a, std::size_t b, std::size_t c) {
             line.put('f');
-            corner(a);
-            corner(b);
-            corner(c);
+            corner(a + 1);
+            corner(b + 1);
+            corner(c + 1);
             line.end();
-            line.put('f');
-            corner(a);
-            corner(c);
-            corner(d);
-            line.end();
-        }
-        if (j % kRowsPerReport == 0 &&
-            !progress.report(0.5 + 0.5 * static_cast<double>(j) / samples.cellsV)) {
-            return false;
-        }
-    }
-    return true;
+        },
+        [&](int j) {
+            return j % kRowsPerReport != 0 ||
+                   progress.report(0.5 + 0.5 * static_cast<double>(j) / samples.cellsV);
+        });
 }
 
 bool stlBytes(const SurfaceSamples& samples, const std::string& source,
               const ProgressStage& progress, std::string& out) {
-    const std::size_t width = static_cast<std::size_t>(samples.cellsU) + 1;
-    const std::uint32_t triangles = 2u * static_cast<std::uint32_t>(samples.cellsU) *
-                                    static_cast<std::uint32_t>(samples.cellsV);
+    const auto triangles = static_cast<std::uint32_t>(meshTriangleCount(samples));
     constexpr std::size_t kHeader = 80;
     constexpr std::size_t kTriangle = 50;
     out.assign(kHeader + 4 + kTriangle * triangles, '\0');
@@ -452,15 +539,7 @@ bool stlBytes(const SurfaceSamples& samples, const std::string& source,
         putVector(p, pc);
         p += 2;
     };
-    for (int j = 0; j < samples.cellsV; ++j) {
-        for (int i = 0; i < samples.cellsU; ++i) {
-            const std::size_t a = static_cast<std::size_t>(j) * width + i;
-            triangle(a, a + 1, a + 1 + width);
-            triangle(a, a + 1 + width, a + width);
-        }
-        if (j % kRowsPerReport == 0 && !progress.report(static_cast<double>(j) / samples.cellsV)) {
-            return false;
-        }
-    }
-    return true;
+    return forEachTriangle(samples, triangle, [&](int j) {
+        return j % kRowsPerReport != 0 || progress.report(static_cast<double>(j) / samples.cellsV);
+    });
 }

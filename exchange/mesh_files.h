@@ -41,6 +41,10 @@ struct ProgressStage {
 bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
                    const ProgressStage& progress, SurfaceSamples& samples, std::string& error);
 
+// The triangles of the mesh: two a cell, less those with two corners at one point (a cell at an
+// edge collapsed to a point), which have no area and no normal.
+std::size_t meshTriangleCount(const SurfaceSamples& samples);
+
 // OBJ text: a comment naming the program and source, "o name", then every sample as "v", its
 // normalised parameters as "vt" and its normal as "vn", and the triangles as "f a/a/a b/b/b
 // c/c/c", wound counter-clockwise about the normal. Numbers are the shortest that read back as

@@ -4,8 +4,10 @@
 #include "exchange/mesh_files.h"
 #include "tests/exchange/exchange_fixtures.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -169,6 +171,52 @@ TEST(ObjFile, SamplesARationalSurface) {
         } else {
             EXPECT_GT(obj.vn[k].z, 0.98) << k;
         }
+    }
+}
+
+TEST(MeshFiles, ThePoleOfTheSphereGivesNoTriangleWithoutAreaAndTheMeshStaysClosed) {
+    // 12 x 8 cells; the last row of cells (v = 1) meets at the pole, where each cell's second
+    // triangle has two corners at the one point.
+    const Obj obj = parseObj(encoded(exampleData("sphere_octant.dat"), ExchangeFormat::Obj, 12, 8));
+    ASSERT_EQ(obj.f.size(), 2u * 12u * 8u - 12u);
+    // Edges between corners at distinct points, the corners merged by position: each edge
+    // belongs to one triangle on the border and to two inside, as on the surface itself.
+    std::map<std::pair<std::size_t, std::size_t>, int> edges;
+    const auto place = [&obj](long k) {
+        const Point3& p = obj.v[static_cast<std::size_t>(k - 1)];
+        for (std::size_t m = 0; m < obj.v.size(); ++m) {
+            if (obj.v[m].x == p.x && obj.v[m].y == p.y && obj.v[m].z == p.z) {
+                return m;
+            }
+        }
+        return obj.v.size();
+    };
+    for (const auto& corners : obj.f) {
+        std::size_t at[3];
+        for (int c = 0; c < 3; ++c) {
+            at[c] = place(corners[c][0]);
+        }
+        ASSERT_TRUE(at[0] != at[1] && at[1] != at[2] && at[0] != at[2])
+            << "a triangle without area";
+        for (int c = 0; c < 3; ++c) {
+            ++edges[std::minmax(at[c], at[(c + 1) % 3])];
+        }
+    }
+    int border = 0;
+    for (const auto& [edge, triangles] : edges) {
+        EXPECT_LE(triangles, 2);
+        border += triangles == 1 ? 1 : 0;
+    }
+    // The border: u = 0 and u = 1 along 8 cells each, v = 0 along 12; the pole has none.
+    EXPECT_EQ(border, 8 + 8 + 12);
+
+    const std::string stl = encoded(exampleData("sphere_octant.dat"), ExchangeFormat::Stl, 12, 8);
+    EXPECT_EQ(littleEndian32(stl, 80), obj.f.size());
+    for (std::size_t t = 0; t < obj.f.size(); ++t) {
+        const Point3 n = floats(stl, 84 + 50 * t);
+        EXPECT_NEAR(length(n), 1.0, 1e-6) << t;
+        // Outward, along the radius through the triangle.
+        EXPECT_GT(dot(n, normalized(floats(stl, 84 + 50 * t + 12))), 0.9) << t;
     }
 }
 
