@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cmath>
 #include <limits>
 #include <sys/stat.h>
 
@@ -80,7 +81,15 @@ bool encodeMesh(const BSplineSurface& surface, ExchangeFormat format, const Expo
                 std::string& bytes, std::string& error) {
     int cellsU = 0;
     int cellsV = 0;
-    if (!meshGrid(surface, options, cellsU, cellsV, error)) {
+    if (options.tolerance > 0.0) {
+        if (!std::isfinite(options.tolerance) ||
+            !cellsForTolerance(surface.toFileData(), options.tolerance, cellsU, cellsV, error)) {
+            if (error.empty()) {
+                error = "the tolerance must be a finite number above 0";
+            }
+            return false;
+        }
+    } else if (!meshGrid(surface, options, cellsU, cellsV, error)) {
         return false;
     }
     SurfaceSamples samples;

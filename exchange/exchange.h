@@ -73,6 +73,9 @@ struct ExportOptions {
     // (its samples per curve) in that direction.
     int cellsU = 0;
     int cellsV = 0;
+    // Above 0: the cells are instead chosen so that no point of the surface lies farther than
+    // this from the triangles (in the surface's units), as few as that allows.
+    double tolerance = 0.0;
     // The source the mesh's comment line and the STL header name (a path or a document's
     // title).
     std::string source;

@@ -408,6 +408,124 @@ bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
 
 namespace {
 
+// The greatest distance, over sub samples of each cell, between the surface and the plane
+// interpolation of its two triangles at the same parameters (which bounds the distance to the
+// triangle): overall, at the cells' edges along u, and along v. fine holds sub x sub samples a
+// cell.
+struct Deviation {
+    double all = 0.0;
+    double alongU = 0.0;
+    double alongV = 0.0;
+};
+
+Deviation meshDeviation(const SurfaceSamples& fine, int sub) {
+    Deviation d;
+    const std::size_t width = static_cast<std::size_t>(fine.cellsU) + 1;
+    const auto at = [&](int i, int j) {
+        return fine.points[static_cast<std::size_t>(j) * width + static_cast<std::size_t>(i)];
+    };
+    for (int J = 0; J <= fine.cellsV; ++J) {
+        for (int I = 0; I <= fine.cellsU; ++I) {
+            const int si = I % sub;
+            const int sj = J % sub;
+            if (si == 0 && sj == 0) {
+                continue;
+            }
+            // The cell's corners a, b, c, d counter-clockwise, and where the sample lies in it;
+            // a sample on the far edge of the last cell belongs to that cell.
+            const int i0 = std::min(I - si, fine.cellsU - sub);
+            const int j0 = std::min(J - sj, fine.cellsV - sub);
+            const double s = static_cast<double>(I - i0) / sub;
+            const double t = static_cast<double>(J - j0) / sub;
+            const Point3 a = at(i0, j0);
+            const Point3 b = at(i0 + sub, j0);
+            const Point3 c = at(i0 + sub, j0 + sub);
+            const Point3 dd = at(i0, j0 + sub);
+            const Point3 plane =
+                t <= s ? a + (b - a) * s + (c - b) * t : a + (c - dd) * s + (dd - a) * t;
+            const double e = length(at(I, J) - plane);
+            d.all = std::max(d.all, e);
+            if (sj == 0) {
+                d.alongU = std::max(d.alongU, e);
+            }
+            if (si == 0) {
+                d.alongV = std::max(d.alongV, e);
+            }
+        }
+    }
+    return d;
+}
+
+std::size_t spansOf(const KnotVector& knots, int order, std::size_t count) {
+    std::size_t spans = 0;
+    for (std::size_t k = static_cast<std::size_t>(order) - 1; k < count; ++k) {
+        spans += knots[k] < knots[k + 1] ? 1 : 0;
+    }
+    return spans;
+}
+
+} // namespace
+
+bool cellsForTolerance(const SurfaceFileData& data, double tolerance, int& cellsU, int& cellsV,
+                       std::string& error) {
+    const ExchangeProgress none;
+    const ProgressStage quiet{none, 0.0, 1.0};
+    const std::size_t rows = data.grid.size();
+    const std::size_t columns = rows == 0 ? 0 : data.grid[0].size();
+    if (columns == 0 || data.knotsU.size() != columns + data.orderU ||
+        data.knotsV.size() != rows + data.orderV) {
+        error = "the surface cannot be sampled";
+        return false;
+    }
+    // At least a cell a span; at most a mesh as large as one may be.
+    long long nu = std::max<std::size_t>(1, spansOf(data.knotsU, data.orderU, columns));
+    long long nv = std::max<std::size_t>(1, spansOf(data.knotsV, data.orderV, rows));
+    // The sub samples miss the greatest deviation by a little: keep clear of the tolerance.
+    constexpr double kMargin = 0.9;
+    for (int round = 0; round < 16; ++round) {
+        if (nu > kMaxMeshCellsPerDirection || nv > kMaxMeshCellsPerDirection ||
+            nu * nv > kMaxMeshCells) {
+            break;
+        }
+        // Four sub samples a cell each way, two for the largest meshes.
+        const int sub = nu * nv * 16 <= 4000000 ? 4 : 2;
+        SurfaceSamples fine;
+        if (!sampleSurface(data, static_cast<int>(nu) * sub, static_cast<int>(nv) * sub, quiet,
+                           fine, error)) {
+            return false;
+        }
+        const Deviation d = meshDeviation(fine, sub);
+        if (d.all <= kMargin * tolerance) {
+            cellsU = static_cast<int>(nu);
+            cellsV = static_cast<int>(nv);
+            return true;
+        }
+        // The deviation falls with the square of the cell's size: refine the direction whose
+        // edges stray, both when only the cells' insides do.
+        const double limit = kMargin * tolerance / 2;
+        double gu = d.alongU > limit ? std::sqrt(d.alongU / limit) : 1.0;
+        double gv = d.alongV > limit ? std::sqrt(d.alongV / limit) : 1.0;
+        if (gu == 1.0 && gv == 1.0) {
+            gu = gv = std::sqrt(d.all / (kMargin * tolerance));
+        }
+        // The factors come from the deviation measured, so a grid beyond the bounds is what
+        // the tolerance needs: refused at once, before a grid that size is sampled.
+        const double nextU = std::ceil(static_cast<double>(nu) * gu * 1.05);
+        const double nextV = std::ceil(static_cast<double>(nv) * gv * 1.05);
+        if (nextU > kMaxMeshCellsPerDirection || nextV > kMaxMeshCellsPerDirection ||
+            nextU * nextV > static_cast<double>(kMaxMeshCells)) {
+            break;
+        }
+        nu = std::max(nu + (gu > 1.0 ? 1 : 0), static_cast<long long>(nextU));
+        nv = std::max(nv + (gv > 1.0 ? 1 : 0), static_cast<long long>(nextV));
+    }
+    error = "a tolerance of " + std::to_string(tolerance) +
+            " needs more cells than a mesh may have (" + std::to_string(kMaxMeshCells) + ")";
+    return false;
+}
+
+namespace {
+
 // A triangle with two corners at one point has no area: at an edge of the surface collapsed to
 // a point (a sphere's pole) every cell has one. Leaving it out keeps the mesh closed there, as
 // its other triangle shares both of its real edges.

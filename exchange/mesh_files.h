@@ -41,6 +41,12 @@ struct ProgressStage {
 bool sampleSurface(const SurfaceFileData& data, int cellsU, int cellsV,
                    const ProgressStage& progress, SurfaceSamples& samples, std::string& error);
 
+// The cells of the coarsest mesh (within a few percent) whose triangles lie within tolerance of
+// the surface everywhere, measured at sub samples of each cell; at least one cell a knot span.
+// False, with the reason, when the mesh that needs exceeds the bounds of exchange.h.
+bool cellsForTolerance(const SurfaceFileData& data, double tolerance, int& cellsU, int& cellsV,
+                       std::string& error);
+
 // The triangles of the mesh: two a cell, less those with two corners at one point (a cell at an
 // edge collapsed to a point), which have no area and no normal.
 std::size_t meshTriangleCount(const SurfaceSamples& samples);

@@ -36,6 +36,7 @@ int convert(const std::vector<std::string>& args) {
     int cellsU = 0;
     int cellsV = 0;
     int face = 0;
+    double tolerance = 0.0;
     std::optional<ExchangeFormat> to;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -51,6 +52,12 @@ int convert(const std::vector<std::string>& args) {
                                     " cells in all");
             }
             k += 2;
+        } else if (a == "--tolerance") {
+            if (k + 1 >= args.size() || !parseNumber(args[k + 1], "--tolerance", tolerance) ||
+                !(tolerance > 0.0)) {
+                return convertUsage("--tolerance takes a number above 0");
+            }
+            k += 1;
         } else if (a == "--face") {
             if (k + 1 >= args.size() || !parseCount(args[k + 1], "--face", 1, 1000000000, face)) {
                 return convertUsage("--face takes a whole number from 1");
@@ -92,6 +99,12 @@ int convert(const std::vector<std::string>& args) {
     if (cellsU > 0 && !mesh) {
         return convertUsage("--grid is for OBJ and STL output");
     }
+    if (tolerance > 0.0 && !mesh) {
+        return convertUsage("--tolerance is for OBJ and STL output");
+    }
+    if (tolerance > 0.0 && cellsU > 0) {
+        return convertUsage("--grid and --tolerance each choose the mesh's cells: give one");
+    }
     if (face > 0 && *from == ExchangeFormat::Dat) {
         return convertUsage("--face is for STEP and IGES input");
     }
@@ -128,6 +141,7 @@ int convert(const std::vector<std::string>& args) {
     }
     ExportOptions options;
     options.cellsU = cellsU;
+    options.tolerance = tolerance;
     options.cellsV = cellsV;
     options.source = in;
     if (!toStandardOutput) {

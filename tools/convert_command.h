@@ -6,14 +6,15 @@
 namespace tool {
 
 inline constexpr const char* kConvertSynopsis =
-    "convert IN OUT [--grid NU NV] [--face K] [--to FORMAT]";
+    "convert IN OUT [--grid NU NV | --tolerance T] [--face K] [--to FORMAT]";
 inline constexpr const char* kConvertHelp =
     "      Reads IN (.dat, .step/.stp, .igs/.iges) and writes OUT in the format of its\n"
     "      extension (.dat, .step/.stp, .igs/.iges, .obj, .stl), in any letter case. STEP "
     "and\n"
     "      IGES keep orders, knots and control points exactly; OBJ and binary STL are "
     "meshes of\n"
-    "      NU x NV cells (default: the display sampling, 300 x 300). --face K takes the "
+    "      NU x NV cells (default: the display sampling, 300 x 300), or with --tolerance T as\n"
+    "      few cells as keep every triangle within T of the surface. --face K takes the "
     "K-th\n"
     "      face of a STEP or IGES file (default: the first with a B-spline surface). OUT "
     "- writes\n"

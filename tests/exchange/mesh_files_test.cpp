@@ -220,6 +220,88 @@ TEST(MeshFiles, ThePoleOfTheSphereGivesNoTriangleWithoutAreaAndTheMeshStaysClose
     }
 }
 
+// The paraboloid z = (x^2 + y^2) / 10 over [-10, 10]^2: one biquadratic Bezier patch.
+SurfaceFileData paraboloid() {
+    SurfaceFileData data;
+    data.orderU = 3;
+    data.orderV = 3;
+    data.knotsU = clamped(3, {});
+    data.knotsV = clamped(3, {});
+    const double a[3] = {10, -10, 10};
+    for (int j = 0; j < 3; ++j) {
+        data.grid.emplace_back();
+        for (int i = 0; i < 3; ++i) {
+            data.grid.back().emplace_back(10.0 * (i - 1), 10.0 * (j - 1), a[i] + a[j]);
+        }
+    }
+    return data;
+}
+
+// The largest distance between the surface and the OBJ's triangles, at 15 points of each
+// triangle: the surface at the parameters the corners' texture coordinates interpolate, against
+// the same blend of the corners (which bounds the distance to the triangle).
+double largestDeviation(const SurfaceFileData& data, const Obj& obj) {
+    const BSplineSurface surface(data);
+    const std::vector<double> r = surface.getParamRanges();
+    double largest = 0.0;
+    for (const auto& corners : obj.f) {
+        for (int a = 0; a <= 4; ++a) {
+            for (int b = 0; a + b <= 4; ++b) {
+                const double w[3] = {1.0 - (a + b) / 4.0, a / 4.0, b / 4.0};
+                Point3 p;
+                double s = 0.0;
+                double t = 0.0;
+                for (int c = 0; c < 3; ++c) {
+                    p += obj.v[corners[c][0] - 1] * w[c];
+                    s += obj.vt[corners[c][1] - 1].first * w[c];
+                    t += obj.vt[corners[c][1] - 1].second * w[c];
+                }
+                const Point3 q =
+                    surface.pointAt(r[0] + s * (r[1] - r[0]), r[2] + t * (r[3] - r[2]));
+                largest = std::max(largest, length(q - p));
+            }
+        }
+    }
+    return largest;
+}
+
+TEST(MeshFiles, AToleranceChoosesTheCellsThatKeepTheTrianglesWithinIt) {
+    struct Case {
+        const char* name;
+        SurfaceFileData data;
+    };
+    for (const Case& c : {Case{"paraboloid", paraboloid()},
+                          Case{"sphere octant", exampleData("sphere_octant.dat")}}) {
+        std::size_t triangles = 0;
+        for (const double tolerance : {0.1, 0.01}) {
+            SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(tolerance));
+            BSplineSurface surface(c.data);
+            ExportOptions options;
+            options.tolerance = tolerance;
+            options.cellsU = 3; // the tolerance decides
+            std::string bytes;
+            std::string error;
+            ASSERT_TRUE(encodeSurface(surface, ExchangeFormat::Obj, options, bytes, error))
+                << error;
+            const Obj obj = parseObj(bytes);
+            const double deviation = largestDeviation(c.data, obj);
+            EXPECT_LE(deviation, tolerance);
+            // Not far finer than it needs: within a quarter of the tolerance would have taken
+            // about half the cells each way.
+            EXPECT_GT(deviation, tolerance / 4);
+            EXPECT_GT(obj.f.size(), triangles);
+            triangles = obj.f.size();
+        }
+    }
+    BSplineSurface surface(paraboloid());
+    ExportOptions options;
+    std::string bytes;
+    std::string error;
+    options.tolerance = 1e-9;
+    EXPECT_FALSE(encodeSurface(surface, ExchangeFormat::Stl, options, bytes, error));
+    EXPECT_NE(error.find("needs more cells than a mesh may have"), std::string::npos) << error;
+}
+
 TEST(StlFile, HoldsTheObjTrianglesAsFloatsWithUnitNormalsFromTheWinding) {
     const SurfaceFileData data = exchangeSurfaces()[1].data;
     const Obj obj = parseObj(encoded(data, ExchangeFormat::Obj, 5, 3));

@@ -517,6 +517,15 @@ TEST(VelorinTool, ConvertCarriesASurfaceThroughEveryFormat) {
             .status,
         0);
     EXPECT_EQ(std::filesystem::file_size(files("w.stl")), 84u + 50u * 24u);
+    // A tolerance chooses the cells: a tighter one, more of them.
+    std::size_t faces = 0;
+    for (const char* tolerance : {"0.1", "0.01"}) {
+        const Result mesh =
+            runTool("convert " + example("wave.dat") + " - --to obj --tolerance " + tolerance);
+        ASSERT_EQ(mesh.status, 0) << tolerance;
+        EXPECT_GT(countLines(mesh.out, "f "), faces) << tolerance;
+        faces = countLines(mesh.out, "f ");
+    }
 }
 
 TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
@@ -551,6 +560,11 @@ TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
         {wave + " " + out + ".obj --grid 3", 2, "--grid"},
         {wave + " " + out + ".obj --grid 2000 2001", 2, "--grid"},
         {wave + " " + out + ".step --grid 3 3", 2, "OBJ and STL"},
+        {wave + " " + out + ".obj --tolerance 0", 2, "--tolerance"},
+        {wave + " " + out + ".obj --tolerance nan", 2, "--tolerance"},
+        {wave + " " + out + ".step --tolerance 0.1", 2, "OBJ and STL"},
+        {wave + " " + out + ".obj --tolerance 0.1 --grid 3 3", 2, "give one"},
+        {wave + " " + out + ".obj --tolerance 1e-12", 1, "needs more cells"},
         {wave + " " + out + ".step --face 1", 2, "STEP and IGES input"},
         {wave + " " + out + ".dat --to obj", 2, "--to"},
         {wave, 2, "usage"},
