@@ -7,6 +7,7 @@
 #include "dialogs/elevate_degree_dlg.h"
 #include "dialogs/globals_dlg.h"
 #include "dialogs/insert_knot_dlg.h"
+#include "dialogs/mesh_size_dlg.h"
 #include "dialogs/refine_dlg.h"
 #include "dialogs/remove_knot_dlg.h"
 #include "io/surface_file_reader.h"
@@ -253,6 +254,7 @@ private:
     RemoveKnotDialog m_removeKnotDlg;
     RefineDialog m_refineDlg;
     ControlPointDialog m_controlPointDlg;
+    MeshSizeDialog m_meshSizeDlg;
     // The control point last clicked (row, column), for Control Point; none after the grid
     // changed its shape.
     std::optional<std::pair<int, int>> m_pickedPoint;

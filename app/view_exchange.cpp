@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -94,6 +95,19 @@ void CVelorinView::OnExport() {
         return;
     }
     ExportOptions options;
+    // A mesh asks how fine: cells (the display sampling at first) or a tolerance.
+    if (*format == ExchangeFormat::Obj || *format == ExchangeFormat::Stl) {
+        std::tie(m_meshSizeDlg.cellsU, m_meshSizeDlg.cellsV) = m_surface.getSamplesPerCurve();
+        m_meshSizeDlg.maxCellsPerDirection = kMaxMeshCellsPerDirection;
+        m_meshSizeDlg.maxCells = kMaxMeshCells;
+        if (m_meshSizeDlg.runModal() != platform::kIdOk) {
+            invalidate();
+            return;
+        }
+        options.cellsU = m_meshSizeDlg.cellsU;
+        options.cellsV = m_meshSizeDlg.cellsV;
+        options.tolerance = m_meshSizeDlg.byTolerance ? m_meshSizeDlg.tolerance : 0.0;
+    }
     options.source = m_document ? m_document->fullName() : std::string("Untitled");
     std::string error;
     bool written = false;

@@ -2,6 +2,7 @@
 // document's file and modified state as a user expects, and refusals with their reasons.
 #include "editor_fixture.h"
 
+#include "dialogs/mesh_size_dlg.h"
 #include "platform/progress_dialog.h"
 
 #include <filesystem>
@@ -59,15 +60,61 @@ TEST_F(ExchangeCommandTest, ExportedStepAndIgesImportAsTheSameSurfaceInAnUntitle
 
 TEST_F(ExchangeCommandTest, MeshesAreWrittenAndBadChoicesSayWhy) {
     startOnCopy();
+    // The mesh's size is asked: the display sampling at first, as OK takes it.
+    std::vector<std::string> offered;
+    dialogScript = [&offered](platform::DialogHandle& d) {
+        EXPECT_EQ(d.caption(), "Mesh Size");
+        offered.push_back(d.text(mesh_size_ids::kCellsU) + " x " + d.text(mesh_size_ids::kCellsV));
+        EXPECT_TRUE(d.isChecked(mesh_size_ids::kByCells));
+        d.click(platform::kIdOk);
+    };
     for (const char* name : {"/mesh.obj", "/mesh.stl"}) {
         fileAnswers = {folder + name};
         run(ids::kExport);
         EXPECT_TRUE(messages.empty());
         EXPECT_GT(std::filesystem::file_size(folder + name), 1000u) << name;
     }
+    const auto [samplesU, samplesV] = view().surface().getSamplesPerCurve();
+    EXPECT_EQ(offered, std::vector<std::string>(2, std::to_string(samplesU) + " x " +
+                                                       std::to_string(samplesV)));
     const std::string obj = readFile(folder + "/mesh.obj");
     EXPECT_EQ(obj.rfind("# ", 0), 0u);
     EXPECT_NE(obj.find("\nvn "), std::string::npos);
+    EXPECT_NE(obj.find(std::to_string(samplesU) + " x " + std::to_string(samplesV) + " cells"),
+              std::string::npos);
+
+    // Cells typed, then a tolerance: each decides the mesh; a refusal keeps the dialog open.
+    dialogScript = [](platform::DialogHandle& d) {
+        d.type(mesh_size_ids::kCellsU, "4");
+        d.type(mesh_size_ids::kCellsV, "3");
+        d.click(platform::kIdOk);
+    };
+    fileAnswers = {folder + "/cells.obj"};
+    run(ids::kExport);
+    EXPECT_NE(readFile(folder + "/cells.obj").find("4 x 3 cells"), std::string::npos);
+    bool stayedOpen = false;
+    dialogScript = [&stayedOpen](platform::DialogHandle& d) {
+        d.click(mesh_size_ids::kByTolerance);
+        d.type(mesh_size_ids::kTolerance, "0");
+        d.click(platform::kIdOk);
+        stayedOpen = d.isOpen();
+        d.type(mesh_size_ids::kTolerance, "0.5");
+        d.click(platform::kIdOk);
+    };
+    fileAnswers = {folder + "/tolerance.obj"};
+    run(ids::kExport);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(messages, std::vector<std::string>{"Tolerance must be above 0."});
+    messages.clear();
+    const std::string coarse = readFile(folder + "/tolerance.obj");
+    EXPECT_EQ(coarse.find("4 x 3 cells"), std::string::npos);
+    EXPECT_NE(coarse.find("\nf "), std::string::npos);
+    // Cancel writes nothing.
+    dialogScript = {};
+    fileAnswers = {folder + "/never.stl"};
+    run(ids::kExport);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/never.stl"));
+    dialogScript = [](platform::DialogHandle& d) { d.click(platform::kIdOk); };
 
     // A name whose ending says no format.
     fileAnswers = {folder + "/mesh.txt"};
@@ -119,6 +166,7 @@ TEST_F(ExchangeCommandTest, CancelInTheProgressWindowLeavesEverythingAsItWas) {
     run(ids::kImport);
     const std::string again = folder + "/again.obj";
     fileAnswers = {again};
+    dialogScript = [](platform::DialogHandle& d) { d.click(platform::kIdOk); }; // its mesh size
     run(ids::kExport);
     platform::setProgressResponder({});
     EXPECT_TRUE(messages.empty()) << messages.front();

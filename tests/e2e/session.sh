@@ -621,6 +621,10 @@ xdotool key alt+f
 sleep 0.3
 xdotool key e
 type_path Export "$work/session.obj"
+# How fine: the display sampling it offers.
+dialog "Mesh Size"
+xdotool key Return
+closed "Mesh Size"
 until_true 25 test -s "$work/session.obj" || fail "Export wrote no OBJ file"
 echo "OBJ: $(grep -c '^v ' "$work/session.obj") v, $(grep -c '^vt ' "$work/session.obj") vt," \
     "$(grep -c '^vn ' "$work/session.obj") vn, $(grep -c '^f ' "$work/session.obj") f"
