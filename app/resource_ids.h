@@ -62,6 +62,8 @@ constexpr CommandId kMapMinimum = 32916;
 constexpr CommandId kMapZebra = 32917;
 constexpr CommandId kMoreStripes = 32918;
 constexpr CommandId kFewerStripes = 32919;
+// View, Antialiasing: multisampled lines and edges.
+constexpr CommandId kViewAntialiasing = 32950;
 
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;

@@ -5,6 +5,8 @@
 #include "app/about_dlg.h"
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "platform/application.h"
+#include "platform/gl_window.h"
 #include "platform/message_box.h"
 
 #include <filesystem>
@@ -38,6 +40,9 @@ bool CVelorinApp::InitInstance(platform::Application& application,
     m_view = std::make_unique<CVelorinView>();
     m_view->setDocument(*m_document);
     m_recovery = std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder());
+    // The window's buffers are chosen when it is made: with samples only when it starts smooth.
+    constexpr int kSamples = 4;
+    platform::setViewSamples(CVelorinView::startsAntialiased() ? kSamples : 0);
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->OnCreate()) {
         return false;

@@ -89,6 +89,7 @@ void CVelorinView::onCreate(platform::GLSetup result) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glGetDoublev(GL_MODELVIEW_MATRIX, m_modelMatrix.data());
+    applyAntialiasing(false);
     resetView();
 }
 

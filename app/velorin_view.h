@@ -35,6 +35,11 @@ public:
     // The settings that keep the analysis map and the zebra's stripe count.
     static constexpr const char* kMapSetting = "View/AnalysisMap";
     static constexpr const char* kStripesSetting = "View/Stripes";
+    // The setting that keeps View, Antialiasing; when it was never stored, the view is smooth
+    // on a hardware driver and not on a software rasteriser.
+    static constexpr const char* kAntialiasingSetting = "View/Antialiasing";
+    // Whether the view starts antialiased, as the settings say; the window's format follows it.
+    static bool startsAntialiased();
 
     CVelorinView();
     ~CVelorinView() override;
@@ -160,6 +165,7 @@ public:
     double aspect() const { return m_aspect; }
     const std::string& filePath() const { return m_filePath; }
     bool shaded() const { return m_shaded; }
+    bool antialiased() const { return m_antialiasing; }
     bool controlNetShown() const { return m_controlNet; }
     AnalysisMap analysisMap() const { return m_map; }
     int stripeCount() const { return m_stripes; }
@@ -262,6 +268,10 @@ private:
     // How the surface is shown; view state only, never part of the document or its history.
     bool m_shaded = false;
     bool m_controlNet = false;
+    bool m_antialiasing = false;
+    // Multisampling switched on or off as m_antialiasing says, where the buffers have samples;
+    // otherwise, when sayWhenLater, the message pane says that it takes a new start.
+    void applyAntialiasing(bool sayWhenLater);
     AnalysisMap m_map = AnalysisMap::None;
     int m_stripes = 16;
     // Kept in the settings.

@@ -61,6 +61,12 @@ void CVelorinView::registerViewCommands() {
             m_controlNet = on;
             invalidate();
         });
+    keepViewItem(
+        kViewAntialiasing, kAntialiasingSetting, [this] { return m_antialiasing; },
+        [this](bool on) {
+            m_antialiasing = on;
+            applyAntialiasing(true);
+        });
     const std::pair<platform::CommandId, AnalysisMap> maps[] = {
         {kMapNone, AnalysisMap::None},       {kMapGaussian, AnalysisMap::Gaussian},
         {kMapMean, AnalysisMap::Mean},       {kMapMaximum, AnalysisMap::Maximum},
@@ -98,6 +104,30 @@ void CVelorinView::registerViewCommands() {
             }
         });
     on(kExportImage, [this] { OnExportImage(); });
+}
+
+bool CVelorinView::startsAntialiased() {
+    return platform::hasSetting(kAntialiasingSetting)
+               ? platform::storedFlag(kAntialiasingSetting, false)
+               : !platform::softwareRenderer();
+}
+
+void CVelorinView::applyAntialiasing(bool sayWhenLater) {
+    if (!m_window || !m_window->isReady()) {
+        return; // onCreate applies it
+    }
+    if (m_window->samples() > 0) {
+        if (m_antialiasing) {
+            glEnable(GL_MULTISAMPLE);
+        } else {
+            glDisable(GL_MULTISAMPLE);
+        }
+        invalidate();
+    } else if (m_antialiasing && sayWhenLater) {
+        // The window's buffers were made without samples: they are chosen when it is made.
+        m_window->setStatusText(ids::kMessagePane,
+                                "Antialiasing takes effect when Velorin starts again.");
+    }
 }
 
 void CVelorinView::chooseMap(AnalysisMap map) {

@@ -202,6 +202,11 @@ void storeNumber(const std::string& name, int value) {
     settings.setValue(QString::fromStdString(name), value);
 }
 
+bool hasSetting(const std::string& name) {
+    QSettings settings;
+    return settings.contains(QString::fromStdString(name));
+}
+
 void clearSettings() {
     QSettings settings;
     settings.clear();

@@ -51,6 +51,8 @@ void storeFlag(const std::string& name, bool value);
 // The same for a whole number; the fallback also for a stored value that is not one.
 int storedNumber(const std::string& name, int fallback);
 void storeNumber(const std::string& name, int value);
+// True when a setting of that name was ever stored.
+bool hasSetting(const std::string& name);
 // Forgets every setting of this user and application (tests start from none).
 void clearSettings();
 

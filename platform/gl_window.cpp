@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
@@ -36,8 +37,14 @@ PopupResponder& popupResponder() {
     return instance;
 }
 
+int& requestedSamples() {
+    static int samples = 0;
+    return samples;
+}
+
 QSurfaceFormat viewFormat() {
     QSurfaceFormat format;
+    format.setSamples(requestedSamples());
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
     format.setRedBufferSize(8);
@@ -317,6 +324,37 @@ int GLWindow::height() const {
 }
 double GLWindow::pixelRatio() const {
     return m_impl->window->ratio();
+}
+int GLWindow::samples() const {
+    const QOpenGLContext* context = m_impl->window->context();
+    return context ? std::max(0, context->format().samples()) : 0;
+}
+
+void setViewSamples(int samples) {
+    requestedSamples() = std::max(0, samples);
+}
+
+bool softwareRenderer() {
+    static const bool software = [] {
+        QOpenGLContext* const previous = QOpenGLContext::currentContext();
+        QSurface* const previousSurface = previous ? previous->surface() : nullptr;
+        QOpenGLContext context;
+        QOffscreenSurface surface;
+        surface.create();
+        if (!context.create() || !context.makeCurrent(&surface)) {
+            return true; // no driver to speak of: nothing to spend samples on
+        }
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const QString name = QString::fromLatin1(renderer ? renderer : "").toLower();
+        context.doneCurrent();
+        if (previous && previousSurface) {
+            previous->makeCurrent(previousSurface);
+        }
+        return name.contains(QLatin1String("llvmpipe")) ||
+               name.contains(QLatin1String("softpipe")) || name.contains(QLatin1String("swrast")) ||
+               name.contains(QLatin1String("software"));
+    }();
+    return software;
 }
 
 void GLWindow::captureMouse() {

@@ -83,6 +83,8 @@ public:
     int height() const;
     // GL pixels per device-independent pixel (1 unless the screen is scaled).
     double pixelRatio() const;
+    // Samples per pixel of the context's buffers: 0 without multisampling.
+    int samples() const;
 
     // Mouse capture: while held, moves and releases keep coming when the cursor leaves.
     void captureMouse();
@@ -135,5 +137,12 @@ using PopupResponder = std::function<CommandId(const Menu& menu)>;
 // Tests set a responder that is shown each popup's entries instead of a real menu and returns
 // the command to choose (0 for none); an empty one restores real menus.
 void setPopupResponder(PopupResponder responder);
+
+// Samples per pixel the next view window asks for (0: none, the default); a driver without
+// multisampled buffers gives none. Set before the view is created.
+void setViewSamples(int samples);
+// True when OpenGL is drawn by a software rasteriser (Mesa's llvmpipe, softpipe), where
+// multisampling costs frames; probed once with a small context of its own.
+bool softwareRenderer();
 
 } // namespace platform

@@ -32,3 +32,9 @@ cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"
 "$build/bench/velorin-reader-bench"
 
 "$build/bench/velorin-bench-view" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+
+# Antialiasing: a frame with 4 samples a pixel against one without, on this machine's OpenGL,
+# under a private X server.
+cmake --build "$build" --target velorin-bench-antialias -j "$(nproc)"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/bench/velorin-bench-antialias" \
+    --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"

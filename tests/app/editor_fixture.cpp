@@ -58,6 +58,9 @@ void EditorTest::SetUp() {
     // Nor any setting of an earlier test in this process: the window's place and the View
     // items are kept between runs.
     platform::clearSettings();
+    // The pictures and the picking are the same either way; a test that wants antialiasing
+    // says so.
+    platform::storeFlag(CVelorinView::kAntialiasingSetting, false);
     platform::setQuestionResponder([this](const platform::Question& question) {
         questions.push_back(question);
         if (answers.empty()) {

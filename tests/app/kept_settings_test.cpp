@@ -2,6 +2,8 @@
 // items, and a stored place that no screen shows any more.
 #include "editor_fixture.h"
 
+#include "platform/application.h"
+
 #include <string>
 
 TEST_F(EditorTest, TheWindowAndTheViewItemsComeBackAtTheNextStart) {
@@ -59,4 +61,29 @@ TEST_F(EditorTest, APlaceOffEveryScreenStartsOnThePrimaryScreen) {
     EXPECT_GE(p.y, 0);
     EXPECT_LE(p.x + p.width, 1280);
     EXPECT_LE(p.y + p.height, 1024);
+}
+
+TEST_F(EditorTest, AnAntialiasedViewDrawsAndPicksAsAPlainOne) {
+    platform::storeFlag(CVelorinView::kAntialiasingSetting, true);
+    start({sourcePath("examples/saddle.dat")});
+    EXPECT_TRUE(view().antialiased());
+    EXPECT_EQ(frame().menuItemEnabled(ids::kViewAntialiasing), std::optional<bool>(true));
+    // Multisampled where the driver has it: the points keep their colour inside their square.
+    const Picture smooth = picture();
+    EXPECT_GT(smooth.count(255, 20, 20), 0);
+    EXPECT_GT(smooth.count(255, 255, 0), 0);
+    // A point is picked and dragged as without.
+    view().scaleCamera(4);
+    int x = 0, y = 0;
+    windowPosition(view().surface().getGrid()[1][1], x, y);
+    const Point3 before = view().surface().getGrid()[1][1];
+    window().sendButtonDown(platform::MouseButton::Left, x, y);
+    window().sendMouseMove(x + 30, y);
+    window().sendButtonUp(platform::MouseButton::Left, x + 30, y);
+    EXPECT_GT(distance(view().surface().getGrid()[1][1], before), 0.1);
+
+    // Off, kept so for the next start.
+    run(ids::kViewAntialiasing);
+    EXPECT_FALSE(view().antialiased());
+    EXPECT_FALSE(platform::storedFlag(CVelorinView::kAntialiasingSetting, true));
 }

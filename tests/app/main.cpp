@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         platform::Application application(argc, argv);
+        // The editor's own settings key from the first test on, so that a test can set up the
+        // settings before it starts the editor.
+        application.setSettingsKey("Local AppWizard-Generated Applications", "Velorin");
         theApplication = &application;
         result = RUN_ALL_TESTS();
         platform::keepLoadedLibrariesMapped();

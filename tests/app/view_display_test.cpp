@@ -326,8 +326,7 @@ TEST_F(ViewDisplayTest, ThePanelShowsItsWholeTextAndKeepsTheSceneFramed) {
     EXPECT_TRUE(frame().sidePanelFitsText()) << frame().sidePanelText();
     // Still all in view, and about as close to the edges as Fit put it (the box Fit framed,
     // made as large as the narrower view allows).
-    EXPECT_GT(expectAllInside(window().width(), window().height(), "with the panel"),
-              0.7 * fitted);
+    EXPECT_GT(expectAllInside(window().width(), window().height(), "with the panel"), 0.7 * fitted);
 
     run(ids::kViewGeometryPanel);
     pump(100);
