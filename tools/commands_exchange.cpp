@@ -31,11 +31,23 @@ std::optional<ExchangeFormat> formatNamed(const std::string& name) {
     return formatOfPath("." + name);
 }
 
+// --tolerance T: a finite number above 0.
+bool parseTolerance(const std::vector<std::string>& args, std::size_t& k, double& tolerance) {
+    if (k + 1 >= args.size() || !parseNumber(args[k + 1], "--tolerance", tolerance) ||
+        !(tolerance > 0.0)) {
+        return false;
+    }
+    k += 1;
+    return true;
+}
+
 int convert(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     int cellsU = 0;
     int cellsV = 0;
     int face = 0;
+    double tolerance = 0.0;
+    bool exact = false;
     std::optional<ExchangeFormat> to;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -56,6 +68,12 @@ int convert(const std::vector<std::string>& args) {
                 return convertUsage("--face takes a whole number from 1");
             }
             k += 1;
+        } else if (a == "--tolerance") {
+            if (!parseTolerance(args, k, tolerance)) {
+                return convertUsage("--tolerance takes a finite number above 0");
+            }
+        } else if (a == "--exact") {
+            exact = true;
         } else if (a == "--to") {
             if (k + 1 >= args.size() || !(to = formatNamed(args[k + 1]))) {
                 return convertUsage("--to takes dat, step, stp, igs, iges, obj or stl");
@@ -92,8 +110,8 @@ int convert(const std::vector<std::string>& args) {
     if (cellsU > 0 && !mesh) {
         return convertUsage("--grid is for OBJ and STL output");
     }
-    if (face > 0 && *from == ExchangeFormat::Dat) {
-        return convertUsage("--face is for STEP and IGES input");
+    if ((face > 0 || tolerance > 0.0 || exact) && *from == ExchangeFormat::Dat) {
+        return convertUsage("--face, --tolerance and --exact are for STEP and IGES input");
     }
 
     SurfaceFileData data;
@@ -106,6 +124,8 @@ int convert(const std::vector<std::string>& args) {
     } else {
         ImportOptions options;
         options.face = face;
+        options.tolerance = tolerance;
+        options.exact = exact;
         const ImportResult result = importSurface(in, options);
         for (const std::string& warning : result.warnings) {
             std::cerr << in << ": warning: " << warning << "\n";
@@ -113,9 +133,6 @@ int convert(const std::vector<std::string>& args) {
         if (!result.ok) {
             std::cerr << in << ": " << result.error << "\n";
             return kFailed;
-        }
-        if (result.faceCount > 1) {
-            std::cerr << in << ": --face K (1 to " << result.faceCount << ") takes another face\n";
         }
         data = result.data;
     }
@@ -143,10 +160,45 @@ int convert(const std::vector<std::string>& args) {
     return writeSurfaceText(bytes, toStandardOutput ? std::string() : out);
 }
 
+json faceJson(const FaceInfo& face) {
+    json out = {{"index", face.index}, {"surface", face.surface}, {"rational", nullptr},
+                {"exact", face.exact}, {"trimmed", face.trimmed}, {"orders", nullptr},
+                {"points", nullptr},   {"size", face.size},       {"area", face.area},
+                {"kept", face.kept}};
+    // A face that would be approximated has no B-spline form until it is.
+    if (face.exact) {
+        out["rational"] = face.rational;
+        out["orders"] = {face.orderU, face.orderV};
+        out["points"] = {face.pointsU, face.pointsV};
+    }
+    return out;
+}
+
+int faces(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError();
+    }
+    const FaceList list = listFaces(args[0]);
+    for (const std::string& warning : list.warnings) {
+        std::cerr << args[0] << ": warning: " << warning << "\n";
+    }
+    if (!list.ok) {
+        std::cerr << args[0] << ": " << list.error << "\n";
+        return kFailed;
+    }
+    json out = json::array();
+    for (const FaceInfo& face : list.faces) {
+        out.push_back(faceJson(face));
+    }
+    print(out);
+    return kOk;
+}
+
 } // namespace
 
 std::vector<Command> exchangeCommands() {
-    return {{"convert", kConvertSynopsis, kConvertHelp, convert}};
+    return {{"convert", kConvertSynopsis, kConvertHelp, convert},
+            {"faces", kFacesSynopsis, kFacesHelp, faces}};
 }
 
 } // namespace tool

@@ -6,7 +6,7 @@
 namespace tool {
 
 inline constexpr const char* kConvertSynopsis =
-    "convert IN OUT [--grid NU NV] [--face K] [--to FORMAT]";
+    "convert IN OUT [--grid NU NV] [--face K] [--tolerance T] [--exact] [--to FORMAT]";
 inline constexpr const char* kConvertHelp =
     "      Reads IN (.dat, .step/.stp, .igs/.iges) and writes OUT in the format of its\n"
     "      extension (.dat, .step/.stp, .igs/.iges, .obj, .stl), in any letter case. STEP "
@@ -15,8 +15,22 @@ inline constexpr const char* kConvertHelp =
     "meshes of\n"
     "      NU x NV cells (default: the display sampling, 300 x 300). --face K takes the "
     "K-th\n"
-    "      face of a STEP or IGES file (default: the first with a B-spline surface). OUT "
-    "- writes\n"
+    "      face of a STEP or IGES file (default: the first with a B-spline surface, else "
+    "the first\n"
+    "      that converts exactly). A face without an exact B-spline form (an offset "
+    "surface) is\n"
+    "      approximated within T (default 1e-7 of its size); --exact refuses it. OUT - "
+    "writes\n"
     "      to standard output in the format --to names (default dat; never binary STL).\n";
+
+inline constexpr const char* kFacesSynopsis = "faces FILE";
+inline constexpr const char* kFacesHelp =
+    "      Lists the faces of a STEP or IGES file as a JSON array: index (from 1), surface "
+    "(the\n"
+    "      file's own type), rational, exact, trimmed, orders and points of its B-spline "
+    "form\n"
+    "      (null for a face that would be approximated), size (its bounding box's "
+    "diagonal),\n"
+    "      area, and kept (the share of its surface's parameter area the trim keeps).\n";
 
 } // namespace tool
