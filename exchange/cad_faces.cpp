@@ -42,6 +42,7 @@ namespace {
 constexpr int kLattice = 20;
 // Default tolerance of an approximation, as a share of the face's size.
 constexpr double kDefaultTolerance = 1e-7;
+constexpr double kFinestTolerance = 1e-10;
 // Points of a boundary edge that is not a straight line in the parameter plane.
 constexpr int kEdgeSamples = 24;
 
@@ -199,13 +200,17 @@ std::vector<TrimLoop> boundaryOn(std::vector<TrimLoop> loops, const std::string&
 
 // The approximation of surface over [u1, u2] x [v1, v2] within tolerance, and the largest
 // distance from surface it reaches on the lattice; null when Open CASCADE gives none.
-Handle(Geom_BSplineSurface) approximate(const Handle(Geom_Surface) & surface, double u1, double u2,
-                                        double v1, double v2, double tolerance, double& deviation) {
+Handle(Geom_BSplineSurface)
+    approximate(const Handle(Geom_Surface) & surface, double u1, double u2, double v1, double v2,
+                double tolerance, double size, double& deviation) {
     const Handle(Geom_Surface) bounded =
         new Geom_RectangularTrimmedSurface(surface, u1, u2, v1, v2);
-    // Degrees up to 9 keep the orders well within what the editor and the formats hold.
-    GeomConvert_ApproxSurface approximation(bounded, tolerance, GeomAbs_C1, GeomAbs_C1, 9, 9, 200,
-                                            1);
+    // Degrees up to 9 keep the orders well within what the editor and the formats hold. C0:
+    // the offset of a surface whose basis is C1 at a knot has a kink there. Below about 1e-10 of
+    // the size the work grows without bound and rounding decides, so the approximation aims no
+    // lower; the deviation it reaches is then held to the tolerance asked for.
+    const double aim = std::max(tolerance, kFinestTolerance * size);
+    GeomConvert_ApproxSurface approximation(bounded, aim, GeomAbs_C0, GeomAbs_C0, 9, 9, 100, 1);
     if (!approximation.HasResult()) {
         return nullptr;
     }
@@ -342,7 +347,7 @@ bool convertFace(const TopoDS_Face& face, int number, const char* format,
                 const double tolerance =
                     options.tolerance > 0.0 ? options.tolerance : kDefaultTolerance * size;
                 double deviation = 0.0;
-                taken = approximate(own, u1, u2, v1, v2, tolerance, deviation);
+                taken = approximate(own, u1, u2, v1, v2, tolerance, size, deviation);
                 if (taken.IsNull()) {
                     reason = "it is " + described(type) +
                              ", and Open CASCADE gives no approximation of it";

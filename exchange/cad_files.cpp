@@ -11,12 +11,12 @@
 #include <IGESControl_Reader.hxx>
 #include <IGESControl_Writer.hxx>
 #include <IGESData_GlobalSection.hxx>
+#include <IGESData_IGESEntity.hxx>
 #include <IGESData_IGESModel.hxx>
 #include <IGESData_IGESWriter.hxx>
 #include <IGESGeom_BoundedSurface.hxx>
 #include <IGESGeom_TrimmedSurface.hxx>
 #include <IGESSelect_WorkLibrary.hxx>
-#include <IGESData_IGESEntity.hxx>
 #include <IGESSolid_Face.hxx>
 #include <Interface_Check.hxx>
 #include <Interface_CheckIterator.hxx>
@@ -158,6 +158,14 @@ struct CadFile {
     // The kinds of the failed entities, each once, in file order.
     std::vector<std::string> failedKinds;
 };
+
+std::string kindList(const std::vector<std::string>& kinds) {
+    std::string text;
+    for (const std::string& kind : kinds) {
+        text += (text.empty() ? "" : ", ") + kind;
+    }
+    return text;
+}
 
 // "Parameter n0.6 (font) : Entity has illegal type" names the kind "font"; otherwise the
 // entity's type.
@@ -301,8 +309,10 @@ bool readFaces(XSControl_Reader& reader, const std::string& path, const char* fo
     if (file.faces.empty()) {
         error = translatorReason(std::string("the ") + format + " file holds no surface");
         if (file.failedCount > 0) {
-            error += " (the translator cannot read " + std::to_string(file.failedCount) +
-                     " of its entities)";
+            error = std::string("the ") + format +
+                    " file is damaged: " + std::to_string(file.failedCount) +
+                    (file.failedCount == 1 ? " entity" : " entities") + " could not be read (" +
+                    kindList(file.failedKinds) + "), and no face remains";
         }
         return false;
     }
@@ -339,14 +349,6 @@ bool readCadFile(const std::string& path, ExchangeFormat format, const ExchangeP
         return false;
     }
     return read;
-}
-
-std::string kindList(const std::vector<std::string>& kinds) {
-    std::string text;
-    for (const std::string& kind : kinds) {
-        text += (text.empty() ? "" : ", ") + kind;
-    }
-    return text;
 }
 
 std::string unreadNote(const CadFile& file) {
