@@ -54,6 +54,7 @@ platform::Menu makeMenuBar() {
                 MenuItem::separator(),
                 MenuItem::item("Sh&aded\tS", kViewShaded),
                 MenuItem::item("Control &Net\tN", kViewControlNet),
+                MenuItem::item("&Trim Boundary", kViewTrimBoundary),
                 MenuItem::submenu("Anal&ysis",
                                   {
                                       MenuItem::item("&None", kMapNone),
@@ -205,6 +206,7 @@ platform::StringTable makeStrings() {
         {kViewFitOnOpen, "Fit the view to each surface opened or created\nFit on Open"},
         {kViewShaded, "Draw the surface lit and opaque\nShaded"},
         {kViewControlNet, "Join neighbouring control points with lines\nControl Net"},
+        {kViewTrimBoundary, "Draw the boundary of the imported face on its surface\nTrim Boundary"},
         {kViewGeometryPanel, "Show the geometry at the evaluation point beside the view\nGeometry"},
         {kMapNone, "No analysis map"},
         {kMapGaussian, "Colour the surface by its Gaussian curvature K"},

@@ -163,6 +163,7 @@ void CVelorinView::drawScene() {
     drawShading();
     drawDisplayObjects(GL_RENDER);
     drawControlNet();
+    drawTrimBoundary();
     drawTangentPatch();
     drawLegend();
     glFlush();

@@ -15,7 +15,9 @@ constexpr int kIdCancel = 2;
 constexpr int kIdStatic = -1;
 
 // An Icon shows the desktop theme's icon named by the control's text, scaled to its rectangle.
-enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon };
+// A List shows rows of columns, one row selected; its text holds the column titles separated by
+// tabs, and a double-click on a row presses OK.
+enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon, List };
 
 // Style bits of a control template.
 namespace style {
@@ -65,6 +67,8 @@ public:
     void exchange(int id, int& value);
     void exchange(int id, double& value);
     void exchange(int id, std::string& value);
+    // The selected row of list id (from 0; -1 for none), shown or read back.
+    void exchangeSelection(int id, int& row);
 
     // Refuses the saved values: shows message, focuses control id and ends the pass as failed,
     // so the dialog stays open. Call only while saving.
@@ -108,6 +112,9 @@ protected:
     // Runs handler when button id is clicked (not for OK and Cancel).
     void onClick(int id, std::function<void()> handler);
 
+    // Fills list id with rows, each its columns separated by tabs; once, however many.
+    void setListRows(int id, const std::vector<std::string>& rows);
+
     // Direct access to one control's text while the dialog is open; no-ops otherwise.
     std::string controlText(int id) const;
     void setControlText(int id, const std::string& text);
@@ -140,6 +147,12 @@ public:
     bool isVisible(int id) const;
     // The id of the control that has the keyboard focus; kIdStatic when none has.
     int focusedId() const;
+    // List id: its rows, the text of one (columns separated by tabs), the selected row (-1 for
+    // none), and a row selected as a click would.
+    int rowCount(int id) const;
+    std::string rowText(int id, int row) const;
+    int selectedRow(int id) const;
+    void selectRow(int id, int row);
     // Lets the event loop run for about milliseconds, so timers tick behind the dialog.
     void wait(int milliseconds);
     // Saves an image of the dialog as it is drawn (PNG by the extension); false on failure.
