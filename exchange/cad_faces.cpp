@@ -156,6 +156,32 @@ std::vector<TrimLoop> loopsOf(const TopoDS_Face& face) {
     return loops;
 }
 
+// The area the face's edges enclose in its parameter plane, edge by edge: each oriented edge's
+// share of the boundary integral is its own, so no wire needs ordering (holes wind the other
+// way and subtract).
+double enclosedArea(const TopoDS_Face& face) {
+    double area = 0.0;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        double first = 0.0;
+        double last = 0.0;
+        const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+        if (curve.IsNull()) {
+            continue;
+        }
+        const bool straight = Geom2dAdaptor_Curve(curve).GetType() == GeomAbs_Line;
+        const int samples = straight ? 1 : kEdgeSamples;
+        const double sign = edge.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0;
+        gp_Pnt2d previous = curve->Value(first);
+        for (int k = 1; k <= samples; ++k) {
+            const gp_Pnt2d p = curve->Value(first + (last - first) * k / samples);
+            area += sign * (previous.X() * p.Y() - p.X() * previous.Y());
+            previous = p;
+        }
+    }
+    return std::fabs(area) / 2.0;
+}
+
 // The share of the rectangle's area that the loops enclose (holes wind the other way).
 double keptShare(const std::vector<TrimLoop>& loops, double u1, double u2, double v1, double v2) {
     const double whole = (u2 - u1) * (v2 - v1);
@@ -275,21 +301,29 @@ FaceInfo describeFace(const TopoDS_Face& face, int index) {
             info.exact = convertsExactly(own, why);
             info.size = faceSize(face);
             GProp_GProps props;
-            BRepGProp::SurfaceProperties(face, props);
+            // Non-adaptive integration: a listing needs three digits, not the last one.
+            BRepGProp::SurfaceProperties(face, props, 1e-2);
             info.area = props.Mass();
             double u1 = 0.0;
             double u2 = 0.0;
             double v1 = 0.0;
             double v2 = 0.0;
             domainOf(face, own, u1, u2, v1, v2);
-            info.kept = keptShare(loopsOf(face), u1, u2, v1, v2);
+            const double whole = (u2 - u1) * (v2 - v1);
+            info.kept = whole > 0.0 ? std::clamp(enclosedArea(face) / whole, 0.0, 1.0) : 1.0;
             if (!info.exact) {
                 info.trimmed =
                     !boundedByDomain(face, new Geom_RectangularTrimmedSurface(own, u1, u2, v1, v2));
                 return;
             }
             std::string error;
-            const Handle(Geom_BSplineSurface) form = faceSurface(face, info.trimmed, error);
+            // A B-spline is its own form: read, not copied.
+            Handle(Geom_BSplineSurface) form = Handle(Geom_BSplineSurface)::DownCast(own);
+            if (!form.IsNull()) {
+                info.trimmed = !boundedByDomain(face, form);
+            } else {
+                form = faceSurface(face, info.trimmed, error);
+            }
             if (form.IsNull()) {
                 info.exact = false;
                 return;
