@@ -4,6 +4,7 @@
 #include "tools/tool_support.h"
 
 #include "exchange/exchange.h"
+#include "io/atomic_write.h"
 
 #include <iostream>
 #include <optional>
@@ -41,6 +42,24 @@ bool parseTolerance(const std::vector<std::string>& args, std::size_t& k, double
     return true;
 }
 
+// The face taken, its trim and, for an approximation, how close it came: {"face", "kept",
+// "deviation", "tolerance", "loops": [[[u, v], ...], ...]} in the surface's parameter plane.
+json boundaryJson(const ImportResult& result) {
+    json loops = json::array();
+    for (const TrimLoop& loop : result.boundary) {
+        json points = json::array();
+        for (const auto& [u, v] : loop) {
+            points.push_back({u, v});
+        }
+        loops.push_back(std::move(points));
+    }
+    return {{"face", result.face},
+            {"kept", result.kept},
+            {"deviation", result.deviation},
+            {"tolerance", result.tolerance},
+            {"loops", std::move(loops)}};
+}
+
 int convert(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     int cellsU = 0;
@@ -48,6 +67,7 @@ int convert(const std::vector<std::string>& args) {
     int face = 0;
     double tolerance = 0.0;
     bool exact = false;
+    std::string boundaryPath;
     std::optional<ExchangeFormat> to;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -74,6 +94,11 @@ int convert(const std::vector<std::string>& args) {
             }
         } else if (a == "--exact") {
             exact = true;
+        } else if (a == "--boundary") {
+            if (k + 1 >= args.size() || args[k + 1].empty()) {
+                return convertUsage("--boundary takes the path of the JSON file to write");
+            }
+            boundaryPath = args[++k];
         } else if (a == "--to") {
             if (k + 1 >= args.size() || !(to = formatNamed(args[k + 1]))) {
                 return convertUsage("--to takes dat, step, stp, igs, iges, obj or stl");
@@ -110,8 +135,10 @@ int convert(const std::vector<std::string>& args) {
     if (cellsU > 0 && !mesh) {
         return convertUsage("--grid is for OBJ and STL output");
     }
-    if ((face > 0 || tolerance > 0.0 || exact) && *from == ExchangeFormat::Dat) {
-        return convertUsage("--face, --tolerance and --exact are for STEP and IGES input");
+    if ((face > 0 || tolerance > 0.0 || exact || !boundaryPath.empty()) &&
+        *from == ExchangeFormat::Dat) {
+        return convertUsage(
+            "--face, --tolerance, --exact and --boundary are for STEP and IGES input");
     }
 
     SurfaceFileData data;
@@ -135,6 +162,13 @@ int convert(const std::vector<std::string>& args) {
             return kFailed;
         }
         data = result.data;
+        if (!boundaryPath.empty()) {
+            std::string error;
+            if (!writeFileReplacing(boundaryPath, boundaryJson(result).dump() + "\n", error)) {
+                std::cerr << boundaryPath << ": " << error << "\n";
+                return kFailed;
+            }
+        }
     }
 
     const BSplineSurface surface(std::move(data));

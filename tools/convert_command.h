@@ -6,7 +6,8 @@
 namespace tool {
 
 inline constexpr const char* kConvertSynopsis =
-    "convert IN OUT [--grid NU NV] [--face K] [--tolerance T] [--exact] [--to FORMAT]";
+    "convert IN OUT [--grid NU NV] [--face K] [--tolerance T] [--exact] [--boundary JSON]\n"
+    "                       [--to FORMAT]";
 inline constexpr const char* kConvertHelp =
     "      Reads IN (.dat, .step/.stp, .igs/.iges) and writes OUT in the format of its\n"
     "      extension (.dat, .step/.stp, .igs/.iges, .obj, .stl), in any letter case. STEP "
@@ -19,7 +20,11 @@ inline constexpr const char* kConvertHelp =
     "the first\n"
     "      that converts exactly). A face without an exact B-spline form (an offset "
     "surface) is\n"
-    "      approximated within T (default 1e-7 of its size); --exact refuses it. OUT - "
+    "      approximated within T (default 1e-7 of its size); --exact refuses it. "
+    "--boundary\n"
+    "      writes the face taken, the share its trim keeps, an approximation's deviation "
+    "and\n"
+    "      tolerance, and the trim's loops in (u, v) as JSON to the file JSON. OUT - "
     "writes\n"
     "      to standard output in the format --to names (default dat; never binary STL).\n";
 

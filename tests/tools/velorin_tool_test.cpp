@@ -572,6 +572,16 @@ TEST(VelorinTool, FacesListsTheFacesOfACadFileAsJson) {
     EXPECT_GT(face["area"].get<double>(), 0.0);
     EXPECT_EQ(face["kept"], 1.0);
 
+    // --boundary: the face taken and its (absent) trim, for a caller that draws it.
+    const std::string json = files("boundary.json");
+    ASSERT_EQ(runTool("convert " + step + " - --boundary '" + json + "'").status, 0);
+    std::ifstream in(json);
+    const nlohmann::json boundary = nlohmann::json::parse(in);
+    EXPECT_EQ(boundary["face"], 1);
+    EXPECT_EQ(boundary["kept"], 1.0);
+    EXPECT_EQ(boundary["deviation"], 0.0);
+    EXPECT_TRUE(boundary["loops"].empty());
+
     const Result dat = runTool("faces " + example("wave.dat") + " 2>&1");
     EXPECT_EQ(dat.status, 1);
     EXPECT_NE(dat.out.find("no CAD format"), std::string::npos) << dat.out;
