@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -227,26 +228,38 @@ Handle(Standard_Transient) surfaceEntity(const Handle(Standard_Transient) & face
 
 // True when an entity that face k's surface refers to, directly or not, failed to read; also
 // when the face's entity is not known, as nothing then shows what it depends on.
+bool usesFailure(const CadFile& file, std::size_t k);
+
 bool dependsOnFailure(const CadFile& file, std::size_t k) {
     if (file.failedCount == 0) {
         return false;
     }
+    // The graph is built on first use, by the translator's code: guarded like the rest of it,
+    // and a failure there counts as a use.
+    bool uses = true;
+    std::string failure;
+    occt::guarded([&] { uses = usesFailure(file, k); }, failure);
+    return uses;
+}
+
+bool usesFailure(const CadFile& file, std::size_t k) {
     const Handle(Standard_Transient) root =
         file.entities[k].IsNull() ? nullptr : surfaceEntity(file.entities[k]);
     if (root.IsNull()) {
         return true;
     }
     const Interface_Graph& graph = file.session->Graph();
-    std::vector<char> seen(file.failed.size(), 0);
+    // As large as the surface's own entities, not the file's: each face is asked once.
+    std::unordered_set<int> seen;
     std::vector<Handle(Standard_Transient)> pending = {root};
     while (!pending.empty()) {
         const Handle(Standard_Transient) entity = pending.back();
         pending.pop_back();
         const int number = graph.EntityNumber(entity);
-        if (number <= 0 || static_cast<std::size_t>(number) >= seen.size() || seen[number]) {
+        if (number <= 0 || static_cast<std::size_t>(number) >= file.failed.size() ||
+            !seen.insert(number).second) {
             continue;
         }
-        seen[number] = 1;
         if (file.failed[number]) {
             return true;
         }
