@@ -159,7 +159,9 @@ int convert(const std::vector<std::string>& args) {
         }
         if (!result.ok) {
             std::cerr << in << ": " << result.error << "\n";
-            return kFailed;
+            // A face beyond the file's count is a bad argument; one that will not convert, a
+            // refusal.
+            return result.faceCount > 0 && face > result.faceCount ? kUsage : kFailed;
         }
         data = result.data;
         if (!boundaryPath.empty()) {

@@ -534,7 +534,7 @@ TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
         {wave + " " + out + ".step --grid 3 3", 2, "OBJ and STL"},
         {wave + " " + out + ".step --face 1", 2, "STEP and IGES input"},
         {wave + " " + out + ".dat --to obj", 2, "--to"},
-        {step + " " + out + ".dat --face 2", 1, "there is no face 2"},
+        {step + " " + out + ".dat --face 2", 2, "there is no face 2"},
         {step + " " + out + ".dat --tolerance 0", 2, "--tolerance takes a finite number above 0"},
         {step + " " + out + ".dat --tolerance -1e-6", 2, "--tolerance"},
         {step + " " + out + ".dat --tolerance nan", 2, "--tolerance"},
