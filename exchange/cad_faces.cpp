@@ -31,6 +31,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Vec2d.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -156,10 +157,16 @@ std::vector<TrimLoop> loopsOf(const TopoDS_Face& face) {
     return loops;
 }
 
-// The area the face's edges enclose in its parameter plane, edge by edge: each oriented edge's
-// share of the boundary integral is its own, so no wire needs ordering (holes wind the other
-// way and subtract).
+// The area the face's edges enclose in its parameter plane, half the boundary integral of
+// x dy - y dx, edge by edge: each oriented edge's share is its own, so no wire needs ordering
+// (holes wind the other way and subtract). Five-point Gauss rules on four pieces of each edge:
+// exact for straight edges, to about 1e-12 for arcs.
 double enclosedArea(const TopoDS_Face& face) {
+    constexpr double kNodes[] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                                 0.9061798459386640};
+    constexpr double kWeights[] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
+                                   0.4786286704993665, 0.2369268850561891};
+    constexpr int kPieces = 4;
     double area = 0.0;
     for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
@@ -169,32 +176,41 @@ double enclosedArea(const TopoDS_Face& face) {
         if (curve.IsNull()) {
             continue;
         }
-        const bool straight = Geom2dAdaptor_Curve(curve).GetType() == GeomAbs_Line;
-        const int samples = straight ? 1 : kEdgeSamples;
         const double sign = edge.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0;
-        gp_Pnt2d previous = curve->Value(first);
-        for (int k = 1; k <= samples; ++k) {
-            const gp_Pnt2d p = curve->Value(first + (last - first) * k / samples);
-            area += sign * (previous.X() * p.Y() - p.X() * previous.Y());
-            previous = p;
+        const double half = (last - first) / kPieces / 2.0;
+        for (int piece = 0; piece < kPieces; ++piece) {
+            const double middle = first + (2 * piece + 1) * half;
+            for (int k = 0; k < 5; ++k) {
+                gp_Pnt2d p;
+                gp_Vec2d d;
+                curve->D1(middle + kNodes[k] * half, p, d);
+                area += sign * kWeights[k] * half * (p.X() * d.Y() - p.Y() * d.X());
+            }
         }
     }
     return std::fabs(area) / 2.0;
 }
 
-// The share of the rectangle's area that the loops enclose (holes wind the other way).
-double keptShare(const std::vector<TrimLoop>& loops, double u1, double u2, double v1, double v2) {
+// The face's area: from its parameter area where the surface's parameters are lengths (a
+// plane) or an angle and a length (a cylinder), else by Open CASCADE's integration.
+double faceArea(const TopoDS_Face& face, const Handle(Geom_Surface) & own) {
+    const bool unscaled = std::fabs(face.Location().Transformation().ScaleFactor() - 1.0) < 1e-12;
+    const Handle(Geom_Surface) basis = basisOf(own);
+    if (unscaled && basis->IsKind(STANDARD_TYPE(Geom_Plane))) {
+        return enclosedArea(face);
+    }
+    if (unscaled && basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface))) {
+        return Handle(Geom_CylindricalSurface)::DownCast(basis)->Radius() * enclosedArea(face);
+    }
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(face, props);
+    return props.Mass();
+}
+
+// The share of the rectangle [u1, u2] x [v1, v2] that the face's boundary encloses.
+double keptShare(const TopoDS_Face& face, double u1, double u2, double v1, double v2) {
     const double whole = (u2 - u1) * (v2 - v1);
-    if (!(whole > 0.0) || loops.empty()) {
-        return 1.0;
-    }
-    double area = 0.0;
-    for (const TrimLoop& loop : loops) {
-        for (std::size_t k = 1; k < loop.size(); ++k) {
-            area += loop[k - 1].first * loop[k].second - loop[k].first * loop[k - 1].second;
-        }
-    }
-    return std::clamp(std::fabs(area) / 2.0 / whole, 0.0, 1.0);
+    return whole > 0.0 ? std::clamp(enclosedArea(face) / whole, 0.0, 1.0) : 1.0;
 }
 
 // The loops carried to the parameter plane of the B-spline taken. Its parameters are the face's
@@ -300,17 +316,13 @@ FaceInfo describeFace(const TopoDS_Face& face, int index) {
             std::string why;
             info.exact = convertsExactly(own, why);
             info.size = faceSize(face);
-            GProp_GProps props;
-            // Non-adaptive integration: a listing needs three digits, not the last one.
-            BRepGProp::SurfaceProperties(face, props, 1e-2);
-            info.area = props.Mass();
+            info.area = faceArea(face, own);
             double u1 = 0.0;
             double u2 = 0.0;
             double v1 = 0.0;
             double v2 = 0.0;
             domainOf(face, own, u1, u2, v1, v2);
-            const double whole = (u2 - u1) * (v2 - v1);
-            info.kept = whole > 0.0 ? std::clamp(enclosedArea(face) / whole, 0.0, 1.0) : 1.0;
+            info.kept = keptShare(face, u1, u2, v1, v2);
             if (!info.exact) {
                 info.trimmed =
                     !boundedByDomain(face, new Geom_RectangularTrimmedSurface(own, u1, u2, v1, v2));
@@ -364,7 +376,7 @@ bool convertFace(const TopoDS_Face& face, int number, const char* format,
             double v2 = 0.0;
             domainOf(face, own, u1, u2, v1, v2);
             loops = loopsOf(face);
-            kept = keptShare(loops, u1, u2, v1, v2);
+            kept = keptShare(face, u1, u2, v1, v2);
             std::string why;
             if (convertsExactly(own, why)) {
                 taken = faceSurface(face, trimmed, reason);

@@ -5,7 +5,9 @@
 #include "tests/exchange/exchange_fixtures.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <TopoDS_Compound.hxx>
@@ -116,9 +118,16 @@ TEST(RealCadSamples, TheListingGivesEachFaceItsTypeAsTheIndexDoes) {
         const FaceList list = listFaces(samplesFolder() + "/" + file);
         ASSERT_TRUE(list.ok) << file << ": " << list.error;
         ASSERT_EQ(list.faces.size(), expected.at("faces").get<std::size_t>()) << file;
+        // The areas against Open CASCADE's own integration of its reading of the file.
+        const std::vector<TopoDS_Face> theirs = occtFaces(samplesFolder() + "/" + file, true);
+        ASSERT_EQ(theirs.size(), list.faces.size());
         std::map<std::string, int> counts;
         std::vector<int> bsplines;
         for (const FaceInfo& face : list.faces) {
+            GProp_GProps props;
+            BRepGProp::SurfaceProperties(theirs[face.index - 1], props);
+            EXPECT_NEAR(face.area, props.Mass(), 1e-3 * props.Mass())
+                << file << " face " << face.index << " (" << face.surface << ")";
             ++counts[face.surface];
             if (face.surface == "bspline") {
                 bsplines.push_back(face.index);
