@@ -42,8 +42,25 @@ void BM_Faces(benchmark::State& state, std::string path) {
 }
 
 void BM_Import(benchmark::State& state, std::string path) {
+    // Once untimed: a listing run before keeps its read for the next import, which this one
+    // takes, so the timed imports read the file themselves.
+    importSurface(path);
     for (auto _ : state) {
         const ImportResult result = importSurface(path);
+        if (!result.ok) {
+            state.SkipWithError(result.error.c_str());
+        }
+        benchmark::DoNotOptimize(result.data.grid.data());
+    }
+}
+
+// The editor's Import: the listing for the face dialog, then the face chosen.
+void BM_FacesThenImport(benchmark::State& state, std::string path) {
+    for (auto _ : state) {
+        const FaceList list = listFaces(path);
+        ImportOptions options;
+        options.face = list.defaultFace;
+        const ImportResult result = importSurface(path, options);
         if (!result.ok) {
             state.SkipWithError(result.error.c_str());
         }
@@ -85,9 +102,10 @@ public:
             const std::string s = sample;
             const double occt = time("OcctRead/" + s);
             std::printf("  %-20s Open CASCADE %7.1f ms; faces %7.1f ms (%.2fx); import %7.1f ms "
-                        "(%.2fx)\n",
+                        "(%.2fx); faces then import %7.1f ms (%.2fx)\n",
                         sample, occt * 1e3, time("Faces/" + s) * 1e3, time("Faces/" + s) / occt,
-                        time("Import/" + s) * 1e3, time("Import/" + s) / occt);
+                        time("Import/" + s) * 1e3, time("Import/" + s) / occt,
+                        time("FacesThenImport/" + s) * 1e3, time("FacesThenImport/" + s) / occt);
         }
     }
 
@@ -113,7 +131,10 @@ int main(int argc, char** argv) {
         const std::string s = sample;
         using Benchmark = void (*)(benchmark::State&, std::string);
         const std::pair<const char*, Benchmark> benchmarks[] = {
-            {"Faces/", BM_Faces}, {"Import/", BM_Import}, {"OcctRead/", BM_OcctRead}};
+            {"Faces/", BM_Faces},
+            {"Import/", BM_Import},
+            {"FacesThenImport/", BM_FacesThenImport},
+            {"OcctRead/", BM_OcctRead}};
         for (const auto& [name, function] : benchmarks) {
             benchmark::RegisterBenchmark((name + s).c_str(), function, path)
                 ->Unit(benchmark::kMillisecond)

@@ -42,10 +42,14 @@
 #include <XSControl_WorkSession.hxx>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -425,12 +429,61 @@ bool encodeCadFile(const SurfaceFileData& data, ExchangeFormat format, const Exp
     return ran && written;
 }
 
+namespace {
+
+// The file the last listing read, so that the import of a face chosen from the list reads it
+// no second time; taken by that import, and dropped whenever the file's size or modification
+// time differ from what they were.
+struct ListedFile {
+    std::string path;
+    struct stat info {};
+    CadFile file;
+};
+
+std::mutex& listedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<ListedFile>& listedFile() {
+    static std::optional<ListedFile> listed;
+    return listed;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The listed file, when path is still that file; otherwise nothing. Either way it is forgotten.
+std::optional<CadFile> takeListed(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(listedMutex());
+    std::optional<ListedFile> listed = std::move(listedFile());
+    listedFile().reset();
+    struct stat now {};
+    if (!listed || listed->path != path || ::stat(path.c_str(), &now) != 0 ||
+        !sameFile(now, listed->info)) {
+        return std::nullopt;
+    }
+    return std::move(listed->file);
+}
+
+void keepListed(const std::string& path, const struct stat& info, CadFile file) {
+    const std::lock_guard<std::mutex> lock(listedMutex());
+    listedFile() = ListedFile{path, info, std::move(file)};
+}
+
+} // namespace
+
 ImportResult importCadFile(const std::string& path, ExchangeFormat format,
                            const ImportOptions& options) {
     ImportResult result;
     const char* name = formatName(format);
+    std::optional<CadFile> listed = takeListed(path);
     CadFile file;
-    if (!readCadFile(path, format, options.progress, file, result.error)) {
+    if (listed) {
+        file = std::move(*listed);
+    } else if (!readCadFile(path, format, options.progress, file, result.error)) {
         return result;
     }
     result.faceCount = static_cast<int>(file.faces.size());
@@ -490,6 +543,10 @@ FaceList listCadFaces(const std::string& path, ExchangeFormat format,
                       const ExchangeProgress& progress) {
     FaceList list;
     CadFile file;
+    // Taken before the read, so that a file changed while it is read is read again.
+    struct stat before {};
+    const bool known = ::stat(path.c_str(), &before) == 0;
+    takeListed("");
     if (!readCadFile(path, format, progress, file, list.error)) {
         return list;
     }
@@ -508,6 +565,9 @@ FaceList listCadFaces(const std::string& path, ExchangeFormat format,
     }
     if (file.failedCount > 0) {
         list.warnings.push_back(unreadNote(file));
+    }
+    if (known) {
+        keepListed(path, before, std::move(file));
     }
     list.ok = true;
     return list;

@@ -204,6 +204,27 @@ TEST_F(ExchangeTest, OnlyUnreadableEntitiesTheSurfaceUsesRefuseTheFile) {
     // refused in FilesWithoutASurfaceAreRefusedWithAReason.
 }
 
+TEST_F(ExchangeTest, AnImportAfterTheListingReadsTheFileAsItIsNow) {
+    // The import after a listing takes the file the listing read, unless it has changed since.
+    std::string error;
+    const std::string file = path("part.step");
+    const SurfaceFileData first = exchangeSurfaces()[0].data;
+    const SurfaceFileData second = exchangeSurfaces()[4].data;
+    ASSERT_TRUE(exportSurface(BSplineSurface(first), file, ExchangeFormat::Step, {}, error));
+    ASSERT_TRUE(listFaces(file).ok);
+    const ImportResult same = importSurface(file);
+    ASSERT_TRUE(same.ok) << same.error;
+    EXPECT_EQ(same.data.knotsU, first.knotsU);
+    EXPECT_EQ(same.data.grid.size(), first.grid.size());
+
+    ASSERT_TRUE(listFaces(file).ok);
+    ASSERT_TRUE(exportSurface(BSplineSurface(second), file, ExchangeFormat::Step, {}, error));
+    const ImportResult changed = importSurface(file);
+    ASSERT_TRUE(changed.ok) << changed.error;
+    EXPECT_EQ(changed.data.knotsU, second.knotsU);
+    EXPECT_EQ(changed.data.grid.size(), second.grid.size());
+}
+
 TEST_F(ExchangeTest, AnOffsetSurfaceIsApproximatedWithinItsTolerance) {
     std::string error;
     const Handle(Geom_Surface) basis = toGeomSurface(exchangeSurfaces()[0].data, error);
