@@ -63,6 +63,12 @@ constexpr CommandId kMapZebra = 32917;
 constexpr CommandId kMoreStripes = 32918;
 constexpr CommandId kFewerStripes = 32919;
 
+// Surface quality: the reference surface and its Deviation map (View, Analysis), the maps'
+// range, and what the view shows.
+constexpr CommandId kSetReference = 32971;
+constexpr CommandId kMapDeviation = 32972;
+constexpr CommandId kAnalysisRange = 32973;
+
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;
 constexpr CommandId kFuzzinessLess = 136;

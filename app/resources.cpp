@@ -62,9 +62,12 @@ platform::Menu makeMenuBar() {
                                       MenuItem::item("Ma&ximum Curvature", kMapMaximum),
                                       MenuItem::item("M&inimum Curvature", kMapMinimum),
                                       MenuItem::item("&Zebra", kMapZebra),
+                                      MenuItem::item("&Deviation", kMapDeviation),
                                       MenuItem::separator(),
                                       MenuItem::item("Mo&re Stripes", kMoreStripes),
                                       MenuItem::item("&Fewer Stripes", kFewerStripes),
+                                      MenuItem::separator(),
+                                      MenuItem::item("Analysis R&ange...", kAnalysisRange),
                                   }),
                 MenuItem::separator(),
                 MenuItem::item("&Geometry Panel\tCtrl+G", kViewGeometryPanel),
@@ -103,6 +106,8 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("Swap U and V", kSwapUV),
                               MenuItem::separator(),
                               MenuItem::item("Control Point...", kControlPoint),
+                              MenuItem::separator(),
+                              MenuItem::item("Set as Reference", kSetReference),
                           }),
     };
 }
@@ -212,6 +217,9 @@ platform::StringTable makeStrings() {
         {kMapMaximum, "Colour the surface by its larger principal curvature"},
         {kMapMinimum, "Colour the surface by its smaller principal curvature"},
         {kMapZebra, "Black and white stripes that show kinks and jumps in the surface"},
+        {kMapDeviation, "Colour the surface by its distance from the reference surface"},
+        {kAnalysisRange, "Set the range of values the map's colours span"},
+        {kSetReference, "Keep the surface as it is now, to measure later changes against"},
         {kMoreStripes, "More zebra stripes"},
         {kFewerStripes, "Fewer zebra stripes"},
     };

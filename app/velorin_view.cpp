@@ -14,6 +14,7 @@
 CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSetting, true)) {
     registerCommands();
     registerViewCommands();
+    registerQualityCommands();
 }
 
 CVelorinView::~CVelorinView() = default;

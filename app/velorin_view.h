@@ -3,6 +3,7 @@
 
 #include "app/undo_history.h"
 #include "app/view_shading.h"
+#include "dialogs/analysis_range_dlg.h"
 #include "dialogs/control_point_dlg.h"
 #include "dialogs/elevate_degree_dlg.h"
 #include "dialogs/globals_dlg.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,11 +159,20 @@ public:
     int stripeCount() const { return m_stripes; }
     bool fitOnOpen() const { return m_fitOnOpen; }
     const ShadingCache& shading() const { return m_shading; }
+    // Surface quality: the reference the Deviation map measures from (null for none), and the
+    // range of a map's colours.
+    const BSplineSurface* referenceSurface() const { return m_reference.get(); }
+    MapRange mapRange(AnalysisMap map) const;
 
 private:
     void registerCommands();
     // The View menu's commands and their check marks.
     void registerViewCommands();
+    // Set as Reference, Deviation and Analysis Range.
+    void registerQualityCommands();
+    // The current surface becomes the reference.
+    void setReferenceFromSurface();
+    void OnAnalysisRange();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -244,6 +255,10 @@ private:
     // Kept in the settings.
     bool m_fitOnOpen = true;
     ShadingCache m_shading;
+    std::unique_ptr<BSplineSurface> m_reference;
+    // Each map's range for the session; a map not here is automatic.
+    std::map<AnalysisMap, MapRange> m_ranges;
+    AnalysisRangeDialog m_rangeDlg;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
 };

@@ -160,7 +160,7 @@ void CVelorinView::drawShading() {
     if (!m_shaded && m_map == AnalysisMap::None) {
         return;
     }
-    drawShadedSurface(m_shading.shaded(m_surface, m_map, m_stripes));
+    drawShadedSurface(m_shading.shaded(m_surface, m_map, m_stripes, mapRange(m_map)));
 }
 
 void CVelorinView::drawControlNet() {

@@ -244,7 +244,8 @@ bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPo
     const Point3 offset = p - d.point;
     const double distance = length(offset);
     const Point3 n = cross(d.su, d.sv);
-    out.distance = dot(offset, n) < 0 ? -distance : distance;
+    // Within the surface's rounding the point is on it.
+    out.distance = distance <= onSurface ? 0.0 : dot(offset, n) < 0 ? -distance : distance;
     return true;
 }
 

@@ -17,7 +17,7 @@ struct ClosestPoint {
     ParamPoint at;
     Point3 point;
     // |given - point|, negative where the given point lies behind the surface (against its
-    // normal Su x Sv at the closest point).
+    // normal Su x Sv at the closest point); 0 within the rounding of the surface's size.
     double distance = 0.0;
 };
 

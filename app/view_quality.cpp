@@ -1,0 +1,61 @@
+// The view's surface-quality commands: Set as Reference, the Deviation map and the maps' range.
+// None of it changes the document.
+#include "app/velorin_view.h"
+
+#include "app/resource_ids.h"
+#include "platform/dialog.h"
+
+void CVelorinView::registerQualityCommands() {
+    using namespace ids;
+    on(kSetReference, [this] {
+        if (requireSurface()) {
+            setReferenceFromSurface();
+            invalidate();
+        }
+    });
+    on(kMapDeviation, [this] { chooseMap(AnalysisMap::Deviation); });
+    onUpdate(kMapDeviation, [this] {
+        platform::CommandState state;
+        state.checked = m_map == AnalysisMap::Deviation;
+        return state;
+    });
+    on(kAnalysisRange, [this] { OnAnalysisRange(); });
+    // A range belongs to a map of values: not to None or the zebra's stripes.
+    onUpdate(kAnalysisRange, [this] {
+        platform::CommandState state;
+        state.enabled = analysisName(m_map) != nullptr;
+        return state;
+    });
+}
+
+void CVelorinView::setReferenceFromSurface() {
+    // A copy of the model: later edits of the surface leave it where it was.
+    m_reference = std::make_unique<BSplineSurface>(m_surface.toFileData());
+    m_shading.setReference(m_reference.get());
+}
+
+MapRange CVelorinView::mapRange(AnalysisMap map) const {
+    const auto found = m_ranges.find(map);
+    return found == m_ranges.end() ? MapRange{} : found->second;
+}
+
+void CVelorinView::OnAnalysisRange() {
+    if (analysisName(m_map) == nullptr) {
+        return;
+    }
+    const MapRange range = mapRange(m_map);
+    m_rangeDlg.automatic = range.automatic;
+    if (range.automatic) {
+        // Offer the range the map shows now.
+        const Legend* legend = m_shading.legend();
+        m_rangeDlg.minimum = legend ? legend->low : 0.0;
+        m_rangeDlg.maximum = legend ? legend->high : 0.0;
+    } else {
+        m_rangeDlg.minimum = range.low;
+        m_rangeDlg.maximum = range.high;
+    }
+    if (m_rangeDlg.runModal() == platform::kIdOk) {
+        m_ranges[m_map] = {m_rangeDlg.automatic, m_rangeDlg.minimum, m_rangeDlg.maximum};
+    }
+    invalidate();
+}

@@ -1,0 +1,127 @@
+// Surface quality in the editor: Set as Reference and the Deviation map after a drag, the
+// maps' fixed range and its legend; none of it an edit of the document.
+#include "editor_fixture.h"
+
+#include "dialogs/dialog_templates.h"
+#include "render/colour_map.h"
+
+#include <cmath>
+
+namespace {
+
+class ViewQualityTest : public EditorTest {
+protected:
+    // Drags the control point (row, column) by (dx, dy) pixels.
+    void drag(int row, int column, int dx, int dy) {
+        int x = 0, y = 0;
+        windowPosition(view().surface().getGrid()[row][column], x, y);
+        window().sendButtonDown(platform::MouseButton::Left, x, y);
+        ASSERT_NE(view().surface().getSelectedId(), 0u);
+        window().sendMouseMove(x + dx / 2, y + dy / 2);
+        window().sendMouseMove(x + dx, y + dy);
+        window().sendButtonUp(platform::MouseButton::Left, x + dx, y + dy);
+    }
+
+    double largestDeviation() {
+        double largest = 0.0;
+        for (double d : view().shading().deviations()) {
+            largest = std::max(largest, std::isfinite(d) ? std::fabs(d) : HUGE_VAL);
+        }
+        return largest;
+    }
+};
+
+TEST_F(ViewQualityTest, DeviationFromTheReferenceFollowsEdits) {
+    start({sourcePath("examples/wave.dat")});
+    ASSERT_NE(view().referenceSurface(), nullptr) << "Open sets the reference";
+    run(ids::kMapDeviation);
+    EXPECT_EQ(view().commandState(ids::kMapDeviation).checked, std::optional<bool>(true));
+    picture();
+    const Legend* legend = view().shading().legend();
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(legend->name, "Deviation");
+    EXPECT_EQ(legend->notes, std::vector<std::string>{"max |d| 0, RMS 0"});
+    EXPECT_LE(largestDeviation(), 1e-12);
+    EXPECT_EQ(view().shading().deviations().size(), view().shading().samples().points.size());
+
+    // A knot inserted: the same surface, still no deviation.
+    dialogScript = [](platform::DialogHandle& dialog) {
+        dialog.type(insert_knot_ids::kNewKnot, "0.37");
+        dialog.click(platform::kIdOk);
+    };
+    run(ids::kInsertKnotU);
+    picture();
+    EXPECT_LE(largestDeviation(), 1e-12);
+
+    // A drag moves the surface away from the reference; the map and its legend say how far.
+    drag(3, 3, 30, -20);
+    const Picture moved = picture();
+    const double far = largestDeviation();
+    EXPECT_GT(far, 1e-3);
+    legend = view().shading().legend();
+    ASSERT_NE(legend, nullptr);
+    ASSERT_EQ(legend->notes.size(), 1u);
+    EXPECT_EQ(legend->notes[0].rfind("max |d| ", 0), 0u);
+    EXPECT_GT(
+        moved.count(legend->bar.back().r, legend->bar.back().g, legend->bar.back().b, 3) +
+            moved.count(legend->bar.front().r, legend->bar.front().g, legend->bar.front().b, 3),
+        20)
+        << "the moved part takes an end colour";
+
+    // Set as Reference: the moved surface is the new reference, so nothing deviates.
+    run(ids::kSetReference);
+    picture();
+    EXPECT_LE(largestDeviation(), 1e-12);
+    // Undo moves the surface back, now away from the reference about as far as the drag did
+    // (the closest points run the other way, so not exactly as far).
+    run(ids::kEditUndo);
+    picture();
+    EXPECT_GT(largestDeviation(), 0.5 * far);
+    EXPECT_LT(largestDeviation(), 2 * far);
+    EXPECT_EQ(document().history().count(), 2u) << "the reference is no step of its own";
+}
+
+TEST_F(ViewQualityTest, AFixedRangeIsKeptPerMap) {
+    start({sourcePath("examples/saddle.dat")});
+    frame().updateCommandStates();
+    EXPECT_EQ(frame().menuItemEnabled(ids::kAnalysisRange), std::optional<bool>(false));
+    run(ids::kMapGaussian);
+    picture();
+    const Legend automatic = *view().shading().legend();
+    EXPECT_FALSE(automatic.fixed);
+    frame().updateCommandStates();
+    EXPECT_EQ(frame().menuItemEnabled(ids::kAnalysisRange), std::optional<bool>(true));
+
+    // The dialog offers the range shown; a fixed one of [-0.01, 0] follows.
+    std::string offeredHigh;
+    dialogScript = [&](platform::DialogHandle& dialog) {
+        EXPECT_TRUE(dialog.isChecked(analysis_range_ids::kAutomatic));
+        offeredHigh = dialog.text(analysis_range_ids::kMaximum);
+        dialog.click(analysis_range_ids::kAutomatic);
+        dialog.type(analysis_range_ids::kMinimum, "-0.01");
+        dialog.type(analysis_range_ids::kMaximum, "0");
+        dialog.click(platform::kIdOk);
+    };
+    run(ids::kAnalysisRange);
+    EXPECT_EQ(std::stod(offeredHigh), automatic.high);
+    const Picture fixed = picture();
+    const Legend* legend = view().shading().legend();
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->fixed);
+    EXPECT_EQ(legend->low, -0.01);
+    EXPECT_EQ(legend->high, 0.0);
+    // Every K of the saddle is below -0.04 / 9: all of it beyond the low end, in its colour.
+    const Rgb low = legend->bar.front();
+    EXPECT_GT(fixed.count(low.r, low.g, low.b, 40), fixed.width * fixed.height / 10);
+
+    // Another map keeps its automatic range; back on K the fixed one is still there.
+    run(ids::kMapMean);
+    picture();
+    EXPECT_FALSE(view().shading().legend()->fixed);
+    run(ids::kMapGaussian);
+    picture();
+    EXPECT_TRUE(view().shading().legend()->fixed);
+    EXPECT_FALSE(document().isModified());
+}
+
+} // namespace
