@@ -68,6 +68,8 @@ constexpr CommandId kFewerStripes = 32919;
 constexpr CommandId kSetReference = 32971;
 constexpr CommandId kMapDeviation = 32972;
 constexpr CommandId kAnalysisRange = 32973;
+constexpr CommandId kViewControlPoints = 32974;
+constexpr CommandId kViewIsocurves = 32975;
 
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;

@@ -54,6 +54,8 @@ platform::Menu makeMenuBar() {
                 MenuItem::separator(),
                 MenuItem::item("Sh&aded\tS", kViewShaded),
                 MenuItem::item("Control &Net\tN", kViewControlNet),
+                MenuItem::item("&Control Points\tP", kViewControlPoints),
+                MenuItem::item("&Isoparametric Curves", kViewIsocurves),
                 MenuItem::submenu("Anal&ysis",
                                   {
                                       MenuItem::item("&None", kMapNone),
@@ -145,6 +147,7 @@ std::vector<platform::Accelerator> makeAccelerators() {
         {"0", kViewDefault},
         {"S", kViewShaded},
         {"N", kViewControlNet},
+        {"P", kViewControlPoints},
         {"Ctrl+G", kViewGeometryPanel},
     };
 }
@@ -219,6 +222,8 @@ platform::StringTable makeStrings() {
         {kMapZebra, "Black and white stripes that show kinks and jumps in the surface"},
         {kMapDeviation, "Colour the surface by its distance from the reference surface"},
         {kAnalysisRange, "Set the range of values the map's colours span"},
+        {kViewControlPoints, "Show the control points\nControl Points"},
+        {kViewIsocurves, "Show the isoparametric curves\nIsoparametric Curves"},
         {kSetReference, "Keep the surface as it is now, to measure later changes against"},
         {kMoreStripes, "More zebra stripes"},
         {kFewerStripes, "Fewer zebra stripes"},

@@ -161,6 +161,7 @@ void CVelorinView::onPaint() {
 
 void CVelorinView::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    applyShownKinds();
     drawShading();
     drawDisplayObjects(GL_RENDER);
     drawControlNet();

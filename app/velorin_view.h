@@ -163,6 +163,8 @@ public:
     // range of a map's colours.
     const BSplineSurface* referenceSurface() const { return m_reference.get(); }
     MapRange mapRange(AnalysisMap map) const;
+    bool controlPointsShown() const { return m_controlPointsShown; }
+    bool isocurvesShown() const { return m_isocurvesShown; }
 
 private:
     void registerCommands();
@@ -173,6 +175,9 @@ private:
     // The current surface becomes the reference.
     void setReferenceFromSurface();
     void OnAnalysisRange();
+    // Hides the control points and the isoparametric curves that View hides, and shows them
+    // again when it shows them; before each paint and pick, since rebuilds make new objects.
+    void applyShownKinds();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -259,6 +264,10 @@ private:
     // Each map's range for the session; a map not here is automatic.
     std::map<AnalysisMap, MapRange> m_ranges;
     AnalysisRangeDialog m_rangeDlg;
+    bool m_controlPointsShown = true;
+    bool m_isocurvesShown = true;
+    // Some object was hidden by applyShownKinds and may need showing again.
+    bool m_kindsHidden = false;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
 };

@@ -20,12 +20,49 @@ void CVelorinView::registerQualityCommands() {
         return state;
     });
     on(kAnalysisRange, [this] { OnAnalysisRange(); });
+    const auto toggle = [this](bool& shown) {
+        shown = !shown;
+        invalidate();
+    };
+    on(kViewControlPoints, [this, toggle] { toggle(m_controlPointsShown); });
+    on(kViewIsocurves, [this, toggle] { toggle(m_isocurvesShown); });
+    onUpdate(kViewControlPoints, [this] {
+        platform::CommandState state;
+        state.checked = m_controlPointsShown;
+        return state;
+    });
+    onUpdate(kViewIsocurves, [this] {
+        platform::CommandState state;
+        state.checked = m_isocurvesShown;
+        return state;
+    });
     // A range belongs to a map of values: not to None or the zebra's stripes.
     onUpdate(kAnalysisRange, [this] {
         platform::CommandState state;
         state.enabled = analysisName(m_map) != nullptr;
         return state;
     });
+}
+
+void CVelorinView::applyShownKinds() {
+    if (m_controlPointsShown && m_isocurvesShown && !m_kindsHidden) {
+        return;
+    }
+    DisplayObjectTable& table = displayObjectTable();
+    // Only objects whose state differs are touched: each change marks the object changed.
+    const auto show = [&table](DisplayId id, bool shown) {
+        const DisplayObject* object = table.find(id);
+        if (object != nullptr && object->visible != shown) {
+            table.setVisible(id, shown);
+        }
+    };
+    for (const auto& entry : m_surface.getControlPointIds()) {
+        show(entry.first, m_controlPointsShown);
+    }
+    for (DisplayId id : m_surface.getIsocurveIds()) {
+        show(id, m_isocurvesShown);
+    }
+    m_kindsHidden = !(m_controlPointsShown && m_isocurvesShown);
 }
 
 void CVelorinView::setReferenceFromSurface() {

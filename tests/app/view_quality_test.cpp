@@ -125,3 +125,45 @@ TEST_F(ViewQualityTest, AFixedRangeIsKeptPerMap) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewQualityTest, HiddenPointsAndCurvesAreNeitherDrawnNorPicked) {
+    start({sourcePath("examples/wave.dat")});
+    const Picture all = picture();
+    ASSERT_GT(all.count(255, 20, 20, 0), 20);
+    ASSERT_GT(all.count(255, 255, 0, 0), 500);
+    EXPECT_EQ(view().commandState(ids::kViewControlPoints).checked, std::optional<bool>(true));
+
+    run(ids::kViewControlPoints);
+    EXPECT_EQ(view().commandState(ids::kViewControlPoints).checked, std::optional<bool>(false));
+    const Picture noPoints = picture();
+    EXPECT_EQ(noPoints.count(255, 20, 20, 0), 0);
+    EXPECT_GT(noPoints.count(255, 255, 0, 0), 500);
+    int x = 0, y = 0;
+    windowPosition(view().surface().getGrid()[3][3], x, y);
+    window().sendButtonDown(platform::MouseButton::Left, x, y);
+    EXPECT_EQ(view().surface().getSelectedId(), 0u) << "a hidden point is not picked";
+    window().sendButtonUp(platform::MouseButton::Left, x, y);
+
+    // The curves too, through rebuilds: a knot insertion makes new curve objects.
+    run(ids::kViewIsocurves);
+    dialogScript = [](platform::DialogHandle& dialog) {
+        dialog.type(insert_knot_ids::kNewKnot, "0.37");
+        dialog.click(platform::kIdOk);
+    };
+    run(ids::kInsertKnotU);
+    const Picture nothing = picture();
+    EXPECT_EQ(nothing.count(255, 255, 0, 0), 0);
+    EXPECT_EQ(nothing.count(0, 255, 255, 0), 0);
+    EXPECT_EQ(nothing.count(255, 20, 20, 0), 0);
+    EXPECT_EQ(document().history().count(), 1u) << "only the knot is a step";
+
+    run(ids::kViewControlPoints);
+    run(ids::kViewIsocurves);
+    const Picture back = picture();
+    EXPECT_GT(back.count(255, 20, 20, 0), 20);
+    EXPECT_GT(back.count(255, 255, 0, 0), 500);
+}
+
+} // namespace
