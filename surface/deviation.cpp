@@ -3,36 +3,14 @@
 #include "surface/deviation.h"
 
 #include "surface/arcs.h"
-#include "surface/rational_evaluation.h"
-#include "surface/surface_evaluator.h"
+#include "surface/local_evaluation.h"
 #include "surface/surface_samples.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
-#include <optional>
 
 namespace {
-
-// The point and its derivatives up to the second.
-struct Local {
-    Point3 point;
-    Point3 su;
-    Point3 sv;
-    Point3 suu;
-    Point3 svv;
-    Point3 suv;
-};
-
-bool finite(const Local& d) {
-    return isFinitePoint(d.point) && isFinitePoint(d.su) && isFinitePoint(d.sv) &&
-           isFinitePoint(d.suu) && isFinitePoint(d.svv) && isFinitePoint(d.suv);
-}
-
-// Below this coordinate no weighted sum of a polynomial surface's points can overflow, which
-// the shared-basis evaluation needs (as the surface's own choice of it).
-constexpr double kLargestFastCoordinate = 1e280;
 
 // Coarse lattice lines per direction for the searches that Newton's method from the given
 // parameters cannot finish.
@@ -41,46 +19,16 @@ constexpr int kCoarseLines = 33;
 } // namespace
 
 struct SurfaceProjector::Impl {
-    const BSplineSurface& surface;
-    bool usable = false;
-    int orderU = 0;
-    int orderV = 0;
-    KnotVector knotsU;
-    KnotVector knotsV;
+    LocalEvaluator surface;
     double uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
     // Distances below this are the surface's rounding: the point is on it.
     double onSurface = 0.0;
-    std::optional<SurfaceEvaluator> polynomial;
-    std::optional<RationalEvaluator> rational;
     std::vector<Point3> coarsePoints;
     std::vector<ParamPoint> coarseParams;
 
     explicit Impl(const BSplineSurface& s) : surface(s) {}
 
-    bool evaluate(double u, double v, Local& d) const {
-        try {
-            if (polynomial) {
-                SurfaceEvaluator::Frame f;
-                if (!polynomial->frame(u, v, f)) {
-                    return false;
-                }
-                d = {f.point, f.su, f.sv, f.suu, f.svv, f.suv};
-            } else if (rational) {
-                const SurfaceDerivatives r = rational->at(u, v);
-                d = {r.point, r.su, r.sv, r.suu, r.svv, r.suv};
-            } else {
-                d.point = surface.pointAt(u, v);
-                d.su = surface.partialDerivative(DerivativeKind::Du, u, v);
-                d.sv = surface.partialDerivative(DerivativeKind::Dv, u, v);
-                d.suu = surface.partialDerivative(DerivativeKind::Duu, u, v);
-                d.svv = surface.partialDerivative(DerivativeKind::Dvv, u, v);
-                d.suv = surface.partialDerivative(DerivativeKind::Duv, u, v);
-            }
-        } catch (const std::exception&) {
-            return false;
-        }
-        return finite(d);
-    }
+    bool evaluate(double u, double v, LocalDerivatives& d) const { return surface.at(u, v, d); }
 
     bool newton(const Point3& p, ParamPoint start, ClosestPoint& out) const;
 };
@@ -88,36 +36,14 @@ struct SurfaceProjector::Impl {
 SurfaceProjector::SurfaceProjector(const BSplineSurface& surface)
     : impl(std::make_unique<Impl>(surface)) {
     Impl& m = *impl;
-    if (!surface.isUsable()) {
+    if (!m.surface.usable()) {
         return;
     }
-    std::tie(m.orderU, m.orderV) = surface.getOrders();
-    m.knotsU = surface.getKnotsU();
-    m.knotsV = surface.getKnotsV();
-    const std::vector<double> r = surface.getParamRanges();
-    m.uMin = r[0];
-    m.uMax = r[1];
-    m.vMin = r[2];
-    m.vMax = r[3];
-    double magnitude = 0.0;
-    Point3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL);
-    Point3 high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
-    for (const auto& row : surface.controlGrid()) {
-        for (const Point3& q : row) {
-            magnitude = std::max({magnitude, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
-            low = {std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z)};
-            high = {std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z)};
-        }
-    }
-    m.onSurface = 1e-14 * std::max(length(high - low), magnitude);
-    if (surface.isRational()) {
-        m.rational.emplace(m.orderU, m.orderV, m.knotsU, m.knotsV, surface.controlGrid(),
-                           surface.weightGrid());
-        m.rational->weightScale = surface.homogeneousWeightScale();
-    } else if (magnitude <= kLargestFastCoordinate) {
-        m.polynomial.emplace(m.orderU, m.orderV, m.knotsU, m.knotsV, surface.controlGrid());
-        m.polynomial->magnitude = magnitude;
-    }
+    m.uMin = m.surface.uMin;
+    m.uMax = m.surface.uMax;
+    m.vMin = m.surface.vMin;
+    m.vMax = m.surface.vMax;
+    m.onSurface = 1e-14 * m.surface.size;
     const std::vector<double> us = latticeParams(m.uMin, m.uMax, kCoarseLines);
     const std::vector<double> vs = latticeParams(m.vMin, m.vMax, kCoarseLines);
     sampleLattice(surface, us, vs, [&](int j, const SampleValues* row) {
@@ -128,13 +54,12 @@ SurfaceProjector::SurfaceProjector(const BSplineSurface& surface)
             }
         }
     });
-    m.usable = true;
 }
 
 SurfaceProjector::~SurfaceProjector() = default;
 
 bool SurfaceProjector::usable() const {
-    return impl->usable;
+    return impl->surface.usable();
 }
 
 bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPoint& out) const {
@@ -142,7 +67,7 @@ bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPo
     const double rv = vMax - vMin;
     double u = std::clamp(start.u, uMin, uMax);
     double v = std::clamp(start.v, vMin, vMax);
-    Local d;
+    LocalDerivatives d;
     if (!evaluate(u, v, d)) {
         return false;
     }
@@ -208,7 +133,7 @@ bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPo
         bool accepted = false;
         double nu = u;
         double nv = v;
-        Local next;
+        LocalDerivatives next;
         for (int halving = 0; halving < 40; ++halving) {
             nu = std::clamp(u + du, uMin, uMax);
             nv = std::clamp(v + dv, vMin, vMax);
@@ -252,7 +177,7 @@ bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPo
 ClosestPoint SurfaceProjector::closest(const Point3& p, ParamPoint start) const {
     ClosestPoint out;
     const Impl& m = *impl;
-    if (!m.usable || !isFinitePoint(p)) {
+    if (!m.surface.usable() || !isFinitePoint(p)) {
         return out;
     }
     if (m.newton(p, start, out)) {

@@ -1,0 +1,81 @@
+// Chooses the evaluation once: the shared-basis one for a polynomial surface whose sums cannot
+// overflow, the homogeneous one for a rational surface, the curve reduction otherwise.
+#include "surface/local_evaluation.h"
+
+#include "surface/arcs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <tuple>
+
+namespace {
+
+// Below this coordinate no weighted sum of a polynomial surface's points can overflow, which
+// the shared-basis evaluation needs (as the surface's own choice of it).
+constexpr double kLargestFastCoordinate = 1e280;
+
+} // namespace
+
+LocalEvaluator::LocalEvaluator(const BSplineSurface& surface) : m_surface(surface) {
+    if (!surface.isUsable()) {
+        return;
+    }
+    const auto [orderU, orderV] = surface.getOrders();
+    m_knotsU = surface.getKnotsU();
+    m_knotsV = surface.getKnotsV();
+    const std::vector<double> r = surface.getParamRanges();
+    uMin = r[0];
+    uMax = r[1];
+    vMin = r[2];
+    vMax = r[3];
+    double magnitude = 0.0;
+    Point3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL);
+    Point3 high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+    for (const auto& row : surface.controlGrid()) {
+        for (const Point3& q : row) {
+            magnitude = std::max({magnitude, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
+            low = {std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z)};
+            high = {std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z)};
+        }
+    }
+    size = std::max(length(high - low), magnitude);
+    if (surface.isRational()) {
+        m_rational.emplace(orderU, orderV, m_knotsU, m_knotsV, surface.controlGrid(),
+                           surface.weightGrid());
+        m_rational->weightScale = surface.homogeneousWeightScale();
+    } else if (magnitude <= kLargestFastCoordinate) {
+        m_polynomial.emplace(orderU, orderV, m_knotsU, m_knotsV, surface.controlGrid());
+        m_polynomial->magnitude = magnitude;
+    }
+    m_usable = true;
+}
+
+bool LocalEvaluator::at(double u, double v, LocalDerivatives& d) const {
+    if (!m_usable) {
+        return false;
+    }
+    try {
+        if (m_polynomial) {
+            SurfaceEvaluator::Frame f;
+            if (!m_polynomial->frame(u, v, f)) {
+                return false;
+            }
+            d = {f.point, f.su, f.sv, f.suu, f.svv, f.suv};
+        } else if (m_rational) {
+            const SurfaceDerivatives r = m_rational->at(u, v);
+            d = {r.point, r.su, r.sv, r.suu, r.svv, r.suv};
+        } else {
+            d.point = m_surface.pointAt(u, v);
+            d.su = m_surface.partialDerivative(DerivativeKind::Du, u, v);
+            d.sv = m_surface.partialDerivative(DerivativeKind::Dv, u, v);
+            d.suu = m_surface.partialDerivative(DerivativeKind::Duu, u, v);
+            d.svv = m_surface.partialDerivative(DerivativeKind::Dvv, u, v);
+            d.suv = m_surface.partialDerivative(DerivativeKind::Duv, u, v);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return isFinitePoint(d.point) && isFinitePoint(d.su) && isFinitePoint(d.sv) &&
+           isFinitePoint(d.suu) && isFinitePoint(d.svv) && isFinitePoint(d.suv);
+}
