@@ -70,6 +70,9 @@ constexpr CommandId kMapDeviation = 32972;
 constexpr CommandId kAnalysisRange = 32973;
 constexpr CommandId kViewControlPoints = 32974;
 constexpr CommandId kViewIsocurves = 32975;
+constexpr CommandId kViewCombs = 32976;
+constexpr CommandId kLongerCombs = 32977;
+constexpr CommandId kShorterCombs = 32978;
 
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;

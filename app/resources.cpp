@@ -56,6 +56,9 @@ platform::Menu makeMenuBar() {
                 MenuItem::item("Control &Net\tN", kViewControlNet),
                 MenuItem::item("&Control Points\tP", kViewControlPoints),
                 MenuItem::item("&Isoparametric Curves", kViewIsocurves),
+                MenuItem::item("C&urvature Combs\tC", kViewCombs),
+                MenuItem::item("Lon&ger Combs", kLongerCombs),
+                MenuItem::item("Shor&ter Combs", kShorterCombs),
                 MenuItem::submenu("Anal&ysis",
                                   {
                                       MenuItem::item("&None", kMapNone),
@@ -148,6 +151,7 @@ std::vector<platform::Accelerator> makeAccelerators() {
         {"S", kViewShaded},
         {"N", kViewControlNet},
         {"P", kViewControlPoints},
+        {"C", kViewCombs},
         {"Ctrl+G", kViewGeometryPanel},
     };
 }
@@ -224,6 +228,9 @@ platform::StringTable makeStrings() {
         {kAnalysisRange, "Set the range of values the map's colours span"},
         {kViewControlPoints, "Show the control points\nControl Points"},
         {kViewIsocurves, "Show the isoparametric curves\nIsoparametric Curves"},
+        {kViewCombs, "Show how the curvature runs along each isoparametric curve\nCurvature Combs"},
+        {kLongerCombs, "Lengthen the combs' spikes"},
+        {kShorterCombs, "Shorten the combs' spikes"},
         {kSetReference, "Keep the surface as it is now, to measure later changes against"},
         {kMoreStripes, "More zebra stripes"},
         {kFewerStripes, "Fewer zebra stripes"},

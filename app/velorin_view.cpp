@@ -15,6 +15,7 @@ CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSettin
     registerCommands();
     registerViewCommands();
     registerQualityCommands();
+    registerCombCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -164,6 +165,7 @@ void CVelorinView::drawScene() {
     applyShownKinds();
     drawShading();
     drawDisplayObjects(GL_RENDER);
+    drawCombs();
     drawControlNet();
     drawTangentPatch();
     drawLegend();

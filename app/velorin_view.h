@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/undo_history.h"
+#include "app/view_combs.h"
 #include "app/view_shading.h"
 #include "dialogs/analysis_range_dlg.h"
 #include "dialogs/control_point_dlg.h"
@@ -165,6 +166,11 @@ public:
     MapRange mapRange(AnalysisMap map) const;
     bool controlPointsShown() const { return m_controlPointsShown; }
     bool isocurvesShown() const { return m_isocurvesShown; }
+    bool combsShown() const { return m_combsShown; }
+    double combScale() const { return m_combScale; }
+    const CombCache& combs() const { return m_combCache; }
+    // Pixels per model unit at the current zoom.
+    double pixelsPerUnit() const;
 
 private:
     void registerCommands();
@@ -178,6 +184,10 @@ private:
     // Hides the control points and the isoparametric curves that View hides, and shows them
     // again when it shows them; before each paint and pick, since rebuilds make new objects.
     void applyShownKinds();
+    void registerCombCommands();
+    // The stride of the combs' samples that keeps spikes kSpikeSpacing pixels apart or more.
+    int combStride() const;
+    void drawCombs();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -268,6 +278,11 @@ private:
     bool m_isocurvesShown = true;
     // Some object was hidden by applyShownKinds and may need showing again.
     bool m_kindsHidden = false;
+    bool m_combsShown = false;
+    // Model units per unit of curvature; fitted to the view when 0 or m_fitCombs is set.
+    double m_combScale = 0.0;
+    bool m_fitCombs = true;
+    CombCache m_combCache;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
 };

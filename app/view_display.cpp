@@ -153,6 +153,7 @@ void CVelorinView::showDefaultView() {
 void CVelorinView::fitAfterOpen() {
     if (m_fitOnOpen) {
         fitView();
+        m_fitCombs = true;
     }
 }
 

@@ -167,3 +167,51 @@ TEST_F(ViewQualityTest, HiddenPointsAndCurvesAreNeitherDrawnNorPicked) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewQualityTest, CombsFitTheViewScaleAndFollowADrag) {
+    start({sourcePath("examples/wave.dat")});
+    const Picture before = picture();
+    EXPECT_EQ(view().commandState(ids::kViewCombs).checked, std::optional<bool>(false));
+    run(ids::kViewCombs);
+    EXPECT_EQ(view().commandState(ids::kViewCombs).checked, std::optional<bool>(true));
+    const Picture combed = picture();
+    EXPECT_GT(combed.count(255, 255, 0, 0) + combed.count(0, 255, 255, 0),
+              before.count(255, 255, 0, 0) + before.count(0, 255, 255, 0) + 500);
+    // The longest spike an eighth of the view's height.
+    const double longest = view().combs().largest() * view().combScale() * view().pixelsPerUnit();
+    EXPECT_NEAR(longest, window().height() / 8.0, 1.0);
+    // Repaints compute nothing again.
+    picture();
+    picture();
+    EXPECT_EQ(view().combs().computations(), 1u);
+
+    const double scale = view().combScale();
+    run(ids::kLongerCombs);
+    EXPECT_DOUBLE_EQ(view().combScale(), scale * 1.25);
+    run(ids::kShorterCombs);
+    run(ids::kShorterCombs);
+    EXPECT_DOUBLE_EQ(view().combScale(), scale / 1.25);
+    EXPECT_EQ(view().combs().computations(), 1u) << "a new scale only rescales";
+
+    // A drag: the combs follow every move.
+    int x = 0, y = 0;
+    windowPosition(view().surface().getGrid()[3][3], x, y);
+    window().sendButtonDown(platform::MouseButton::Left, x, y);
+    window().sendMouseMove(x + 15, y + 10);
+    picture();
+    const std::size_t during = view().combs().computations();
+    EXPECT_GE(during, 2u);
+    window().sendMouseMove(x + 30, y + 20);
+    picture();
+    EXPECT_GT(view().combs().computations(), during);
+    window().sendButtonUp(platform::MouseButton::Left, x + 30, y + 20);
+    // The spikes are at least 4 pixels apart on the screen.
+    const CurvatureComb& first = view().combs().combs().front();
+    ASSERT_GE(first.bases.size(), 3u);
+    EXPECT_GE(length(first.bases[1] - first.bases[0]) * view().pixelsPerUnit(), 3.5);
+    EXPECT_EQ(document().history().count(), 1u) << "the drag alone is a step";
+}
+
+} // namespace
