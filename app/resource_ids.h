@@ -73,6 +73,9 @@ constexpr CommandId kViewIsocurves = 32975;
 constexpr CommandId kViewCombs = 32976;
 constexpr CommandId kLongerCombs = 32977;
 constexpr CommandId kShorterCombs = 32978;
+constexpr CommandId kMapIsophotes = 32979;
+constexpr CommandId kMapHighlightLines = 32980;
+constexpr CommandId kMapReflectionLines = 32981;
 
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;

@@ -16,6 +16,7 @@ CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSettin
     registerViewCommands();
     registerQualityCommands();
     registerCombCommands();
+    registerLightLineCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -164,6 +165,7 @@ void CVelorinView::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     applyShownKinds();
     drawShading();
+    drawLightLines();
     drawDisplayObjects(GL_RENDER);
     drawCombs();
     drawControlNet();

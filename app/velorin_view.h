@@ -3,6 +3,7 @@
 
 #include "app/undo_history.h"
 #include "app/view_combs.h"
+#include "app/view_light_lines.h"
 #include "app/view_shading.h"
 #include "dialogs/analysis_range_dlg.h"
 #include "dialogs/control_point_dlg.h"
@@ -171,6 +172,9 @@ public:
     const CombCache& combs() const { return m_combCache; }
     // Pixels per model unit at the current zoom.
     double pixelsPerUnit() const;
+    const LightLineCache& lightLines() const { return m_lightLines; }
+    // The eye's axes in the world, from the camera.
+    EyeFrame eyeFrame() const;
 
 private:
     void registerCommands();
@@ -188,6 +192,8 @@ private:
     // The stride of the combs' samples that keeps spikes kSpikeSpacing pixels apart or more.
     int combStride() const;
     void drawCombs();
+    void registerLightLineCommands();
+    void drawLightLines();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -283,6 +289,7 @@ private:
     double m_combScale = 0.0;
     bool m_fitCombs = true;
     CombCache m_combCache;
+    LightLineCache m_lightLines;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
 };

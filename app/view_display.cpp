@@ -74,11 +74,11 @@ void CVelorinView::registerViewCommands() {
     };
     on(kMoreStripes, [stripes] { stripes(2); });
     on(kFewerStripes, [stripes] { stripes(-2); });
-    // The stripe count means something only for the zebra map.
+    // The stripe count means something only for the zebra map and the light lines.
     const auto forZebra = [this](int change) {
         platform::CommandState state;
         const int next = std::clamp(m_stripes + change, kFewestStripes, kMostStripes);
-        state.enabled = m_map == AnalysisMap::Zebra && next != m_stripes;
+        state.enabled = (m_map == AnalysisMap::Zebra || isLightLineMap(m_map)) && next != m_stripes;
         return state;
     };
     onUpdate(kMoreStripes, [forZebra] { return forZebra(2); });

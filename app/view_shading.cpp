@@ -21,9 +21,17 @@ const char* analysisName(AnalysisMap map) {
         return "Deviation";
     case AnalysisMap::None:
     case AnalysisMap::Zebra:
+    case AnalysisMap::Isophotes:
+    case AnalysisMap::HighlightLines:
+    case AnalysisMap::ReflectionLines:
         break;
     }
     return nullptr;
+}
+
+bool isLightLineMap(AnalysisMap map) {
+    return map == AnalysisMap::Isophotes || map == AnalysisMap::HighlightLines ||
+           map == AnalysisMap::ReflectionLines;
 }
 
 namespace {

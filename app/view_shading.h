@@ -11,9 +11,24 @@
 #include <vector>
 
 // The quantity the shaded surface is coloured by, or the zebra stripes.
-enum class AnalysisMap { None, Gaussian, Mean, Maximum, Minimum, Zebra, Deviation };
+enum class AnalysisMap {
+    None,
+    Gaussian,
+    Mean,
+    Maximum,
+    Minimum,
+    Zebra,
+    Deviation,
+    Isophotes,
+    HighlightLines,
+    ReflectionLines
+};
 
-// The name of a map's quantity ("Gaussian Curvature", "Deviation"); null for None and Zebra.
+// The light-line maps draw their lines over the plainly shaded surface.
+bool isLightLineMap(AnalysisMap map);
+
+// The name of a map's quantity ("Gaussian Curvature", "Deviation"); null for None, Zebra and
+// the light lines.
 const char* analysisName(AnalysisMap map);
 
 // The range a map's colours span: automatic (the percentile range) or fixed, low < high.

@@ -215,3 +215,43 @@ TEST_F(ViewQualityTest, CombsFitTheViewScaleAndFollowADrag) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewQualityTest, LightLinesFollowTheEyeAndTheStripeCount) {
+    start({sourcePath("examples/wave.dat")});
+    run(ids::kMapIsophotes);
+    EXPECT_EQ(view().commandState(ids::kMapIsophotes).checked, std::optional<bool>(true));
+    const Picture isophotes = picture();
+    EXPECT_GT(isophotes.count(20, 20, 20, 3), 200);
+    EXPECT_EQ(view().shading().legend(), nullptr);
+    picture();
+    EXPECT_EQ(view().lightLines().contourings(), 1u);
+    // A turn of the camera moves the isophotes.
+    view().rotateCamera(20, 10);
+    picture();
+    EXPECT_EQ(view().lightLines().contourings(), 2u);
+
+    // Highlight lines stay on the surface as the camera turns.
+    run(ids::kMapHighlightLines);
+    const Picture highlights = picture();
+    EXPECT_GT(highlights.count(20, 20, 20, 3), 200);
+    const std::size_t contoured = view().lightLines().contourings();
+    view().rotateCamera(-20, 0);
+    picture();
+    EXPECT_EQ(view().lightLines().contourings(), contoured);
+    // More stripes, more lines.
+    frame().updateCommandStates();
+    EXPECT_EQ(frame().menuItemEnabled(ids::kMoreStripes), std::optional<bool>(true));
+    const int fewer = picture().count(20, 20, 20, 3);
+    for (int k = 0; k < 4; ++k) {
+        run(ids::kMoreStripes);
+    }
+    EXPECT_GT(picture().count(20, 20, 20, 3), fewer);
+
+    run(ids::kMapReflectionLines);
+    EXPECT_GT(picture().count(20, 20, 20, 3), 200);
+    EXPECT_FALSE(document().isModified());
+}
+
+} // namespace
