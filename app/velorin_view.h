@@ -17,6 +17,7 @@
 #include "platform/gl_window.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
+#include "surface/window_point.h"
 
 #include <array>
 #include <cstdint>
@@ -55,6 +56,8 @@ public:
     void onButtonUp(platform::MouseButton button, int x, int y) override;
     void onMouseMove(int x, int y) override;
     void onWheel(int delta, int x, int y) override;
+    // Left: moves the evaluation point to the surface point under the cursor, if any.
+    void onDoubleClick(platform::MouseButton button, int x, int y) override;
     void onChar(char32_t character) override;
     void onTimer(int id) override;
 
@@ -175,6 +178,8 @@ public:
     const LightLineCache& lightLines() const { return m_lightLines; }
     // The eye's axes in the world, from the camera.
     EyeFrame eyeFrame() const;
+    // The world onto the window (pixels, y downward) through the camera.
+    WindowMap windowMap() const;
 
 private:
     void registerCommands();

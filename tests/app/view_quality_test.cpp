@@ -255,3 +255,51 @@ TEST_F(ViewQualityTest, LightLinesFollowTheEyeAndTheStripeCount) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewQualityTest, ADoubleClickOnTheSurfaceMovesTheEvaluationPointThere) {
+    start({sourcePath("examples/wave.dat")});
+    run(ids::kViewShaded);
+    picture();
+    const ParamPoint target{0.3, 0.62};
+    const Point3 shown = shownAt(view().surface().pointAt(target.u, target.v));
+    const int x = static_cast<int>(std::floor(shown.x));
+    const int y = static_cast<int>(std::floor(shown.y));
+    window().sendDoubleClick(platform::MouseButton::Left, x, y);
+    const ParamPoint at = view().surface().getEvalPoint();
+    // The surface point at the new parameters shows at the centre of the clicked pixel (to
+    // the single precision OpenGL keeps its matrices in).
+    const Point3 now = shownAt(view().surface().pointAt(at.u, at.v));
+    EXPECT_NEAR(now.x, x + 0.5, 1e-4);
+    EXPECT_NEAR(now.y, y + 0.5, 1e-4);
+    EXPECT_NEAR(at.u, target.u, 0.01);
+    EXPECT_NEAR(at.v, target.v, 0.01);
+    // The frame, and the status panes, as the wheel leaves them.
+    EXPECT_LT(length(view().surface().getSurfacePoint() - view().surface().pointAt(at.u, at.v)),
+              1e-9);
+    char pane[64];
+    std::snprintf(pane, sizeof pane, "U: %f", at.u);
+    EXPECT_EQ(frame().paneText(ids::kPaneU), pane);
+    EXPECT_EQ(view().surface().getSelectedId(), 0u);
+    EXPECT_FALSE(document().isModified());
+
+    // Empty background: nothing moves.
+    window().sendDoubleClick(platform::MouseButton::Left, 2, 2);
+    EXPECT_EQ(view().surface().getEvalPoint().u, at.u);
+    EXPECT_EQ(view().surface().getEvalPoint().v, at.v);
+
+    // Unshaded, between the curves is background too; on a curve it is the surface.
+    run(ids::kViewShaded);
+    picture();
+    const auto& params = view().surface().getSampleParamsByCurve();
+    const DisplayId curve = view().surface().getIsocurveIds()[5];
+    const ParamPoint onCurve = params.at(curve)[150];
+    const Point3 c = shownAt(view().surface().pointAt(onCurve.u, onCurve.v));
+    window().sendDoubleClick(platform::MouseButton::Left, static_cast<int>(c.x),
+                             static_cast<int>(c.y));
+    EXPECT_NEAR(view().surface().getEvalPoint().u, onCurve.u, 0.01);
+    EXPECT_NEAR(view().surface().getEvalPoint().v, onCurve.v, 0.01);
+}
+
+} // namespace
