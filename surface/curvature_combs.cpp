@@ -4,6 +4,7 @@
 
 #include "surface/arcs.h"
 #include "surface/local_evaluation.h"
+#include "surface/window_basis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,15 +25,130 @@ Point3 awayFromCentre(const Point3& d1, const Point3& d2) {
     return isFinitePoint(toward) ? toward * -1.0 : Point3();
 }
 
+// The vertex indices a comb takes: every `every`-th and the last.
+std::vector<std::size_t> combIndices(std::size_t n, int every) {
+    std::vector<std::size_t> indices;
+    const std::size_t step = static_cast<std::size_t>(every);
+    for (std::size_t k = 0; k < n; k = k + step < n || k == n - 1 ? k + step : n - 1) {
+        indices.push_back(k);
+    }
+    return indices;
+}
+
+// The basis along the curves of one family at the comb's parameters, computed once and shared
+// by every curve that samples the same parameters.
+struct SharedBasis {
+    std::vector<double> ts;
+    std::vector<int> start;
+    std::vector<double> values; // 3 (p + 1) per parameter
+    std::vector<char> valid;
+};
+
+// The combs of a polynomial surface: each curve's control points reduced from the grid at its
+// fixed parameter, then the curve and its two derivatives from the shared basis.
+bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<CurvatureComb>& combs) {
+    const ControlGrid& grid = surface.controlGrid();
+    const auto [orderU, orderV] = surface.getOrders();
+    const KnotVector knotsU = surface.getKnotsU();
+    const KnotVector knotsV = surface.getKnotsV();
+    const int columns = static_cast<int>(grid[0].size());
+    const int rows = static_cast<int>(grid.size());
+    const auto& params = surface.getSampleParamsByCurve();
+    SharedBasis shared[2];
+    BasisWorkspace ws;
+    std::vector<double> fixedBasis;
+    std::vector<Point3> line;
+    std::vector<double> ts;
+    for (DisplayId id : surface.getIsocurveIds()) {
+        const auto found = params.find(id);
+        if (found == params.end() || found->second.size() < 2) {
+            continue;
+        }
+        const std::vector<ParamPoint>& at = found->second;
+        CurvatureComb comb;
+        comb.family = at.front().u == at.back().u ? ParamDirection::U : ParamDirection::V;
+        const bool alongV = comb.family == ParamDirection::U;
+        // Along V the curve runs over the rows, its fixed u picking columns; along U the other
+        // way round.
+        const KnotVector& fixedKnots = alongV ? knotsU : knotsV;
+        const KnotVector& runKnots = alongV ? knotsV : knotsU;
+        const int fixedP = (alongV ? orderU : orderV) - 1;
+        const int runP = (alongV ? orderV : orderU) - 1;
+        const int fixedCount = alongV ? columns : rows;
+        const int runCount = alongV ? rows : columns;
+        fixedBasis.resize(static_cast<std::size_t>(3 * (fixedP + 1)));
+        int fixedStart = 0;
+        const double fixedT = alongV ? at.front().u : at.front().v;
+        if (!windowBasis(fixedKnots, fixedP, fixedCount, fixedT, 0, ws, fixedStart,
+                         fixedBasis.data())) {
+            combs.push_back(std::move(comb));
+            continue;
+        }
+        line.assign(static_cast<std::size_t>(runCount), Point3());
+        for (int r = 0; r < runCount; ++r) {
+            Point3 q;
+            for (int o = 0; o <= fixedP; ++o) {
+                const Point3& c = alongV ? grid[r][fixedStart + o] : grid[fixedStart + o][r];
+                q = q + c * fixedBasis[o];
+            }
+            line[r] = q;
+        }
+        const std::vector<std::size_t> indices = combIndices(at.size(), every);
+        ts.clear();
+        for (std::size_t k : indices) {
+            ts.push_back(alongV ? at[k].v : at[k].u);
+        }
+        SharedBasis& b = shared[alongV ? 1 : 0];
+        const std::size_t width = static_cast<std::size_t>(runP) + 1;
+        if (b.ts != ts) {
+            b.ts = ts;
+            b.start.assign(ts.size(), 0);
+            b.values.assign(3 * width * ts.size(), 0.0);
+            b.valid.assign(ts.size(), 0);
+            for (std::size_t k = 0; k < ts.size(); ++k) {
+                b.valid[k] = windowBasis(runKnots, runP, runCount, ts[k], 2, ws, b.start[k],
+                                         b.values.data() + 3 * width * k);
+            }
+        }
+        comb.bases.reserve(ts.size());
+        comb.spikes.reserve(ts.size());
+        for (std::size_t k = 0; k < ts.size(); ++k) {
+            if (!b.valid[k]) {
+                continue;
+            }
+            const double* R = b.values.data() + 3 * width * k;
+            Point3 c, d1, d2;
+            for (std::size_t o = 0; o < width; ++o) {
+                const Point3& q = line[static_cast<std::size_t>(b.start[k]) + o];
+                c = c + q * R[o];
+                d1 = d1 + q * R[width + o];
+                d2 = d2 + q * R[2 * width + o];
+            }
+            if (!isFinitePoint(c)) {
+                continue;
+            }
+            const Point3 spike = awayFromCentre(d1, d2);
+            comb.bases.push_back(c);
+            comb.spikes.push_back(spike);
+            comb.largest = std::max(comb.largest, length(spike));
+        }
+        combs.push_back(std::move(comb));
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<CurvatureComb> curvatureCombs(const BSplineSurface& surface, int every) {
     std::vector<CurvatureComb> combs;
+    every = std::max(every, 1);
+    if (surface.isUsable() && !surface.isRational() && polynomialCombs(surface, every, combs)) {
+        return combs;
+    }
     const LocalEvaluator evaluator(surface);
     if (!evaluator.usable()) {
         return combs;
     }
-    every = std::max(every, 1);
     const auto& params = surface.getSampleParamsByCurve();
     for (DisplayId id : surface.getIsocurveIds()) {
         const auto found = params.find(id);
@@ -45,9 +161,7 @@ std::vector<CurvatureComb> curvatureCombs(const BSplineSurface& surface, int eve
         comb.family = at.front().u == at.back().u ? ParamDirection::U : ParamDirection::V;
         const bool alongV = comb.family == ParamDirection::U;
         const std::size_t n = at.size();
-        const std::size_t step = static_cast<std::size_t>(every);
-        for (std::size_t k = 0; k < n; k = k + step < n || k == n - 1 ? k + step : n - 1) {
-            // The last vertex closes the comb, however the stride falls.
+        for (std::size_t k : combIndices(n, every)) {
             LocalDerivatives d;
             if (evaluator.at(at[k].u, at[k].v, d)) {
                 const Point3 spike =

@@ -67,6 +67,12 @@ bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPo
     const double rv = vMax - vMin;
     double u = std::clamp(start.u, uMin, uMax);
     double v = std::clamp(start.v, vMin, vMax);
+    // Most samples of a surface lie on its reference where they start: the point alone says so.
+    Point3 q;
+    if (surface.pointAt(u, v, q) && length(q - p) <= onSurface) {
+        out = {true, {u, v}, q, 0.0};
+        return true;
+    }
     LocalDerivatives d;
     if (!evaluate(u, v, d)) {
         return false;

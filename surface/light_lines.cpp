@@ -94,10 +94,8 @@ Point3 crossing(const Point3& a, const Point3& b, double fa, double fb, double l
     return a + (b - a) * t;
 }
 
-void contourTriangle(const Point3* p[3], const double f[3], const std::vector<double>& levels,
-                     std::vector<Point3>& out) {
-    const double low = std::min({f[0], f[1], f[2]});
-    const double high = std::max({f[0], f[1], f[2]});
+void contourTriangle(const Point3* p[3], const double f[3], double low, double high,
+                     const std::vector<double>& levels, std::vector<Point3>& out) {
     // Levels are sorted: only those within [low, high) cross.
     auto first = std::lower_bound(levels.begin(), levels.end(), low);
     for (auto it = first; it != levels.end() && *it < high; ++it) {
@@ -153,12 +151,14 @@ std::vector<Point3> contourSegments(const LatticeSamples& samples, const LightFi
                 if (!usable) {
                     continue;
                 }
-                if (field.period > 0.0 &&
-                    std::max({f[0], f[1], f[2]}) - std::min({f[0], f[1], f[2]}) >
-                        0.5 * field.period) {
+                const double low = std::min(std::min(f[0], f[1]), f[2]);
+                const double high = std::max(std::max(f[0], f[1]), f[2]);
+                // Most triangles lie between two levels.
+                if (low >= levels.back() || high < levels.front() ||
+                    (field.period > 0.0 && high - low > 0.5 * field.period)) {
                     continue;
                 }
-                contourTriangle(p, f, levels, out);
+                contourTriangle(p, f, low, high, levels, out);
             }
         }
     }

@@ -79,3 +79,20 @@ bool LocalEvaluator::at(double u, double v, LocalDerivatives& d) const {
     return isFinitePoint(d.point) && isFinitePoint(d.su) && isFinitePoint(d.sv) &&
            isFinitePoint(d.suu) && isFinitePoint(d.svv) && isFinitePoint(d.suv);
 }
+
+bool LocalEvaluator::pointAt(double u, double v, Point3& p) const {
+    if (!m_polynomial) {
+        LocalDerivatives d;
+        if (!at(u, v, d)) {
+            return false;
+        }
+        p = d.point;
+        return true;
+    }
+    try {
+        p = m_polynomial->point(u, v);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return isFinitePoint(p);
+}

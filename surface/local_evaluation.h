@@ -31,6 +31,8 @@ public:
     // The values at (u, v) in the domain; false where they cannot be evaluated or are not all
     // finite.
     bool at(double u, double v, LocalDerivatives& d) const;
+    // The point alone, more cheaply where the evaluation allows; the same conditions.
+    bool pointAt(double u, double v, Point3& p) const;
     // The domain, and the larger of the control points' box diagonal and largest coordinate.
     double uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
     double size = 0.0;

@@ -72,4 +72,40 @@ TEST(CurvatureCombs, CirclesHaveConstantOutwardSpikesAndLinesNone) {
     EXPECT_TRUE(curvatureCombs(BSplineSurface(), 1).empty());
 }
 
+TEST(CurvatureCombs, PolynomialCombsMatchTheSurfacesDerivatives) {
+    BSplineSurface s(makeData(4, 3, {}, {}, makeGrid(6, 7, [](int i, int j) {
+                                  return std::sin(0.8 * i) * std::cos(0.6 * j) + 0.05 * i * j;
+                              })));
+    s.setIsocurveCounts(4, 3);
+    s.update();
+    const int every = 5;
+    const std::vector<CurvatureComb> combs = curvatureCombs(s, every);
+    ASSERT_EQ(combs.size(), s.getIsocurveIds().size());
+    int checked = 0;
+    for (std::size_t c = 0; c < combs.size(); ++c) {
+        const CurvatureComb& comb = combs[c];
+        const std::vector<ParamPoint>& at = s.getSampleParamsByCurve().at(s.getIsocurveIds()[c]);
+        const bool alongV = comb.family == ParamDirection::U;
+        EXPECT_EQ(at.front().u == at.back().u, alongV);
+        std::size_t k = 0;
+        for (std::size_t b = 0; b < comb.bases.size();
+             ++b, k = std::min(k + every, at.size() - 1)) {
+            const ParamPoint p = at[k];
+            const Point3 d1 =
+                s.partialDerivative(alongV ? DerivativeKind::Dv : DerivativeKind::Du, p.u, p.v);
+            const Point3 d2 =
+                s.partialDerivative(alongV ? DerivativeKind::Dvv : DerivativeKind::Duu, p.u, p.v);
+            const double speed2 = dot(d1, d1);
+            const Point3 expected = (d2 - d1 * (dot(d1, d2) / speed2)) / speed2 * -1.0;
+            EXPECT_LT(length(comb.bases[b] - s.pointAt(p.u, p.v)), 1e-12);
+            EXPECT_LT(length(comb.spikes[b] - expected), 1e-10 * (1 + length(expected)))
+                << c << " " << b;
+            ++checked;
+        }
+        EXPECT_EQ(k, at.size() - 1) << "the comb ends at the curve's end";
+    }
+    EXPECT_GT(checked, 100);
+    s.releaseDisplayObjects();
+}
+
 } // namespace
