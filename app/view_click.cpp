@@ -1,10 +1,12 @@
 // A double click on the surface moves the evaluation point to the clicked surface point.
 #include "app/velorin_view.h"
 
+#include "kernel/trace.h"
 #include "render/display_table.h"
 #include "surface/window_point.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace {
 
@@ -64,6 +66,9 @@ void CVelorinView::onDoubleClick(platform::MouseButton button, int x, int y) {
         return;
     }
     m_surface.setEvalPoint(*at);
+    std::ostringstream line;
+    line << "Double click. Eval point now (" << at->u << "," << at->v << ").\n";
+    trace(line.str());
     try {
         m_surface.refreshFrame();
     } catch (const std::exception&) {
