@@ -189,6 +189,9 @@ private:
     void registerQualityCommands();
     // The current surface becomes the reference.
     void setReferenceFromSurface();
+    // Points of a grid of more than 10,000 control points are drawn 1 pixel wide, so that the
+    // shading and maps between them stay visible; others at the usual size.
+    void showDensePointsSmaller();
     void OnAnalysisRange();
     // Hides the control points and the isoparametric curves that View hides, and shows them
     // again when it shows them; before each paint and pick, since rebuilds make new objects.

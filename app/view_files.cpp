@@ -70,6 +70,7 @@ void CVelorinView::showSurface(SurfaceFileData data) {
     m_surface = BSplineSurface(std::move(data));
     m_surface.update();
     setReferenceFromSurface();
+    showDensePointsSmaller();
     invalidate();
 }
 

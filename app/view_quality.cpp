@@ -4,9 +4,12 @@
 
 #include "app/resource_ids.h"
 #include "platform/dialog.h"
+#include "render/draw.h"
 
 void CVelorinView::registerQualityCommands() {
     using namespace ids;
+    // A new view starts with points of the usual size, whatever an earlier one showed.
+    setDisplayPointSize(kDisplayPointSize);
     on(kSetReference, [this] {
         if (requireSurface()) {
             setReferenceFromSurface();
@@ -69,6 +72,12 @@ void CVelorinView::setReferenceFromSurface() {
     // A copy of the model: later edits of the surface leave it where it was.
     m_reference = std::make_unique<BSplineSurface>(m_surface.toFileData());
     m_shading.setReference(m_reference.get());
+}
+
+void CVelorinView::showDensePointsSmaller() {
+    const auto [columns, rows] = m_surface.getControlPointCounts();
+    const bool dense = static_cast<long long>(columns) * rows > 10000;
+    setDisplayPointSize(dense ? 1.0f : kDisplayPointSize);
 }
 
 MapRange CVelorinView::mapRange(AnalysisMap map) const {

@@ -4,8 +4,10 @@
 
 #include "dialogs/dialog_templates.h"
 #include "render/colour_map.h"
+#include "render/draw.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -300,6 +302,26 @@ TEST_F(ViewQualityTest, ADoubleClickOnTheSurfaceMovesTheEvaluationPointThere) {
                              static_cast<int>(c.y));
     EXPECT_NEAR(view().surface().getEvalPoint().u, onCurve.u, 0.01);
     EXPECT_NEAR(view().surface().getEvalPoint().v, onCurve.v, 0.01);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewQualityTest, ADenseGridShowsItsPointsSmaller) {
+    const std::string path = scratchFolder() + "/dense.dat";
+    {
+        SurfaceFileData data = makeData(4, 4, {}, {}, makeGrid(101, 100, [](int i, int j) {
+                                            return std::sin(0.1 * i) * std::cos(0.1 * j);
+                                        }));
+        std::ofstream(path) << BSplineSurface(std::move(data)).toFileText();
+    }
+    start({path});
+    ASSERT_EQ(view().surface().getControlPointCounts(), std::make_pair(100, 101));
+    EXPECT_EQ(displayPointSize(), 1.0f);
+    fileAnswers = {sourcePath("examples/wave.dat")};
+    run(ids::kFileOpen);
+    EXPECT_EQ(displayPointSize(), kDisplayPointSize);
 }
 
 } // namespace
