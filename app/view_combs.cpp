@@ -12,7 +12,7 @@ void CombCache::update(const BSplineSurface& surface, int every) {
     if (m_have && m_revision == surface.displayRevision() && m_every == every) {
         return;
     }
-    m_combs = curvatureCombs(surface, every);
+    curvatureCombsInto(surface, every, m_combs);
     m_revision = surface.displayRevision();
     m_every = every;
     m_have = true;

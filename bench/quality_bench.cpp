@@ -45,8 +45,10 @@ void BM_Combs(benchmark::State& state) {
     const EmptyTable empty;
     BSplineSurface s(bumpySurfaceData(kSide));
     s.update();
+    // As the view keeps them: computed again into the same storage.
+    std::vector<CurvatureComb> combs;
     for (auto _ : state) {
-        const std::vector<CurvatureComb> combs = curvatureCombs(s, 3);
+        curvatureCombsInto(s, 3, combs);
         benchmark::DoNotOptimize(combs.data());
     }
 }

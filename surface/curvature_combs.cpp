@@ -47,6 +47,18 @@ struct SharedBasis {
 // The combs of a polynomial surface: each curve's control points reduced from the grid at its
 // fixed parameter, then the curve and its two derivatives from the shared basis.
 bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<CurvatureComb>& combs) {
+    // The entries of an earlier call are refilled, their storage kept.
+    std::size_t used = 0;
+    const auto next = [&combs, &used]() -> CurvatureComb& {
+        if (used == combs.size()) {
+            combs.emplace_back();
+        }
+        CurvatureComb& c = combs[used++];
+        c.bases.clear();
+        c.spikes.clear();
+        c.largest = 0.0;
+        return c;
+    };
     const ControlGrid& grid = surface.controlGrid();
     const auto [orderU, orderV] = surface.getOrders();
     const KnotVector knotsU = surface.getKnotsU();
@@ -57,7 +69,7 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
     SharedBasis shared[2];
     BasisWorkspace ws;
     std::vector<double> fixedBasis;
-    std::vector<Point3> line;
+    std::vector<double> line;
     std::vector<double> ts;
     for (DisplayId id : surface.getIsocurveIds()) {
         const auto found = params.find(id);
@@ -65,7 +77,7 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
             continue;
         }
         const std::vector<ParamPoint>& at = found->second;
-        CurvatureComb comb;
+        CurvatureComb& comb = next();
         comb.family = at.front().u == at.back().u ? ParamDirection::U : ParamDirection::V;
         const bool alongV = comb.family == ParamDirection::U;
         // Along V the curve runs over the rows, its fixed u picking columns; along U the other
@@ -81,17 +93,21 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
         const double fixedT = alongV ? at.front().u : at.front().v;
         if (!windowBasis(fixedKnots, fixedP, fixedCount, fixedT, 0, ws, fixedStart,
                          fixedBasis.data())) {
-            combs.push_back(std::move(comb));
             continue;
         }
-        line.assign(static_cast<std::size_t>(runCount), Point3());
+        // The curve's control points as x, y, z triples: the sums below run on plain doubles.
+        line.assign(3 * static_cast<std::size_t>(runCount), 0.0);
         for (int r = 0; r < runCount; ++r) {
-            Point3 q;
+            double x = 0.0, y = 0.0, z = 0.0;
             for (int o = 0; o <= fixedP; ++o) {
                 const Point3& c = alongV ? grid[r][fixedStart + o] : grid[fixedStart + o][r];
-                q = q + c * fixedBasis[o];
+                x += c.x * fixedBasis[o];
+                y += c.y * fixedBasis[o];
+                z += c.z * fixedBasis[o];
             }
-            line[r] = q;
+            line[3 * r] = x;
+            line[3 * r + 1] = y;
+            line[3 * r + 2] = z;
         }
         const std::vector<std::size_t> indices = combIndices(at.size(), every);
         ts.clear();
@@ -117,13 +133,19 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
                 continue;
             }
             const double* R = b.values.data() + 3 * width * k;
-            Point3 c, d1, d2;
+            const double* q = line.data() + 3 * static_cast<std::size_t>(b.start[k]);
+            double c0[3] = {0, 0, 0}, c1[3] = {0, 0, 0}, c2[3] = {0, 0, 0};
             for (std::size_t o = 0; o < width; ++o) {
-                const Point3& q = line[static_cast<std::size_t>(b.start[k]) + o];
-                c = c + q * R[o];
-                d1 = d1 + q * R[width + o];
-                d2 = d2 + q * R[2 * width + o];
+                for (int a = 0; a < 3; ++a) {
+                    const double qa = q[3 * o + a];
+                    c0[a] += qa * R[o];
+                    c1[a] += qa * R[width + o];
+                    c2[a] += qa * R[2 * width + o];
+                }
             }
+            const Point3 c(c0[0], c0[1], c0[2]);
+            const Point3 d1(c1[0], c1[1], c1[2]);
+            const Point3 d2(c2[0], c2[1], c2[2]);
             if (!isFinitePoint(c)) {
                 continue;
             }
@@ -132,8 +154,8 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
             comb.spikes.push_back(spike);
             comb.largest = std::max(comb.largest, length(spike));
         }
-        combs.push_back(std::move(comb));
     }
+    combs.resize(used);
     return true;
 }
 
@@ -141,13 +163,20 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
 
 std::vector<CurvatureComb> curvatureCombs(const BSplineSurface& surface, int every) {
     std::vector<CurvatureComb> combs;
+    curvatureCombsInto(surface, every, combs);
+    return combs;
+}
+
+void curvatureCombsInto(const BSplineSurface& surface, int every,
+                        std::vector<CurvatureComb>& combs) {
     every = std::max(every, 1);
     if (surface.isUsable() && !surface.isRational() && polynomialCombs(surface, every, combs)) {
-        return combs;
+        return;
     }
+    combs.clear();
     const LocalEvaluator evaluator(surface);
     if (!evaluator.usable()) {
-        return combs;
+        return;
     }
     const auto& params = surface.getSampleParamsByCurve();
     for (DisplayId id : surface.getIsocurveIds()) {
@@ -173,7 +202,6 @@ std::vector<CurvatureComb> curvatureCombs(const BSplineSurface& surface, int eve
         }
         combs.push_back(std::move(comb));
     }
-    return combs;
 }
 
 double largestCombCurvature(const std::vector<CurvatureComb>& combs) {

@@ -26,6 +26,10 @@ struct CurvatureComb {
 // vertex (1 or more) of each curve, its last one included; none for a surface that is not
 // usable or has no curves.
 std::vector<CurvatureComb> curvatureCombs(const BSplineSurface& surface, int every);
+// The same into combs, reusing the storage of what they held (a comb redrawn on every move of a
+// drag allocates nothing then).
+void curvatureCombsInto(const BSplineSurface& surface, int every,
+                        std::vector<CurvatureComb>& combs);
 
 // The largest curvature over combs; 0 for none.
 double largestCombCurvature(const std::vector<CurvatureComb>& combs);
