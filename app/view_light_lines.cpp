@@ -31,7 +31,7 @@ const std::vector<Point3>& LightLineCache::segments(const LatticeSamples& sample
         (!eyeMatters || sameFrame(m_eye, eye))) {
         return m_segments;
     }
-    m_segments = contourSegments(samples, lightField(kind, samples, eye, density));
+    contourSegmentsInto(samples, lightField(kind, samples, eye, density), m_segments);
     m_have = true;
     m_sampling = sampling;
     m_kind = kind;

@@ -59,13 +59,13 @@ void lightLines(benchmark::State& state, LightLineKind kind) {
     eye.toward = normalized(Point3(0.3, -0.4, 1.0));
     eye.right = normalized(cross(Point3(0, 1, 0), eye.toward));
     eye.up = cross(eye.toward, eye.right);
-    std::size_t segments = 0;
+    // As the view keeps them: contoured again into the same storage.
+    std::vector<Point3> lines;
     for (auto _ : state) {
-        const std::vector<Point3> lines =
-            contourSegments(samples, lightField(kind, samples, eye, 16));
-        segments = lines.size() / 2;
+        contourSegmentsInto(samples, lightField(kind, samples, eye, 16), lines);
         benchmark::DoNotOptimize(lines.data());
     }
+    const std::size_t segments = lines.size() / 2;
     state.counters["segments"] = static_cast<double>(segments);
 }
 

@@ -122,11 +122,18 @@ void contourTriangle(const Point3* p[3], const double f[3], double low, double h
 
 std::vector<Point3> contourSegments(const LatticeSamples& samples, const LightField& field) {
     std::vector<Point3> out;
+    contourSegmentsInto(samples, field, out);
+    return out;
+}
+
+void contourSegmentsInto(const LatticeSamples& samples, const LightField& field,
+                         std::vector<Point3>& out) {
+    out.clear();
     const int columns = samples.columns;
     const int rows = samples.rows;
     if (columns < 2 || rows < 2 || field.values.size() != samples.points.size() ||
         field.levels.empty()) {
-        return out;
+        return;
     }
     std::vector<double> levels = field.levels;
     std::sort(levels.begin(), levels.end());
@@ -162,5 +169,4 @@ std::vector<Point3> contourSegments(const LatticeSamples& samples, const LightFi
             }
         }
     }
-    return out;
 }

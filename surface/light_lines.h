@@ -42,3 +42,6 @@ LightField lightField(LightLineKind kind, const LatticeSamples& samples, const E
 // interpolated along the triangle's edges. Triangles with a value that is not finite, or
 // spanning more than half a period, give none.
 std::vector<Point3> contourSegments(const LatticeSamples& samples, const LightField& field);
+// The same into out, reusing its storage.
+void contourSegmentsInto(const LatticeSamples& samples, const LightField& field,
+                         std::vector<Point3>& out);
