@@ -23,10 +23,30 @@ struct SurfaceProjector::Impl {
     double uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
     // Distances below this are the surface's rounding: the point is on it.
     double onSurface = 0.0;
-    std::vector<Point3> coarsePoints;
-    std::vector<ParamPoint> coarseParams;
+    const BSplineSurface& model;
+    // The coarse lattice, sampled the first time a search needs it: most never do.
+    mutable bool sampled = false;
+    mutable std::vector<Point3> coarsePoints;
+    mutable std::vector<ParamPoint> coarseParams;
 
-    explicit Impl(const BSplineSurface& s) : surface(s) {}
+    explicit Impl(const BSplineSurface& s) : surface(s), model(s) {}
+
+    void sampleCoarse() const {
+        if (sampled) {
+            return;
+        }
+        sampled = true;
+        const std::vector<double> us = latticeParams(uMin, uMax, kCoarseLines);
+        const std::vector<double> vs = latticeParams(vMin, vMax, kCoarseLines);
+        sampleLattice(model, us, vs, [&](int j, const SampleValues* row) {
+            for (std::size_t i = 0; i < us.size(); ++i) {
+                if (isFinitePoint(row[i].point)) {
+                    coarsePoints.push_back(row[i].point);
+                    coarseParams.push_back({us[i], vs[static_cast<std::size_t>(j)]});
+                }
+            }
+        });
+    }
 
     bool evaluate(double u, double v, LocalDerivatives& d) const { return surface.at(u, v, d); }
 
@@ -44,16 +64,6 @@ SurfaceProjector::SurfaceProjector(const BSplineSurface& surface)
     m.vMin = m.surface.vMin;
     m.vMax = m.surface.vMax;
     m.onSurface = 1e-14 * m.surface.size;
-    const std::vector<double> us = latticeParams(m.uMin, m.uMax, kCoarseLines);
-    const std::vector<double> vs = latticeParams(m.vMin, m.vMax, kCoarseLines);
-    sampleLattice(surface, us, vs, [&](int j, const SampleValues* row) {
-        for (std::size_t i = 0; i < us.size(); ++i) {
-            if (isFinitePoint(row[i].point)) {
-                m.coarsePoints.push_back(row[i].point);
-                m.coarseParams.push_back({us[i], vs[static_cast<std::size_t>(j)]});
-            }
-        }
-    });
 }
 
 SurfaceProjector::~SurfaceProjector() = default;
@@ -189,6 +199,7 @@ ClosestPoint SurfaceProjector::closest(const Point3& p, ParamPoint start) const 
     if (m.newton(p, start, out)) {
         return out;
     }
+    m.sampleCoarse();
     double best = HUGE_VAL;
     std::size_t nearest = m.coarsePoints.size();
     for (std::size_t k = 0; k < m.coarsePoints.size(); ++k) {

@@ -21,11 +21,11 @@ struct ClosestPoint {
     double distance = 0.0;
 };
 
-// Finds closest points on one surface, which must outlive it and stay unchanged.
+// Finds closest points on one surface, which must outlive it and stay unchanged. One projector
+// serves one thread at a time (it samples its coarse lattice on first need).
 class SurfaceProjector {
 public:
-    // Precomputes a coarse lattice of the surface for the searches that need it. Nothing is
-    // found on a surface that is not usable.
+    // Nothing is found on a surface that is not usable.
     explicit SurfaceProjector(const BSplineSurface& surface);
     ~SurfaceProjector();
     SurfaceProjector(const SurfaceProjector&) = delete;

@@ -29,17 +29,25 @@ LocalEvaluator::LocalEvaluator(const BSplineSurface& surface) : m_surface(surfac
     uMax = r[1];
     vMin = r[2];
     vMax = r[3];
-    double magnitude = 0.0;
-    Point3 low(HUGE_VAL, HUGE_VAL, HUGE_VAL);
-    Point3 high(-HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+    // The box around the control points; the largest coordinate is at one of its corners.
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (const auto& row : surface.controlGrid()) {
         for (const Point3& q : row) {
-            magnitude = std::max({magnitude, std::fabs(q.x), std::fabs(q.y), std::fabs(q.z)});
-            low = {std::min(low.x, q.x), std::min(low.y, q.y), std::min(low.z, q.z)};
-            high = {std::max(high.x, q.x), std::max(high.y, q.y), std::max(high.z, q.z)};
+            low[0] = q.x < low[0] ? q.x : low[0];
+            low[1] = q.y < low[1] ? q.y : low[1];
+            low[2] = q.z < low[2] ? q.z : low[2];
+            high[0] = q.x > high[0] ? q.x : high[0];
+            high[1] = q.y > high[1] ? q.y : high[1];
+            high[2] = q.z > high[2] ? q.z : high[2];
         }
     }
-    size = std::max(length(high - low), magnitude);
+    double magnitude = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        magnitude = std::max({magnitude, std::fabs(low[a]), std::fabs(high[a])});
+    }
+    size =
+        std::max(length(Point3(high[0] - low[0], high[1] - low[1], high[2] - low[2])), magnitude);
     if (surface.isRational()) {
         m_rational.emplace(orderU, orderV, m_knotsU, m_knotsV, surface.controlGrid(),
                            surface.weightGrid());
