@@ -156,7 +156,8 @@ LegendPicture legendPicture(const Legend& legend, int width, int height, double 
     const int margin = px(10);
     const int pad = px(6);
     const int barWidth = px(14);
-    const int boxWidth = px(190);
+    // Notes ("12 samples without a closest point") need a wider box than the numbers.
+    const int boxWidth = px(legend.notes.empty() ? 190 : 250);
     // The bar is shorter in a low view, and the legend goes where there is no room for it.
     const int notesHeight = static_cast<int>(legend.notes.size()) * lineHeight;
     const int barHeight =
