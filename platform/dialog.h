@@ -17,7 +17,8 @@ constexpr int kIdStatic = -1;
 // An Icon shows the desktop theme's icon named by the control's text, scaled to its rectangle.
 // A List shows rows of columns, one row selected; its text holds the column titles separated by
 // tabs, and a double-click on a row presses OK.
-enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon, List };
+// A CheckBox is a box with its text beside it, checked or not; a click toggles it.
+enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon, CheckBox, List };
 
 // Style bits of a control template.
 namespace style {
@@ -69,6 +70,8 @@ public:
     void exchange(int id, std::string& value);
     // The selected row of list id (from 0; -1 for none), shown or read back.
     void exchangeSelection(int id, int& row);
+    // A check box: checked is true.
+    void exchange(int id, bool& value);
 
     // Refuses the saved values: shows message, focuses control id and ends the pass as failed,
     // so the dialog stays open. Call only while saving.
@@ -115,6 +118,11 @@ protected:
     // Fills list id with rows, each its columns separated by tabs; once, however many.
     void setListRows(int id, const std::vector<std::string>& rows);
 
+    // Whether check box id is checked, and setting it, while the dialog is open.
+    bool isChecked(int id) const;
+    void setChecked(int id, bool checked);
+    // Enables or disables control id while the dialog is open.
+    void setControlEnabled(int id, bool enabled);
     // Direct access to one control's text while the dialog is open; no-ops otherwise.
     std::string controlText(int id) const;
     void setControlText(int id, const std::string& text);
@@ -140,10 +148,15 @@ public:
     std::string text(int id) const;
     // Replaces the text of edit id as a user typing would; read-only and hidden boxes ignore it.
     void type(int id, const std::string& text);
-    // Clicks button id: OK saves and closes when the save succeeds, Cancel closes.
+    // Clicks button id: OK saves and closes when the save succeeds, Cancel closes; a check
+    // box toggles.
     void click(int id);
     bool isOpen() const;
     bool isReadOnly(int id) const;
+    // Check box id is checked.
+    bool isChecked(int id) const;
+    // Control id takes input (it is not disabled).
+    bool isEnabled(int id) const;
     bool isVisible(int id) const;
     // The id of the control that has the keyboard focus; kIdStatic when none has.
     int focusedId() const;
