@@ -188,6 +188,13 @@ TEST_F(ExchangeTest, OnlyUnreadableEntitiesTheSurfaceUsesRefuseTheFile) {
                   "#" + firstPoint + " = CARTESIAN_POINT('',(1.,'x',3.));"),
          "the STEP file is damaged: the surface of face 1 uses entities that could not be read",
          false},
+        // A number that reads, but as no finite one.
+        {"infinite.step",
+         stepWith(whole, std::regex("(#" + firstPoint + " = CARTESIAN_POINT\\('',\\()[^,]*"),
+                  "$011.0E+999"),
+         "the STEP file is damaged: the surface of face 1 has a control point, knot or weight "
+         "that is not a finite number",
+         false},
     };
     for (const auto& c : cases) {
         writeText(path(c.name), c.text);
