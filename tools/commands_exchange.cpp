@@ -196,11 +196,11 @@ int convert(const std::vector<std::string>& args) {
     return writeSurfaceText(bytes, toStandardOutput ? std::string() : out);
 }
 
-json faceJson(const FaceInfo& face) {
+json faceJson(const FaceInfo& face, bool taken) {
     json out = {{"index", face.index}, {"surface", face.surface}, {"rational", nullptr},
                 {"exact", face.exact}, {"trimmed", face.trimmed}, {"orders", nullptr},
                 {"points", nullptr},   {"size", face.size},       {"area", face.area},
-                {"kept", face.kept}};
+                {"kept", face.kept},   {"default", taken}};
     // A face that would be approximated has no B-spline form until it is.
     if (face.exact) {
         out["rational"] = face.rational;
@@ -224,7 +224,7 @@ int faces(const std::vector<std::string>& args) {
     }
     json out = json::array();
     for (const FaceInfo& face : list.faces) {
-        out.push_back(faceJson(face));
+        out.push_back(faceJson(face, face.index == list.defaultFace));
     }
     print(out);
     return kOk;

@@ -36,6 +36,8 @@ inline constexpr const char* kFacesHelp =
     "form\n"
     "      (null for a face that would be approximated), size (its bounding box's "
     "diagonal),\n"
-    "      area, and kept (the share of its surface's parameter area the trim keeps).\n";
+    "      area, kept (the share of its surface's parameter area the trim keeps), and "
+    "default\n"
+    "      (true for the face convert takes when no --face is given).\n";
 
 } // namespace tool

@@ -611,6 +611,7 @@ TEST(VelorinTool, FacesListsTheFacesOfACadFileAsJson) {
     EXPECT_GT(face["size"].get<double>(), 0.0);
     EXPECT_GT(face["area"].get<double>(), 0.0);
     EXPECT_EQ(face["kept"], 1.0);
+    EXPECT_EQ(face["default"], true);
 
     // --boundary: the face taken and its (absent) trim, for a caller that draws it.
     const std::string json = files("boundary.json");
