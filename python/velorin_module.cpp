@@ -9,6 +9,7 @@
 #include "kernel/knot_vector.h"
 #include "kernel/number_text.h"
 #include "surface/bspline_surface.h"
+#include "surface/deviation.h"
 #include "surface/surface_probe.h"
 #include "surface/surface_samples.h"
 
@@ -927,6 +928,36 @@ counter-clockwise about the normal.)")
             },
             py::arg("i"), py::arg("j"), py::arg("w"),
             "with_weight(i, j, w) -> Surface: control point i, j given the weight w (above 0).")
+        .def(
+            "deviation",
+            [](const Surface& s, const Surface& reference, int grid) {
+                const BSplineSurface& surface = s.usable();
+                const BSplineSurface& other = reference.usable();
+                if (grid < 2 || grid > 10000) {
+                    refuse("grid must lie between 2 and 10000, not " + std::to_string(grid));
+                }
+                DeviationSummary d;
+                {
+                    py::gil_scoped_release release;
+                    d = surfaceDeviation(surface, other, grid);
+                }
+                py::dict out;
+                out["grid"] = grid;
+                out["samples"] = d.samples;
+                out["unmatched"] = d.unmatched;
+                out["max"] = d.max;
+                out["rms"] = d.rms;
+                out["mean"] = d.mean;
+                out["at"] = py::make_tuple(d.at.u, d.at.v);
+                return out;
+            },
+            py::arg("other"), py::arg("grid") = 101,
+            R"(deviation(other, grid=101) -> dict
+
+How far this surface lies from `other` over its grid x grid lattice (both ends included): each
+sample's signed distance to its closest point on `other` (signed by other's normal). The dict
+holds max (the largest |d|), rms, mean, at ((u, v) of the largest), samples and unmatched (the
+samples without a closest point). The surfaces need not share orders or knots.)")
         .def("__repr__", [](const Surface& s) {
             const auto [nu, nv] = s.get().getControlPointCounts();
             const auto [ou, ov] = s.get().getOrders();

@@ -128,6 +128,17 @@ def test_refusals_carry_the_tool_message(command, call):
     assert str(e.value) == err.strip()
 
 
+@pytest.mark.parametrize("other", ["wave.dat", "saddle.dat"])
+def test_deviation_is_the_tools(other, tmp_path):
+    s = velorin.Surface.read(example("wave.dat"))
+    expected = tool_json("deviation", example("wave.dat"), example(other), "--grid", "21")
+    d = s.deviation(velorin.Surface.read(example(other)), grid=21)
+    for key in ("grid", "samples", "unmatched", "max", "rms", "mean"):
+        assert d[key] == expected[key], key
+    assert d["at"] == (expected["at"]["u"], expected["at"]["v"])
+    assert s.deviation(s.refine("u", 2), grid=11)["max"] <= 1e-12
+
+
 def test_shapes_broadcast_like_numpy():
     s = velorin.Surface.read(example("saddle.dat"))
     assert s.evaluate(0.5, 0.5).shape == (3,)
@@ -173,9 +184,10 @@ def test_rational_sphere_curvature():
     assert s.is_rational
     u, v = np.meshgrid(np.linspace(0, 1, 11), np.linspace(0, 0.9, 10))
     c = s.curvature(u, v)
-    assert np.allclose(np.abs(c["k1"]), 1 / 50, rtol=1e-7)
-    assert np.allclose(np.abs(c["k2"]), 1 / 50, rtol=1e-7)
-    assert np.allclose(c["K"], 1 / 2500, rtol=1e-7)
+    # Every point an umbilic: both curvatures 1/r to rounding.
+    assert np.allclose(np.abs(c["k1"]), 1 / 50, rtol=1e-13, atol=0)
+    assert np.allclose(np.abs(c["k2"]), 1 / 50, rtol=1e-13, atol=0)
+    assert np.allclose(c["K"], 1 / 2500, rtol=1e-12, atol=0)
     # The pole has no normal: NaN, not an exception.
     pole = s.curvature(0.5, 1.0)
     assert np.isnan(pole["k1"]) and np.isnan(s.normal(0.5, 1.0)).all()
