@@ -53,6 +53,7 @@ constexpr CommandId kViewFitOnOpen = 32908;
 constexpr CommandId kViewShaded = 32909;
 constexpr CommandId kViewControlNet = 32910;
 constexpr CommandId kViewGeometryPanel = 32911;
+constexpr CommandId kViewTrimBoundary = 32960;
 // View, Analysis: the maps (in this order), then the zebra's stripe count.
 constexpr CommandId kMapNone = 32912;
 constexpr CommandId kMapGaussian = 32913;
@@ -64,6 +65,20 @@ constexpr CommandId kMoreStripes = 32918;
 constexpr CommandId kFewerStripes = 32919;
 // View, Antialiasing: multisampled lines and edges.
 constexpr CommandId kViewAntialiasing = 32950;
+
+// Surface quality: the reference surface and its Deviation map (View, Analysis), the maps'
+// range, and what the view shows.
+constexpr CommandId kSetReference = 32971;
+constexpr CommandId kMapDeviation = 32972;
+constexpr CommandId kAnalysisRange = 32973;
+constexpr CommandId kViewControlPoints = 32974;
+constexpr CommandId kViewIsocurves = 32975;
+constexpr CommandId kViewCombs = 32976;
+constexpr CommandId kLongerCombs = 32977;
+constexpr CommandId kShorterCombs = 32978;
+constexpr CommandId kMapIsophotes = 32979;
+constexpr CommandId kMapHighlightLines = 32980;
+constexpr CommandId kMapReflectionLines = 32981;
 
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;
