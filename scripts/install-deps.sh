@@ -12,6 +12,7 @@ packages=(
     nlohmann-json3-dev
     clang libclang-rt-14-dev
     libocct-data-exchange-dev libtbb-dev
+    libeigen3-dev
 )
 
 missing=()
