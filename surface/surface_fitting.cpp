@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -24,6 +25,26 @@ using Lines = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
 
 std::string count(int n) {
     return std::to_string(n);
+}
+
+// Runs work(begin, end, part) over [0, n) in parts on threads, each part at least minimum
+// items long; returns the number of parts (1 runs on the calling thread).
+template <typename Work> int inParts(std::size_t n, std::size_t minimum, Work work) {
+    const std::size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min(cores, n / std::max<std::size_t>(minimum, 1)));
+    if (parts == 1) {
+        work(std::size_t{0}, n, 0);
+        return 1;
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < parts; ++t) {
+        threads.emplace_back(work, n * t / parts, n * (t + 1) / parts, static_cast<int>(t));
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return static_cast<int>(parts);
 }
 
 // Evaluates a surface of complete knot vectors (polynomial or rational) and its first
@@ -458,8 +479,8 @@ Lines transposeLines(const Lines& m) {
 // point reaches determined.
 bool solveScattered(const std::vector<Point3>& points, const std::vector<double>& us,
                     const std::vector<double>& vs, const KnotVector& U, const KnotVector& V, int pu,
-                    int pv, int nu, int nv, double smoothing, ControlGrid& out,
-                    std::string& reason) {
+                    int pv, int nu, int nv, double smoothing, ControlGrid& out, std::string& reason,
+                    const std::vector<double>* weights = nullptr) {
     const int hu = std::max(pu, 2), hv = std::max(pv, 2);
     const int wu = 2 * hu + 1, wv = 2 * hv + 1;
     const std::size_t unknowns = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv);
@@ -470,37 +491,67 @@ bool solveScattered(const std::vector<Point3>& points, const std::vector<double>
         return band[k * static_cast<std::size_t>(wu * wv) +
                     static_cast<std::size_t>((dj + hv) * wu + (di + hu))];
     };
-    BasisWorkspace wsU, wsV;
-    std::vector<double> Nu(static_cast<std::size_t>(pu + 1)), Nv(static_cast<std::size_t>(pv + 1));
-    std::vector<double> coefficient(static_cast<std::size_t>((pu + 1) * (pv + 1)));
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const int iu = basisRow(U, pu, nu, us[k], wsU, Nu.data());
-        const int iv = basisRow(V, pv, nv, vs[k], wsV, Nv.data());
-        for (int b = 0; b <= pv; ++b) {
-            for (int a = 0; a <= pu; ++a) {
-                coefficient[static_cast<std::size_t>(b * (pu + 1) + a)] =
-                    Nu[static_cast<std::size_t>(a)] * Nv[static_cast<std::size_t>(b)];
+    const std::size_t bandSize = band.size();
+    // Each part of the points sums into its own band; memory bounds the parts.
+    const std::size_t minimumPart =
+        std::max<std::size_t>(4000, points.size() * bandSize / (std::size_t{8} << 20));
+    std::vector<std::vector<double>> bands(8);
+    std::vector<Eigen::MatrixXd> rhss(8);
+    const int parts =
+        inParts(points.size(), minimumPart, [&](std::size_t begin, std::size_t end, int part) {
+            std::vector<double>& myBand = part == 0 ? band : bands[static_cast<std::size_t>(part)];
+            Eigen::MatrixXd& myRhs = part == 0 ? rhs : rhss[static_cast<std::size_t>(part)];
+            if (part != 0) {
+                myBand.assign(bandSize, 0.0);
+                myRhs = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(unknowns), 3);
             }
-        }
-        for (int b = 0; b <= pv; ++b) {
-            for (int a = 0; a <= pu; ++a) {
-                const double ca = coefficient[static_cast<std::size_t>(b * (pu + 1) + a)];
-                if (ca == 0.0) {
-                    continue;
+            BasisWorkspace wsU, wsV;
+            std::vector<double> Nu(static_cast<std::size_t>(pu + 1)),
+                Nv(static_cast<std::size_t>(pv + 1));
+            std::vector<double> coefficient(static_cast<std::size_t>((pu + 1) * (pv + 1)));
+            for (std::size_t k = begin; k < end; ++k) {
+                const int iu = basisRow(U, pu, nu, us[k], wsU, Nu.data());
+                const int iv = basisRow(V, pv, nv, vs[k], wsV, Nv.data());
+                const double w = weights != nullptr ? (*weights)[k] : 1.0;
+                for (int b = 0; b <= pv; ++b) {
+                    for (int a = 0; a <= pu; ++a) {
+                        coefficient[static_cast<std::size_t>(b * (pu + 1) + a)] =
+                            Nu[static_cast<std::size_t>(a)] * Nv[static_cast<std::size_t>(b)];
+                    }
                 }
-                const Eigen::Index row = static_cast<Eigen::Index>((iv + b) * nu + iu + a);
-                rhs(row, 0) += ca * points[k].x;
-                rhs(row, 1) += ca * points[k].y;
-                rhs(row, 2) += ca * points[k].z;
-                for (int d = 0; d <= pv; ++d) {
-                    for (int c = 0; c <= pu; ++c) {
-                        at(iu + a, iv + b, c - a, d - b) +=
-                            ca * coefficient[static_cast<std::size_t>(d * (pu + 1) + c)];
+                for (int b = 0; b <= pv; ++b) {
+                    for (int a = 0; a <= pu; ++a) {
+                        const double ca =
+                            w * coefficient[static_cast<std::size_t>(b * (pu + 1) + a)];
+                        if (ca == 0.0) {
+                            continue;
+                        }
+                        const std::size_t row = static_cast<std::size_t>((iv + b) * nu + iu + a);
+                        myRhs(static_cast<Eigen::Index>(row), 0) += ca * points[k].x;
+                        myRhs(static_cast<Eigen::Index>(row), 1) += ca * points[k].y;
+                        myRhs(static_cast<Eigen::Index>(row), 2) += ca * points[k].z;
+                        double* out = myBand.data() + row * static_cast<std::size_t>(wu * wv);
+                        for (int d = 0; d <= pv; ++d) {
+                            double* line =
+                                out + static_cast<std::size_t>((d - b + hv) * wu + (hu - a));
+                            const double* cd =
+                                coefficient.data() + static_cast<std::size_t>(d * (pu + 1));
+                            for (int c = 0; c <= pu; ++c) {
+                                line[c] += ca * cd[c];
+                            }
+                        }
                     }
                 }
             }
+        });
+    for (int part = 1; part < parts; ++part) {
+        const std::vector<double>& other = bands[static_cast<std::size_t>(part)];
+        for (std::size_t i = 0; i < bandSize; ++i) {
+            band[i] += other[i];
         }
+        rhs += rhss[static_cast<std::size_t>(part)];
     }
+    std::vector<std::vector<double>>().swap(bands);
     // Fairing: second differences along each row and each column of the net.
     double trace = 0.0;
     for (int j = 0; j < nv; ++j) {
@@ -584,14 +635,31 @@ struct Deviation {
 // Closest-point distances of the points from the surface, each searched from its parameters,
 // which are left at the closest points.
 Deviation projectPoints(const SurfaceFileData& s, const std::vector<Point3>& points,
-                        std::vector<double>& us, std::vector<double>& vs) {
-    PatchEvaluator e(s);
+                        std::vector<double>& us, std::vector<double>& vs,
+                        std::vector<double>* distances = nullptr) {
+    if (distances != nullptr) {
+        distances->resize(points.size());
+    }
+    std::vector<double> maxima(8, 0.0), sums(8, 0.0);
+    inParts(points.size(), 2000, [&](std::size_t begin, std::size_t end, int part) {
+        PatchEvaluator e(s);
+        double worst = 0.0, sum = 0.0;
+        for (std::size_t k = begin; k < end; ++k) {
+            const double dist = closestPoint(e, points[k], us[k], vs[k]);
+            worst = std::max(worst, dist);
+            sum += dist * dist;
+            if (distances != nullptr) {
+                (*distances)[k] = dist;
+            }
+        }
+        maxima[static_cast<std::size_t>(part)] = worst;
+        sums[static_cast<std::size_t>(part)] = sum;
+    });
     Deviation d;
     double sum = 0.0;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        const double dist = closestPoint(e, points[k], us[k], vs[k]);
-        d.max = std::max(d.max, dist);
-        sum += dist * dist;
+    for (std::size_t t = 0; t < maxima.size(); ++t) {
+        d.max = std::max(d.max, maxima[t]);
+        sum += sums[t];
     }
     d.rms = points.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(points.size()));
     return d;
@@ -753,6 +821,42 @@ bool approximateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
         ++result.rounds;
         if (small) {
             break;
+        }
+    }
+    // Lawson's reweighting toward the smallest maximum: each point's weight grows with its
+    // distance, so the largest deviations fall at some cost to the RMS; the fit with the
+    // smallest maximum is kept.
+    std::vector<double> weight(grid.points.size(), 1.0), distance;
+    projectPoints(result.surface, grid.points, us, vs, &distance);
+    int worse = 0;
+    for (int round = 0; round < options.minimaxRounds && worse < 2; ++round) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < weight.size(); ++k) {
+            weight[k] *= distance[k];
+            sum += weight[k];
+        }
+        if (!(sum > 0.0)) {
+            break;
+        }
+        const double mean = sum / static_cast<double>(weight.size());
+        for (double& w : weight) {
+            w = std::max(w / mean, 1e-3);
+        }
+        ControlGrid next;
+        if (!solveScattered(grid.points, us, vs, U, V, ou - 1, ov - 1, nu, nv, options.smoothing,
+                            next, reason, &weight)) {
+            break;
+        }
+        SurfaceFileData candidate = polynomialSurface(ou, ov, U, V, std::move(next));
+        std::vector<double> nus = us, nvs = vs;
+        const Deviation d = projectPoints(candidate, grid.points, nus, nvs, &distance);
+        ++result.rounds;
+        if (d.max < best.max) {
+            best = d;
+            result.surface = std::move(candidate);
+            worse = 0;
+        } else {
+            ++worse;
         }
     }
     reason.clear();

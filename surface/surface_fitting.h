@@ -37,6 +37,9 @@ struct FitOptions {
     double smoothing = 0.0;
     // Least squares of a grid: rounds of closest-point parameter correction after the plain fit.
     int correctionRounds = 4;
+    // Least squares of a grid: rounds of reweighting toward the smallest maximum deviation
+    // (Lawson's), after the corrections; the fit of the smallest maximum is kept.
+    int minimaxRounds = 6;
     // Scattered points: at most this many fits, each after a parameter correction, stopping
     // when the RMS falls by less than 1 %.
     int scatteredRounds = 5;
@@ -49,7 +52,7 @@ struct FitResult {
     // interpolation, at their closest points otherwise.
     double maxDeviation = 0.0;
     double rmsDeviation = 0.0;
-    // Fits solved after the first one (parameter corrections).
+    // Fits solved after the first one (parameter corrections and reweightings).
     int rounds = 0;
 };
 
@@ -63,7 +66,7 @@ bool interpolateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
 // Least squares of a grid into countU x countV control points (at least the orders, at most
 // the point counts a way): knots by averaging for approximation, the corners through the
 // corner points, rows then columns, then the parameters corrected by closest point and fitted
-// again while the maximum deviation falls.
+// again while the maximum deviation falls, then reweighted toward the smallest maximum.
 bool approximateGrid(const FitGrid& grid, const FitOptions& options, FitResult& result,
                      std::string& reason);
 

@@ -145,17 +145,17 @@ TEST(Fitting, LeastSquaresOfAPlaneGivesThePlaneBack) {
     }
 }
 
-TEST(Fitting, ParameterCorrectionNeverWorsensTheLeastSquares) {
+TEST(Fitting, CorrectionAndReweightingNeverWorsenTheLeastSquares) {
     const FitGrid g = sampleGrid(bicubic(), 60, 70);
     FitOptions o;
     o.countU = 8;
     o.countV = 7;
     o.correctionRounds = 0;
+    o.minimaxRounds = 0;
     FitResult plain, corrected;
     std::string reason;
     ASSERT_TRUE(approximateGrid(g, o, plain, reason)) << reason;
-    o.correctionRounds = 4;
-    ASSERT_TRUE(approximateGrid(g, o, corrected, reason)) << reason;
+    ASSERT_TRUE(approximateGrid(g, FitOptions{4, 4, 8, 7}, corrected, reason)) << reason;
     EXPECT_LE(corrected.maxDeviation, plain.maxDeviation);
     EXPECT_GT(plain.maxDeviation, 0.0);
     EXPECT_LE(corrected.rmsDeviation, corrected.maxDeviation);
