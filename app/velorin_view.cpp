@@ -14,6 +14,7 @@
 CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSetting, true)) {
     registerCommands();
     registerViewCommands();
+    registerFittingCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -163,6 +164,7 @@ void CVelorinView::drawScene() {
     drawShading();
     drawDisplayObjects(GL_RENDER);
     drawControlNet();
+    drawImportedPoints();
     drawTangentPatch();
     drawLegend();
     glFlush();
