@@ -99,7 +99,7 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("Elevate Degree...", kElevateDegree),
                               MenuItem::item("Remove Knot...", kRemoveKnot),
                               MenuItem::item("Refine...", kRefine),
-                              MenuItem::item("Rebuild...", kRebuild),
+                              MenuItem::item("Re&build...", kRebuild),
                               MenuItem::separator(),
                               MenuItem::item("Reverse U", kReverseU),
                               MenuItem::item("Reverse V", kReverseV),

@@ -56,9 +56,7 @@ void exchangeCount(platform::DataExchange& exchange, int id, int& value, const c
 std::string fitSummary(const FitResult& r) {
     const std::size_t u = r.surface.grid.empty() ? 0 : r.surface.grid[0].size();
     return "Max " + shortNumber(r.maxDeviation) + ", RMS " + shortNumber(r.rmsDeviation) + " (" +
-           std::to_string(u) + " x " + std::to_string(r.surface.grid.size()) +
-           " control points, orders " + std::to_string(r.surface.orderU) + " " +
-           std::to_string(r.surface.orderV) + ")";
+           std::to_string(u) + " x " + std::to_string(r.surface.grid.size()) + " points)";
 }
 
 const DialogTemplate& fitDialogTemplate() {
@@ -89,7 +87,7 @@ const DialogTemplate& fitDialogTemplate() {
             {id::kSmoothing, kEdit, "", 80, 112, 66, 14, kScroll},
             {kIdStatic, kLabel, "Deviation:", 12, 136, 64, 8, 0},
             {id::kSummary, kEdit, "", 80, 134, 168, 14, style::kReadOnly},
-            {id::kPreview, kButton, "Preview", 12, 160, 60, 14, 0},
+            {id::kPreview, kButton, "&Preview", 12, 160, 60, 14, 0},
             {kIdOk, kDefaultButton, "OK", 134, 160, 54, 14, 0},
             {kIdCancel, kButton, "Cancel", 194, 160, 54, 14, 0},
         },
@@ -118,7 +116,7 @@ const DialogTemplate& rebuildDialogTemplate() {
             {kIdStatic, kLabel, "(empty: the counts)", 152, 54, 100, 8, 0},
             {kIdStatic, kLabel, "Deviation:", 12, 78, 64, 8, 0},
             {id::kSummary, kEdit, "", 80, 76, 168, 14, style::kReadOnly},
-            {id::kPreview, kButton, "Preview", 12, 116, 60, 14, 0},
+            {id::kPreview, kButton, "&Preview", 12, 116, 60, 14, 0},
             {kIdOk, kDefaultButton, "OK", 134, 116, 54, 14, 0},
             {kIdCancel, kButton, "Cancel", 194, 116, 54, 14, 0},
         },
@@ -214,7 +212,9 @@ void FitDialog::exchangeData(platform::DataExchange& exchange) {
     method = shown;
     std::string reason;
     if (cloud == nullptr || !fit(reason)) {
-        exchange.fail(id::kMethod, "The points cannot be fitted: " + reason + ".");
+        // The counts are what a user changes first when a least-squares fit is refused.
+        exchange.fail(method == FitMethod::Interpolation ? id::kOrderU : id::kCountU,
+                      "The points cannot be fitted: " + reason + ".");
     }
 }
 

@@ -34,7 +34,7 @@ enum class FitMethod { Interpolation, LeastSquares, Scattered };
 const platform::DialogTemplate& fitDialogTemplate();
 const platform::DialogTemplate& rebuildDialogTemplate();
 
-// The deviation of a result in words: "Max 0.0012, RMS 0.0004 (12 x 10 control points)".
+// The deviation of a result in words: "Max 0.0012, RMS 0.0004 (12 x 10 points)".
 std::string fitSummary(const FitResult& result);
 
 // The caller sets `cloud` (kept by reference; it must outlive the dialog's runs). OK fits and
