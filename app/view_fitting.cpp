@@ -10,6 +10,9 @@
 #include "platform/message_box.h"
 #include "platform/progress_dialog.h"
 #include "render/point_draw.h"
+#include "render/view_fit.h"
+
+#include <GL/gl.h>
 
 #include <algorithm>
 
@@ -19,6 +22,8 @@ const char* const kPointFilter = "Point Files (*.xyz;*.csv;*.txt;*.pts)|*.xyz;*.
                                  "All Files (*)|*||";
 constexpr Rgb kPointColour{150, 150, 150};
 constexpr float kPointPixels = 4.0f;
+// The fraction of each half of the view that framing the points leaves free, as Fit does.
+constexpr double kFitMargin = 0.05;
 
 } // namespace
 
@@ -61,6 +66,20 @@ bool CVelorinView::importPoints(const std::string& path) {
     }
     m_importedPoints = std::move(reader.cloud);
     m_pointsShown = true;
+    // The points framed (with the surface, when there is one), as Open frames a surface.
+    if (m_fitOnOpen) {
+        EyeExtent extent(m_modelMatrix);
+        extent.add(m_importedPoints.points.data(), m_importedPoints.points.size());
+        if (m_surface.isUsable()) {
+            for (const std::vector<Point3>& row : m_surface.controlGrid()) {
+                extent.add(row.data(), row.size());
+            }
+        }
+        const auto [w, h, d] = viewHalfExtents();
+        m_modelMatrix = extent.fit(w, h, d, kFitMargin);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(m_modelMatrix.data());
+    }
     invalidate();
     return true;
 }

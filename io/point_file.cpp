@@ -88,6 +88,8 @@ bool PointFileReader::readText(const std::string& text) {
 
 bool PointFileReader::parse(LineSource& source) {
     LineSource::Line line;
+    constexpr std::size_t kSampleLines = 4096;
+    std::size_t lineBytes = 0;
     bool first = true;
     int rowCount = 0;
     int firstRowLine = 0;
@@ -159,6 +161,19 @@ bool PointFileReader::parse(LineSource& source) {
         }
         cloud.points.emplace_back(xyz[0], xyz[1], xyz[2]);
         ++rowCount;
+        lineBytes += text.size() + 1;
+        // Once the lines' length is known, room for the rest of the file at once: a growing
+        // vector would hold up to three times the points while it moves them.
+        if (cloud.points.size() == kSampleLines) {
+            std::uint64_t rest = 0;
+            if (source.remainingBytes(rest)) {
+                const double perLine = static_cast<double>(lineBytes) / kSampleLines;
+                const double more = 1.05 * static_cast<double>(rest) / perLine + 64.0;
+                if (more < 4e9) {
+                    cloud.points.reserve(cloud.points.size() + static_cast<std::size_t>(more));
+                }
+            }
+        }
     }
     if (!source.failure().empty()) {
         cancelled_ = source.cancelled();

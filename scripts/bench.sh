@@ -32,3 +32,7 @@ cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"
 "$build/bench/velorin-reader-bench"
 
 "$build/bench/velorin-bench-view" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+
+# Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
+cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
+"$build/bench/velorin-bench-fitting"
