@@ -55,7 +55,7 @@ platform::Menu makeMenuBar() {
                 MenuItem::separator(),
                 MenuItem::item("Sh&aded\tS", kViewShaded),
                 MenuItem::item("Control &Net\tN", kViewControlNet),
-                MenuItem::item("&Points", kViewPoints),
+                MenuItem::item("Po&ints", kViewPoints),
                 MenuItem::submenu("Anal&ysis",
                                   {
                                       MenuItem::item("&None", kMapNone),
@@ -99,13 +99,14 @@ platform::Menu makeMenuBar() {
                               MenuItem::item("Elevate Degree...", kElevateDegree),
                               MenuItem::item("Remove Knot...", kRemoveKnot),
                               MenuItem::item("Refine...", kRefine),
-                              MenuItem::item("Re&build...", kRebuild),
                               MenuItem::separator(),
                               MenuItem::item("Reverse U", kReverseU),
                               MenuItem::item("Reverse V", kReverseV),
                               MenuItem::item("Swap U and V", kSwapUV),
                               MenuItem::separator(),
                               MenuItem::item("Control Point...", kControlPoint),
+                              MenuItem::separator(),
+                              MenuItem::item("Re&build...", kRebuild),
                           }),
     };
 }
