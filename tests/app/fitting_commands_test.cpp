@@ -52,8 +52,7 @@ TEST_F(EditorTest, ImportPointsMakesTheFitANewDocumentAfterTheSaveQuestion) {
     EXPECT_NEAR(view().surface().pointAt(1, 1).z, std::sin(4.0) * std::cos(2.4), 1e-9);
     EXPECT_EQ(document().displayName(), "Untitled");
     EXPECT_TRUE(document().isModified());
-    EXPECT_EQ(frame().menuItemEnabled(ids::kViewPoints), std::optional<bool>(true));
-    run(ids::kViewPoints);
+    EXPECT_TRUE(run(ids::kViewPoints));
     EXPECT_FALSE(view().pointsShown());
 
     // A file that does not read says why and shows nothing new.
