@@ -117,9 +117,9 @@ platform::Menu makeMenuBar() {
                               MenuItem::separator(),
                               MenuItem::item("Control Point...", kControlPoint),
                               MenuItem::separator(),
-                              MenuItem::item("Set as Reference", kSetReference),
-                              MenuItem::separator(),
                               MenuItem::item("Re&build...", kRebuild),
+                              MenuItem::separator(),
+                              MenuItem::item("Set as Reference", kSetReference),
                           }),
     };
 }
