@@ -170,6 +170,7 @@ void CVelorinView::drawScene() {
     drawDisplayObjects(GL_RENDER);
     drawCombs();
     drawControlNet();
+    drawTrimBoundary();
     drawImportedPoints();
     drawTangentPatch();
     drawLegend();
