@@ -19,6 +19,7 @@ CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSettin
     registerQualityCommands();
     registerCombCommands();
     registerLightLineCommands();
+    registerFittingCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -195,6 +196,7 @@ void CVelorinView::drawScene() {
     drawCombs();
     drawControlNet();
     drawTrimBoundary();
+    drawImportedPoints();
     drawTangentPatch();
     drawLegend();
     glFlush();

@@ -51,3 +51,7 @@ fi
 cmake --build "$build" --target velorin-bench-antialias -j "$(nproc)"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/bench/velorin-bench-antialias" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+
+# Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
+cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
+"$build/bench/velorin-bench-fitting"
