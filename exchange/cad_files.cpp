@@ -2,6 +2,7 @@
 // every call guarded, the files printed by us with reals to the last digit.
 #include "exchange/cad_files.h"
 
+#include "exchange/cad_numbers.h"
 #include "exchange/cad_surface.h"
 #include "exchange/occt_support.h"
 
@@ -173,6 +174,9 @@ bool readFaces(XSControl_Reader& reader, const std::string& path, const char* fo
         return false;
     }
     error = damage(reader.WS(), format);
+    if (error.empty()) {
+        error = modelNumbersRefusal(model);
+    }
     if (!error.empty()) {
         return false;
     }
@@ -197,7 +201,8 @@ bool takeFace(const TopoDS_Face& face, int number, ImportResult& result) {
     bool trimmed = false;
     std::string reason;
     const Handle(Geom_BSplineSurface) surface = faceSurface(face, trimmed, reason);
-    if (surface.IsNull() || !fromGeomSurface(surface, result.data, reason)) {
+    if (surface.IsNull() || !fromGeomSurface(surface, result.data, reason) ||
+        !(reason = surfaceNumbersRefusal(result.data)).empty()) {
         result.error = "face " + std::to_string(number) + ": " + reason;
         return false;
     }

@@ -273,9 +273,9 @@ TopoDS_Face wholeFace(const Handle(Geom_BSplineSurface) & surface, std::string& 
     return face;
 }
 
-bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData& data,
-                     std::string& error) {
-    error.clear();
+namespace {
+
+void takeGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData& data) {
     Handle(Geom_BSplineSurface) surface = given;
     if (surface->IsUPeriodic() || surface->IsVPeriodic()) {
         surface = Handle(Geom_BSplineSurface)::DownCast(given->Copy());
@@ -315,7 +315,21 @@ bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData&
             }
         }
     }
-    return true;
+}
+
+} // namespace
+
+bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData& data,
+                     std::string& error) {
+    error.clear();
+    // Inside the guard: making a periodic surface non-periodic throws for some degrees.
+    std::string failure;
+    const bool ran = occt::guarded([&] { takeGeomSurface(given, data); }, failure);
+    if (!ran) {
+        data.clear();
+        error = "Open CASCADE cannot give the surface's B-spline: " + failure;
+    }
+    return ran;
 }
 
 Handle(Geom_BSplineSurface)

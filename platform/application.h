@@ -31,7 +31,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Runs handler from the event loop when the process receives SIGTERM or SIGHUP (a logout), then
+// Runs handler from the event loop when the process receives SIGTERM, SIGHUP (a logout) or SIGINT
+// (Ctrl+C in its terminal), then
 // ends the process as that signal would have. Modal loops run it too. An empty handler gives the
 // signals back their default meaning; set it so before the Application object goes.
 void setTerminationHandler(std::function<void()> handler);

@@ -56,6 +56,14 @@ int convert(const std::vector<std::string>& args) {
                 return convertUsage("--face takes a whole number from 1");
             }
             k += 1;
+        } else if (a == "--time-limit") {
+            int seconds = 0;
+            if (k + 1 >= args.size() ||
+                !parseCount(args[k + 1], "--time-limit", 1, 86400, seconds)) {
+                return convertUsage("--time-limit takes a whole number of seconds from 1 to 86400");
+            }
+            setTranslatorTimeLimit(seconds);
+            k += 1;
         } else if (a == "--to") {
             if (k + 1 >= args.size() || !(to = formatNamed(args[k + 1]))) {
                 return convertUsage("--to takes dat, step, stp, igs, iges, obj or stl");

@@ -6,7 +6,7 @@
 namespace tool {
 
 inline constexpr const char* kConvertSynopsis =
-    "convert IN OUT [--grid NU NV] [--face K] [--to FORMAT]";
+    "convert IN OUT [--grid NU NV] [--face K] [--to FORMAT] [--time-limit S]";
 inline constexpr const char* kConvertHelp =
     "      Reads IN (.dat, .step/.stp, .igs/.iges) and writes OUT in the format of its\n"
     "      extension (.dat, .step/.stp, .igs/.iges, .obj, .stl), in any letter case. STEP "
@@ -17,6 +17,8 @@ inline constexpr const char* kConvertHelp =
     "K-th\n"
     "      face of a STEP or IGES file (default: the first with a B-spline surface). OUT "
     "- writes\n"
-    "      to standard output in the format --to names (default dat; never binary STL).\n";
+    "      to standard output in the format --to names (default dat; never binary STL).\n"
+    "      STEP and IGES are read and written in a process apart, stopped after S seconds\n"
+    "      of CPU time (default 60) or at half the memory (at most 8 GiB).\n";
 
 } // namespace tool
