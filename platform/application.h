@@ -49,6 +49,8 @@ void keepLoadedLibrariesMapped();
 // by name ("View/FitOnOpen"); the fallback when it was never stored.
 bool storedFlag(const std::string& name, bool fallback);
 void storeFlag(const std::string& name, bool value);
+// A whole-number setting the same way; the fallback when it was never stored or is no number.
+int storedNumber(const std::string& name, int fallback);
 
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {
