@@ -180,6 +180,7 @@ bool readFaces(XSControl_Reader& reader, const std::string& path, const char* fo
     if (!error.empty()) {
         return false;
     }
+    keepSurfacesAsWritten(model);
     reader.TransferRoots(progress->range());
     if (progress->cancelled()) {
         error = "cancelled";

@@ -5,18 +5,20 @@
 #include <IGESGeom_BSplineCurve.hxx>
 #include <IGESGeom_BSplineSurface.hxx>
 #include <StepData_StepModel.hxx>
+#include <StepGeom_BSplineSurface.hxx>
 #include <StepGeom_BSplineSurfaceWithKnots.hxx>
 #include <StepGeom_BSplineSurfaceWithKnotsAndRationalBSplineSurface.hxx>
 #include <StepGeom_CartesianPoint.hxx>
 #include <StepGeom_RationalBSplineSurface.hxx>
 #include <TColStd_HArray1OfReal.hxx>
 #include <TColStd_HArray2OfReal.hxx>
+#include <TColgp_HArray2OfXYZ.hxx>
 #include <gp_Pnt.hxx>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -208,4 +210,49 @@ std::string surfaceNumbersRefusal(const SurfaceFileData& data) {
         }
     }
     return reason;
+}
+
+void keepSurfacesAsWritten(const Handle(Interface_InterfaceModel) & model) {
+    for (int n = 1; n <= model->NbEntities(); ++n) {
+        const Handle(Standard_Transient) entity = model->Value(n);
+        if (const Handle(StepGeom_BSplineSurface) step =
+                Handle(StepGeom_BSplineSurface)::DownCast(entity)) {
+            step->SetUClosed(StepData_LFalse);
+            step->SetVClosed(StepData_LFalse);
+            continue;
+        }
+        const Handle(IGESGeom_BSplineSurface) iges =
+            Handle(IGESGeom_BSplineSurface)::DownCast(entity);
+        if (iges.IsNull() || (!iges->IsClosedU() && !iges->IsClosedV() && !iges->IsPeriodicU() &&
+                              !iges->IsPeriodicV())) {
+            continue;
+        }
+        const int k1 = iges->UpperIndexU();
+        const int k2 = iges->UpperIndexV();
+        const int du = iges->DegreeU();
+        const int dv = iges->DegreeV();
+        const Handle(TColStd_HArray1OfReal) u =
+            new TColStd_HArray1OfReal(-du, -du + iges->NbKnotsU() - 1);
+        const Handle(TColStd_HArray1OfReal) v =
+            new TColStd_HArray1OfReal(-dv, -dv + iges->NbKnotsV() - 1);
+        for (int k = u->Lower(); k <= u->Upper(); ++k) {
+            u->SetValue(k, iges->KnotU(k));
+        }
+        for (int k = v->Lower(); k <= v->Upper(); ++k) {
+            v->SetValue(k, iges->KnotV(k));
+        }
+        const Handle(TColStd_HArray2OfReal) weights = new TColStd_HArray2OfReal(0, k1, 0, k2);
+        const Handle(TColgp_HArray2OfXYZ) poles = new TColgp_HArray2OfXYZ(0, k1, 0, k2);
+        for (int i = 0; i <= k1; ++i) {
+            for (int j = 0; j <= k2; ++j) {
+                weights->SetValue(i, j, iges->Weight(i, j));
+                poles->SetValue(i, j, iges->Pole(i, j).XYZ());
+            }
+        }
+        const int form = iges->FormNumber();
+        iges->Init(k1, k2, du, dv, Standard_False, Standard_False, iges->IsPolynomial(true),
+                   Standard_False, Standard_False, u, v, weights, poles, iges->UMin(), iges->UMax(),
+                   iges->VMin(), iges->VMax());
+        iges->SetFormNumber(form);
+    }
 }

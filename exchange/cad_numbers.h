@@ -17,3 +17,9 @@ std::string modelNumbersRefusal(const Handle(Interface_InterfaceModel) & model);
 // The same of a surface as taken: every control point, knot and weight finite, weights above 0,
 // knots that never decrease.
 std::string surfaceNumbersRefusal(const SurfaceFileData& data);
+
+// Makes every B-spline surface of the model read as its file writes it: the translator would
+// otherwise make a surface that closes on itself periodic, and give it back with knots other
+// than the file's (0 0 0 ... 1 1 1 as -0.25 0 0 ... 1 1 1.25). The closed and periodic flags
+// are cleared; knots, weights and control points stay as they are.
+void keepSurfacesAsWritten(const Handle(Interface_InterfaceModel) & model);

@@ -133,7 +133,7 @@ std::string readBack(const SurfaceFileData& data, ExchangeFormat format, const s
     const std::string differs = difference(data, back.data);
     if (!differs.empty()) {
         return "its own import would read the " + name + " file back with other values (" +
-               differs + ": numbers beyond what the format holds)";
+               differs + ")";
     }
     return {};
 }
