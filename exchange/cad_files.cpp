@@ -4,6 +4,7 @@
 
 #include "exchange/cad_numbers.h"
 #include "exchange/cad_surface.h"
+#include "exchange/iges_weights.h"
 #include "exchange/occt_support.h"
 
 #include <APIHeaderSection_MakeHeader.hxx>
@@ -247,6 +248,14 @@ bool encodeCadFile(const SurfaceFileData& data, ExchangeFormat format, const Exp
 ImportResult importCadFile(const std::string& path, ExchangeFormat format,
                            const ImportOptions& options) {
     ImportResult result;
+    // IGES weights as the file writes them: the translator would quietly replace some.
+    const std::vector<IgesSurfaceWeights> igesWeights = format == ExchangeFormat::Iges
+                                                            ? igesSurfaceWeights(path)
+                                                            : std::vector<IgesSurfaceWeights>{};
+    result.error = igesWeightsRefusal(igesWeights);
+    if (!result.error.empty()) {
+        return result;
+    }
     const Handle(occt::ProgressBridge) progress = new occt::ProgressBridge(options.progress);
     const char* name = formatName(format);
     std::vector<TopoDS_Face> faces;
@@ -302,6 +311,7 @@ ImportResult importCadFile(const std::string& path, ExchangeFormat format,
         result.data.clear();
         return result;
     }
+    restoreIgesWeights(igesWeights, result.data);
     result.error.clear();
     if (result.faceCount > 1) {
         result.warnings.push_back("the file holds " + std::to_string(result.faceCount) +
