@@ -36,6 +36,13 @@ unsigned long long defaultAddressSpace() {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
+#define VELORIN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELORIN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef VELORIN_ADDRESS_SANITIZER
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
