@@ -86,6 +86,7 @@ xdotool key i
 type_path Open "$work/crash.igs"
 translators() { pgrep -P "$vpid" -f velorin-translator | wc -l; }
 no_translator() { [ "$(translators)" -eq 0 ]; }
+not() { ! "$@"; }
 # The progress window may show first, while the translator still runs.
 until_true 100 no_translator || fail "the crashing translator does not end"
 sleep 0.5
@@ -132,10 +133,32 @@ expect_title "work.dat - Velorin"
 [ "$("$tool" check "$work/work.dat")" = ok ] || fail "the saved file does not check"
 cmp -s "$work/work.dat" "$examples/saddle.dat" && fail "Save did not write the moved point"
 echo "ok: the surface is edited and saved after both imports"
-xdotool key ctrl+q
-until_true 50 gone "work.dat - Velorin" || fail "the editor did not exit"
-wait "$vpid" 2>/dev/null
+
+# ---- SIGTERM while the translator works: the child ends, the recovery copy is written ----
+step=term-during-import
+shot edited-again
+drag_point edited-again first
+expect_title "work.dat* - Velorin"
+xdotool key alt+f
+sleep 0.3
+xdotool key i
+box=$(window Velorin) || fail "Import did not ask about the changes"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Tab space
+type_path Open "$work/hang.step"
+working() { [ "$(translators)" -eq 1 ]; }
+until_true 50 working || fail "no translator process is working"
+window Velorin >/dev/null || fail "no progress window appeared"
+kill -TERM "$vpid"
+wait "$vpid"
+status=$?
 vpid=
+[ "$status" -eq 143 ] || fail "the editor ended with status $status, not as SIGTERM ends it"
+left() { pgrep -f "velorin-translator import step $work/hang.step" >/dev/null; }
+until_true 25 not left || fail "the translator outlived the editor"
+copies=$(ls "$work/state/velorin/recovery/"*.dat 2>/dev/null | wc -l)
+[ "$copies" -eq 1 ] || fail "SIGTERM left $copies recovery copies, not 1"
+echo "ok: SIGTERM during an import ends the translator and the editor, and writes the recovery copy"
 
 # ---- a recovery folder another user prepared: nothing offered, nothing written ----
 step=planted-recovery
