@@ -6,8 +6,10 @@
 
 #include "io/surface_file_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -116,6 +118,49 @@ std::string difference(const SurfaceFileData& a, const SurfaceFileData& b) {
     return {};
 }
 
+// Why a file of data may not come back, where something stands out: a surface smaller than the
+// tolerance the exchange works to, or numbers whose exponents the format's readers do not take.
+std::string likelyCause(const SurfaceFileData& data) {
+    double extent = 0.0;
+    double odd = 0.0;
+    const auto note = [&odd](double x) {
+        const double a = std::fabs(x);
+        if (odd == 0.0 && (a >= 1e100 || (a > 0.0 && a < 1e-99))) {
+            odd = x;
+        }
+    };
+    for (const std::vector<Point3>& row : data.grid) {
+        for (const Point3& p : row) {
+            const Point3& o = data.grid[0][0];
+            extent = std::max(
+                {extent, std::fabs(p.x - o.x), std::fabs(p.y - o.y), std::fabs(p.z - o.z)});
+            note(p.x);
+            note(p.y);
+            note(p.z);
+        }
+    }
+    for (const KnotVector* knots : {&data.knotsU, &data.knotsV}) {
+        for (double k : *knots) {
+            note(k);
+        }
+    }
+    for (const std::vector<double>& row : data.weights) {
+        for (double w : row) {
+            note(w);
+        }
+    }
+    if (odd != 0.0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", odd);
+        return std::string("it holds numbers beyond what the format's readers take (such as ") +
+               text + ")";
+    }
+    if (extent < 1e-6) {
+        return "the surface is smaller than the exchange tolerance (1e-7 mm)";
+    }
+    return {};
+}
+
 // The bytes read back as the translator's import would read a file of them.
 std::string readBack(const SurfaceFileData& data, ExchangeFormat format, const std::string& bytes) {
     const std::string name = formatName(format);
@@ -127,12 +172,15 @@ std::string readBack(const SurfaceFileData& data, ExchangeFormat format, const s
     const ImportResult back =
         importCadFile("/proc/self/fd/" + std::to_string(fd), format, ImportOptions{});
     ::close(fd);
+    const std::string cause = likelyCause(data);
+    const std::string lead = cause.empty() ? std::string() : cause + ": ";
     if (!back.ok) {
-        return "its own import would not read the " + name + " file back (" + back.error + ")";
+        return lead + "its own import would not read the " + name + " file back (" + back.error +
+               ")";
     }
     const std::string differs = difference(data, back.data);
     if (!differs.empty()) {
-        return "its own import would read the " + name + " file back with other values (" +
+        return lead + "its own import would read the " + name + " file back with other values (" +
                differs + ")";
     }
     return {};

@@ -116,3 +116,25 @@ TEST(HostileCadRoundTrip, AClosedTubeKeepsItsClampedKnots) {
     }
     fs::remove_all(folder);
 }
+
+// An export its own import would not read back is refused before anything is written.
+TEST(HostileCadExport, WhatWouldNotReadBackIsRefusedAndNothingWritten) {
+    const fs::path folder = freshFolder("export");
+    const std::string tiny = "2 2\nu_knots[4] = 0 0 1 1\nv_knots[4] = 0 0 1 1\npoints[2][2] =\n"
+                             "0 0 0\n1e-300 0 0\n\n0 1e-300 0\n1e-300 1e-300 1e-300\n";
+    const std::string hugeKnots = "2 2\nu_knots[4] = 0 0 1e300 1e300\nv_knots[4] = 0 0 1 1\n"
+                                  "points[2][2] =\n0 0 0\n1 0 0\n\n0 1 0\n1 1 1\n";
+    for (const std::string& text : {tiny, hugeKnots}) {
+        writeText(folder / "in.dat", text);
+        const Result result = runTool("convert " + quoted(folder / "in.dat") + " " +
+                                      quoted(folder / "out.step") + " 2>&1");
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.out.find("the surface cannot be exported as STEP: it holds numbers "
+                                  "beyond what the format's readers take"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_FALSE(fs::exists(folder / "out.step"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    fs::remove_all(folder);
+}
