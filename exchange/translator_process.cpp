@@ -173,8 +173,10 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
         return result;
     }
     if (pid == 0) {
-        // Ends with its caller, whatever ends that.
+        // Ends with its caller, whatever ends that; a group of its own, so that ending it ends
+        // anything it started, and a terminal's Ctrl+C goes to the caller, who decides.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::setpgid(0, 0);
         if (::getppid() != parent) {
             ::_exit(127);
         }
@@ -274,6 +276,7 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
     closeFd(in);
     closeFd(out);
     if (result.cancelled || stoppedForTime) {
+        ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
     }
     int status = 0;

@@ -127,7 +127,7 @@ TEST_F(TranslatorProcess, EachEarlyEndIsSaidAsWhatHappened) {
 }
 
 TEST_F(TranslatorProcess, CancelEndsTheChildAtOnce) {
-    child("sleep 30");
+    child("sleep 30 & wait");
     const auto started = std::chrono::steady_clock::now();
     int asked = 0;
     const translator::Run result = run([&](double) { return ++asked < 3; });
