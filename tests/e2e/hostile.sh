@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Hostile files and another user, on the real editor: Import of a STEP or IGES file that crashes
 # the translator and of one that keeps it working (Cancel after 2 s) leaves the editor and its
-# surface as they were, and the surface is then edited and saved; a recovery folder prepared by
-# another user is neither offered nor written.
+# surface as they were, and the surface is then edited and saved; SIGINT during an import ends
+# the translator and writes the recovery copy; a recovery folder prepared by another user is
+# neither offered nor written.
 #
 # usage: hostile.sh VELORIN VELORIN_TOOL [FOLDER_FOR_FAILED_SCREENSHOTS]
 set -uo pipefail
@@ -134,8 +135,9 @@ expect_title "work.dat - Velorin"
 cmp -s "$work/work.dat" "$examples/saddle.dat" && fail "Save did not write the moved point"
 echo "ok: the surface is edited and saved after both imports"
 
-# ---- SIGTERM while the translator works: the child ends, the recovery copy is written ----
-step=term-during-import
+# ---- SIGINT (Ctrl+C in its terminal) while the translator works: the child ends, and the
+# recovery copy is written as SIGTERM writes it ----
+step=interrupt-during-import
 shot edited-again
 drag_point edited-again first
 expect_title "work.dat* - Velorin"
@@ -149,16 +151,16 @@ type_path Open "$work/hang.step"
 working() { [ "$(translators)" -eq 1 ]; }
 until_true 50 working || fail "no translator process is working"
 window Velorin >/dev/null || fail "no progress window appeared"
-kill -TERM "$vpid"
+kill -INT "$vpid"
 wait "$vpid"
 status=$?
 vpid=
-[ "$status" -eq 143 ] || fail "the editor ended with status $status, not as SIGTERM ends it"
+[ "$status" -eq 130 ] || fail "the editor ended with status $status, not as SIGINT ends it"
 left() { pgrep -f "velorin-translator import step $work/hang.step" >/dev/null; }
 until_true 25 not left || fail "the translator outlived the editor"
 copies=$(ls "$work/state/velorin/recovery/"*.dat 2>/dev/null | wc -l)
-[ "$copies" -eq 1 ] || fail "SIGTERM left $copies recovery copies, not 1"
-echo "ok: SIGTERM during an import ends the translator and the editor, and writes the recovery copy"
+[ "$copies" -eq 1 ] || fail "SIGINT left $copies recovery copies, not 1"
+echo "ok: SIGINT during an import ends the translator and the editor, and writes the recovery copy"
 
 # ---- a recovery folder another user prepared: nothing offered, nothing written ----
 step=planted-recovery
