@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -15,25 +16,41 @@ std::string number(double value) {
     return std::string(buffer, result.ptr);
 }
 
-// An IGES real: digits with E or D exponents; false for anything else.
-bool parseReal(std::string text, double& value) {
+// An IGES real: digits with E or D exponents, blanks around; false for anything else.
+bool parseReal(std::string_view text, double& value) {
     while (!text.empty() && text.front() == ' ') {
-        text.erase(0, 1);
+        text.remove_prefix(1);
     }
     while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
+        text.remove_suffix(1);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
     }
     if (text.empty()) {
         return false;
     }
-    for (char& c : text) {
+    const char* end = text.data() + text.size();
+    const std::from_chars_result r = std::from_chars(text.data(), end, value);
+    if (r.ec == std::errc() && r.ptr == end) {
+        return true;
+    }
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond a double: strtod gives the infinity or 0 the translator would read.
+        const std::string copy(text);
+        value = std::strtod(copy.c_str(), nullptr);
+        return true;
+    }
+    if (text.find_first_of("Dd") == std::string_view::npos) {
+        return false;
+    }
+    std::string copy(text);
+    for (char& c : copy) {
         if (c == 'D' || c == 'd') {
             c = 'E';
         }
     }
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
+    return parseReal(copy, value);
 }
 
 bool sameBits(double a, double b) {
@@ -75,34 +92,28 @@ std::vector<IgesSurfaceWeights> igesSurfaceWeights(const std::string& path) {
             }
         } else if (section == 'P') {
             const int entry = std::atoi(line.substr(64, 8).c_str());
-            if (entry > 0) {
-                parameters[entry] += line.substr(0, 64);
+            const auto type = types.find(entry);
+            if (type != types.end() && type->second == 128) {
+                parameters[entry].append(line, 0, 64);
             }
         }
     }
     for (const auto& [entry, text] : parameters) {
-        if (types.count(entry) == 0 || types[entry] != 128) {
-            continue;
-        }
-        std::vector<std::string> fields;
-        std::string field;
-        for (char c : text.substr(0, text.find(recordDelimiter))) {
-            if (c == parameterDelimiter) {
-                fields.push_back(field);
-                field.clear();
-            } else {
-                field += c;
-            }
-        }
-        fields.push_back(field);
+        const std::string_view record =
+            std::string_view(text).substr(0, text.find(recordDelimiter));
         std::vector<double> values;
-        for (const std::string& f : fields) {
+        for (std::size_t from = 0; from <= record.size();) {
+            std::size_t to = record.find(parameterDelimiter, from);
+            if (to == std::string_view::npos) {
+                to = record.size();
+            }
             double v = 0.0;
-            if (!parseReal(f, v)) {
+            if (!parseReal(record.substr(from, to - from), v)) {
                 values.clear();
                 break;
             }
             values.push_back(v);
+            from = to + 1;
         }
         if (values.size() < 10) {
             continue;
