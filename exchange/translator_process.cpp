@@ -89,7 +89,7 @@ TranslatorLimits translatorLimits() {
     TranslatorLimits limits;
     limits.seconds = timeLimit.load();
     limits.addressSpace = defaultAddressSpace();
-    limits.stack = 256ULL << 20;
+    limits.stack = 64ULL << 20;
     return limits;
 }
 
