@@ -129,8 +129,9 @@ int convert(const std::vector<std::string>& args) {
     }
 
     const BSplineSurface surface(std::move(data));
-    if (*format != ExchangeFormat::Dat && !surface.isUsable()) {
-        std::cerr << in << ": reads, but cannot be drawn, so cannot be written as "
+    if (const std::string why = undrawableReason(surface);
+        *format != ExchangeFormat::Dat && !why.empty()) {
+        std::cerr << in << ": reads, but cannot be drawn (" << why << "), so cannot be written as "
                   << formatName(*format) << "\n";
         return kUndrawable;
     }

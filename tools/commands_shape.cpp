@@ -77,9 +77,8 @@ template <class Change> int changeSurface(const Arguments& a, Change change, boo
         return kFailed;
     }
     BSplineSurface surface(std::move(reader.data));
-    if (drawable && !surface.isUsable()) {
-        std::cerr << a.positional[0] << ": reads, but cannot be drawn: " << surface.unusableReason()
-                  << "\n";
+    if (const std::string why = undrawableReason(surface); drawable && !why.empty()) {
+        std::cerr << a.positional[0] << ": reads, but cannot be drawn: " << why << "\n";
         return kUndrawable;
     }
     std::string reason;
