@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,7 +157,10 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
 
     int toChild[2] = {-1, -1};
     int fromChild[2] = {-1, -1};
-    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
+    // The input goes through a socket, written with MSG_NOSIGNAL: a child that ends before it
+    // has read everything must not take its caller down with SIGPIPE.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toChild) != 0 ||
+        ::pipe2(fromChild, O_CLOEXEC) != 0) {
         result.failure = std::string("the translator cannot be started: ") + std::strerror(errno);
         closeFd(toChild[0]);
         closeFd(toChild[1]);
@@ -232,7 +236,8 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
             break;
         }
         if (in >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-            const ssize_t n = ::write(in, input.data() + written, input.size() - written);
+            const ssize_t n = ::send(in, input.data() + written, input.size() - written,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
                 written += static_cast<std::size_t>(n);
             }

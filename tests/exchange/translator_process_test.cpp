@@ -126,6 +126,17 @@ TEST_F(TranslatorProcess, EachEarlyEndIsSaidAsWhatHappened) {
     }
 }
 
+// A child that ends before it has read its input (a surface of many megabytes) leaves its caller
+// standing: no SIGPIPE.
+TEST_F(TranslatorProcess, AChildThatEndsWithoutReadingItsInputIsSaid) {
+    child("exit 3");
+    const translator::Run result =
+        translator::run({"export", "step"}, std::string(20 << 20, 'x'), {}, "nothing was written");
+    EXPECT_FALSE(result.replied);
+    EXPECT_EQ(result.failure,
+              "the translator ended without an answer (exit status 3); nothing was written");
+}
+
 TEST_F(TranslatorProcess, CancelEndsTheChildAtOnce) {
     child("sleep 30 & wait");
     const auto started = std::chrono::steady_clock::now();
