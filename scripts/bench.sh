@@ -34,3 +34,9 @@ cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"
 "$build/bench/velorin-bench-view" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 "$build/bench/velorin-bench-quality" --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true "$@"
+
+# The Python module against the C++ evaluations it calls and SciPy's FITPACK, in one run.
+if cmake --build "$build" --target velorin_python velorin-python-floor -j "$(nproc)" 2>/dev/null; then
+    python=$(sed -n 's/^Python_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
+    "${python:-python3}" bench/python_bench.py "$build"
+fi
