@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -288,6 +289,11 @@ inline const std::vector<CadCase>& cases() {
           "the STEP file holds no surface", "is damaged"}},
     };
     return all;
+}
+
+// Test names and failure messages show the case by its name.
+inline void PrintTo(const CadCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 // The case's refusal names one of its messages.
