@@ -169,6 +169,7 @@ void CVelorinView::drawScene() {
     drawDisplayObjects(GL_RENDER);
     drawCombs();
     drawControlNet();
+    drawTrimBoundary();
     drawTangentPatch();
     drawLegend();
     glFlush();

@@ -200,6 +200,18 @@ int runImport(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+int runFaces(const std::vector<std::string>& arguments) {
+    std::string path;
+    ExchangeFormat format = ExchangeFormat::Step;
+    std::string error;
+    if (!parseFacesArguments(arguments, path, format, error)) {
+        std::fprintf(stderr, "velorin-translator: %s\n", error.c_str());
+        return 2;
+    }
+    writeAll(replyFd, encodeReply(faceListReply(listCadFaces(path, format, progressLines()))));
+    return 0;
+}
+
 int runExport(const std::vector<std::string>& arguments) {
     ExchangeFormat format = ExchangeFormat::Step;
     ExportOptions options;
@@ -250,8 +262,13 @@ int childMain(int argc, char** argv) {
     if (!arguments.empty() && arguments[0] == "export") {
         return runExport(arguments);
     }
+    if (!arguments.empty() && arguments[0] == "faces") {
+        return runFaces(arguments);
+    }
     std::fprintf(stderr,
-                 "usage: velorin-translator import step|iges PATH [--face K]\n"
+                 "usage: velorin-translator import step|iges PATH [--face K] [--tolerance T] "
+                 "[--exact]\n"
+                 "       velorin-translator faces step|iges PATH\n"
                  "       velorin-translator export step|iges [--name NAME] < SURFACE.dat\n");
     return 2;
 }

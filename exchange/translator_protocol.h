@@ -43,6 +43,13 @@ Reply importReply(const ImportResult& result);
 // The result of a reply; a surface text that does not read is an error.
 ImportResult importResultOf(const Reply& reply);
 
+// The faces listing: "faces FORMAT PATH".
+std::vector<std::string> facesArguments(const std::string& path, ExchangeFormat format);
+bool parseFacesArguments(const std::vector<std::string>& arguments, std::string& path,
+                         ExchangeFormat& format, std::string& error);
+Reply faceListReply(const FaceList& list);
+FaceList faceListOf(const Reply& reply);
+
 // Export: "export FORMAT" and the options; the surface's ".dat" text is the child's input.
 std::vector<std::string> exportArguments(ExchangeFormat format, const ExportOptions& options);
 bool parseExportArguments(const std::vector<std::string>& arguments, ExchangeFormat& format,

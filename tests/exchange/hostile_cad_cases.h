@@ -213,7 +213,8 @@ inline const std::vector<CadCase>& cases() {
              iges.parameters[1] = "144,3,1,0," + std::to_string(onSurface) + ";";
              return iges.text();
          },
-         {"the translator crashed on this file (segmentation fault); nothing was imported",
+         // Its listing of faces or its import, whichever the caller runs first.
+         {"the translator crashed on this file (segmentation fault)",
           "the translator ended without an answer"}},
         {"DeepNesting",
          ".step",
@@ -244,7 +245,7 @@ inline const std::vector<CadCase>& cases() {
              iges.setFields(entry, fields);
              return iges.text();
          },
-         {"the IGES file is damaged", "of memory; it was stopped"}},
+         {"the IGES file is damaged", "of memory; it was stopped", "the IGES translator failed"}},
         {"CoordinateOf1e309",
          ".step",
          [](const Bases& b) { return centrePointWith(b.saddleStep, "1.E309"); },
