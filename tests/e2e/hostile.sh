@@ -88,11 +88,16 @@ type_path Open "$work/crash.igs"
 translators() { pgrep -P "$vpid" -f velorin-translator | wc -l; }
 no_translator() { [ "$(translators)" -eq 0 ]; }
 not() { ! "$@"; }
-# The progress window may show first, while the translator still runs.
+# The progress window may show first, while the translator still runs; the message box is the
+# one with the orange warning sign.
 until_true 100 no_translator || fail "the crashing translator does not end"
-sleep 0.5
+warning_shown() {
+    shot crash-message
+    [ "$(convert "$work/crash-message.png" -fx 'r > 0.8 && g > 0.35 && g < 0.7 && b < 0.25' \
+        -format '%[fx:round(mean*w*h)]' info:)" -gt 30 ]
+}
+until_true 100 warning_shown || fail "no message about the crashing file"
 box=$(window Velorin) || fail "no message about the crashing file"
-shot crash-message
 xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key Return
 until_true 50 gone Velorin || fail "the message did not close"
@@ -189,7 +194,8 @@ focus_main
 xdotool key ctrl+o
 type_path Open "$work/work.dat"
 expect_title "work.dat - Velorin"
-shot planted-open
+points_shown() { shot planted-open && [ "$(blobs planted-open | wc -l)" -gt 0 ]; }
+until_true 50 points_shown || fail "work.dat shows no control points"
 drag_point planted-open first
 expect_title "work.dat* - Velorin"
 sleep 2
