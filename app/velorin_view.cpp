@@ -17,6 +17,7 @@ CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSettin
     registerQualityCommands();
     registerCombCommands();
     registerLightLineCommands();
+    registerFittingCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -170,6 +171,7 @@ void CVelorinView::drawScene() {
     drawCombs();
     drawControlNet();
     drawTrimBoundary();
+    drawImportedPoints();
     drawTangentPatch();
     drawLegend();
     glFlush();

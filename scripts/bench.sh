@@ -44,3 +44,7 @@ if cmake --build "$build" --target velorin_python velorin-python-floor -j "$(npr
     python=$(sed -n 's/^Python_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
     "${python:-python3}" bench/python_bench.py "$build"
 fi
+
+# Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
+cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
+"$build/bench/velorin-bench-fitting"
