@@ -97,10 +97,16 @@ warning_shown() {
         -format '%[fx:round(mean*w*h)]' info:)" -gt 30 ]
 }
 until_true 100 warning_shown || fail "no message about the crashing file"
-box=$(window Velorin) || fail "no message about the crashing file"
-xdotool windowfocus --sync "$box" 2>/dev/null
-xdotool key Return
-until_true 50 gone Velorin || fail "the message did not close"
+# Return on every window of that name: a progress window on its way out may still be listed.
+close_message() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^Velorin\$" 2>/dev/null); do
+        xdotool windowfocus --sync "$id" 2>/dev/null && xdotool key Return
+    done
+    sleep 0.3
+    gone Velorin
+}
+until_true 25 close_message || fail "the message did not close"
 focus_main
 kill -0 "$vpid" 2>/dev/null || fail "the editor died with the translator"
 expect_title "work.dat - Velorin"
