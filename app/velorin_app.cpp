@@ -5,6 +5,7 @@
 #include "app/about_dlg.h"
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "exchange/exchange.h"
 #include "platform/application.h"
 #include "platform/gl_window.h"
 #include "platform/message_box.h"
@@ -43,6 +44,8 @@ bool CVelorinApp::InitInstance(platform::Application& application,
     // The window's buffers are chosen when it is made: with samples only when it starts smooth.
     constexpr int kSamples = 4;
     platform::setViewSamples(CVelorinView::startsAntialiased() ? kSamples : 0);
+    // The CPU time the STEP and IGES translator may take on one file before it is stopped.
+    setTranslatorTimeLimit(platform::storedNumber("Exchange/TranslatorTimeLimit", 60));
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->OnCreate()) {
         return false;

@@ -57,7 +57,7 @@ Termination& termination() {
     return instance;
 }
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 } // namespace
 
@@ -193,7 +193,7 @@ void storeFlag(const std::string& name, bool value) {
 int storedNumber(const std::string& name, int fallback) {
     QSettings settings;
     bool ok = false;
-    const int value = settings.value(QString::fromStdString(name)).toInt(&ok);
+    const int value = settings.value(QString::fromStdString(name), fallback).toInt(&ok);
     return ok ? value : fallback;
 }
 
