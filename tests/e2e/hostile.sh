@@ -84,7 +84,7 @@ focus_main
 xdotool key alt+f
 sleep 0.3
 xdotool key i
-type_path Open "$work/crash.igs"
+type_path Import "$work/crash.igs"
 translators() { pgrep -P "$vpid" -f velorin-translator | wc -l; }
 no_translator() { [ "$(translators)" -eq 0 ]; }
 not() { ! "$@"; }
@@ -121,7 +121,7 @@ step=import-hang
 xdotool key alt+f
 sleep 0.3
 xdotool key i
-type_path Open "$work/hang.step"
+type_path Import "$work/hang.step"
 progress=$(window Velorin) || fail "no progress window appeared"
 sleep 2
 [ "$(translators)" -eq 1 ] || fail "no translator process is working"
@@ -158,7 +158,7 @@ xdotool key i
 box=$(window Velorin) || fail "Import did not ask about the changes"
 xdotool windowfocus --sync "$box" 2>/dev/null
 xdotool key Tab space
-type_path Open "$work/hang.step"
+type_path Import "$work/hang.step"
 working() { [ "$(translators)" -eq 1 ]; }
 until_true 50 working || fail "no translator process is working"
 window Velorin >/dev/null || fail "no progress window appeared"
