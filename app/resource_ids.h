@@ -95,6 +95,22 @@ constexpr CommandId kReverseV = 32835;
 constexpr CommandId kSwapUV = 32836;
 constexpr CommandId kControlPoint = 32837;
 
+// Edit menu: the control-point selection and how a drag moves it.
+constexpr CommandId kSelectAll = 32950;
+constexpr CommandId kSelectNone = 32951;
+constexpr CommandId kInvertSelection = 32952;
+constexpr CommandId kSelectRows = 32953;
+constexpr CommandId kSelectColumns = 32954;
+constexpr CommandId kGrowSelection = 32955;
+constexpr CommandId kShrinkSelection = 32956;
+constexpr CommandId kMoveAlongView = 32957;
+constexpr CommandId kMoveAlongX = 32958;
+constexpr CommandId kMoveAlongY = 32959;
+constexpr CommandId kMoveAlongZ = 32960;
+constexpr CommandId kMoveAlongNormal = 32961;
+constexpr CommandId kSoftMove = 32962;
+constexpr CommandId kTransform = 32963;
+
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;
 constexpr unsigned kIdleMessage = 57345;

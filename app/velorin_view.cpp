@@ -65,10 +65,13 @@ void CVelorinView::registerCommands() {
     on(kControlPoint, [this] { OnControlPoint(); });
     on(kStartAnimation, [this] { OnStartAnimation(); });
     on(kStopAnimation, [this] { OnStopAnimation(); });
+    registerSelectionCommands();
 }
 
 void CVelorinView::invalidate() {
     if (m_window) {
+        // The selection's colours go with every change, not only with the next paint.
+        showSelection();
         m_window->repaint();
         updateGeometryPanel();
     }
@@ -161,10 +164,12 @@ void CVelorinView::onPaint() {
 void CVelorinView::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawShading();
+    showSelection();
     drawDisplayObjects(GL_RENDER);
     drawControlNet();
     drawTangentPatch();
     drawLegend();
+    drawSelectionBand();
     glFlush();
 }
 
@@ -205,6 +210,11 @@ void CVelorinView::drawTangentPatch() {
 
 void CVelorinView::resetView() {
     m_surface.reset();
+    // Another surface, or none: nothing of it is selected.
+    m_selection = PointSelection();
+    m_selectionDrag.reset();
+    m_band.reset();
+    m_nudgeStep = nullptr;
     freeAllDisplayObjects();
     invalidate();
 }

@@ -7,6 +7,7 @@
 #include "dialogs/elevate_degree_dlg.h"
 #include "dialogs/globals_dlg.h"
 #include "dialogs/insert_knot_dlg.h"
+#include "dialogs/move_dialogs.h"
 #include "dialogs/refine_dlg.h"
 #include "dialogs/remove_knot_dlg.h"
 #include "io/surface_file_reader.h"
@@ -14,6 +15,8 @@
 #include "platform/gl_window.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
+#include "surface/point_move.h"
+#include "surface/point_selection.h"
 
 #include <array>
 #include <cstdint>
@@ -53,6 +56,7 @@ public:
     void onWheel(int delta, int x, int y) override;
     void onChar(char32_t character) override;
     void onTimer(int id) override;
+    bool onKey(platform::ViewKey key) override;
 
     // Set-up and drawing
     bool InitializeOpenGL(platform::GLSetup result);
@@ -157,6 +161,76 @@ public:
     int stripeCount() const { return m_stripes; }
     bool fitOnOpen() const { return m_fitOnOpen; }
     const ShadingCache& shading() const { return m_shading; }
+
+    // The control-point selection and how drags move it (view state, never the document's).
+    const PointSelection& selection() const { return m_selection; }
+    MoveConstraint moveAlong() const { return m_moveAlong; }
+    const Falloff& falloff() const { return m_falloff; }
+    void setFalloff(const Falloff& falloff);
+    // The constraint of the drag under way (the menu's, until a key changes it); whether one is.
+    bool draggingSelection() const { return m_selectionDrag.has_value(); }
+    MoveConstraint dragConstraint() const;
+
+private:
+    // The Edit menu's selection, Move Along, Soft Move and Transform commands.
+    void registerSelectionCommands();
+    // A left press at (x, y) that may select (add: toggle a point, or add a rectangle), drag
+    // the selection or start a rubber band; picked tells what the press's pick found.
+    void selectionPress(int x, int y, bool add, bool pickedPoint, bool pickedCurve);
+    // True when a rubber band or a drag of the selection took the move or the release.
+    bool selectionMove(int x, int y);
+    bool selectionRelease(int x, int y);
+    // Ends the drag under way, putting every moved point back (Escape).
+    void cancelSelectionDrag();
+    // Places the dragged points for the cursor at (x, y) under the drag's constraint.
+    void placeDraggedPoints(int x, int y);
+    // Prepares the drag's move again (a new constraint or radius), from where it started.
+    void prepareDragMove();
+    // One nudge of the selection by a step in world units.
+    void nudgeSelection(const Point3& displacement, bool alongNormal);
+    // Shows the selection's colours on the control points (and the falloff's during a drag)
+    // and its count in the status bar, after the display was rebuilt or the selection changed.
+    void showSelection();
+    void selectionChanged();
+    // The rubber band over the picture.
+    void drawSelectionBand();
+    // Runs the Soft Move and Transform dialogs.
+    void OnSoftMove();
+    void OnTransform();
+    // Applies the transforms in turn to the selection (every point without one) as one step;
+    // a refusal puts back what the earlier ones did and says why.
+    void applyTransforms(const std::vector<PointTransform>& transforms);
+
+    struct SelectionDrag {
+        PointMove move;
+        GridIndex dragged;
+        Point3 start;
+        Point3 startRay[2];
+        MoveConstraint constraint = MoveConstraint::ViewPlane;
+        int lastX = 0;
+        int lastY = 0;
+    };
+    struct SelectionBand {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        bool add = false;
+    };
+    PointSelection m_selection;
+    MoveConstraint m_moveAlong = MoveConstraint::ViewPlane;
+    Falloff m_falloff;
+    std::optional<SelectionDrag> m_selectionDrag;
+    std::optional<SelectionBand> m_band;
+    // The display revision the selection's colours were last shown on.
+    std::uint64_t m_colouredRevision = 0;
+    bool m_selectionShown = false;
+    // The step a run of nudges extends, and when the last nudge was.
+    const UndoStep* m_nudgeStep = nullptr;
+    double m_lastNudge = 0.0;
+    PointSelection m_nudgeSelection;
+    SoftMoveDialog m_softMoveDlg;
+    TransformDialog m_transformDlg;
 
 private:
     void registerCommands();

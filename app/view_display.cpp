@@ -55,6 +55,11 @@ void CVelorinView::registerViewCommands() {
     });
     onUpdate(kViewShaded, [this, checked] { return checked(m_shaded); });
     on(kViewControlNet, [this] {
+        // N during a drag of the selection moves it along the surface normal instead.
+        if (m_selectionDrag) {
+            onChar(U'n');
+            return;
+        }
         m_controlNet = !m_controlNet;
         invalidate();
     });

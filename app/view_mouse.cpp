@@ -60,13 +60,30 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
         m_lastMouseY = y;
         m_leftButtonDown = true;
         m_dragStart.reset();
-        if (!platform::keyHeld(platform::Key::Control)) {
+        const bool control = platform::keyHeld(platform::Key::Control);
+        const bool shift = platform::keyHeld(platform::Key::Shift);
+        if (control && shift) {
+            // Ctrl+Shift adds to the selection: a point toggles, a rectangle adds.
+            const auto point = controlPointAt(x, y);
+            if (point) {
+                m_pickedPoint = point;
+            }
+            selectionPress(x, y, true, point.has_value(), false);
+        } else if (!control) {
+            const bool nextSetsStart = m_surface.getNextPickSetsStart();
             m_surface.pickSurfaceAt(x, y);
             const auto picked = m_surface.getControlPointIds().find(m_surface.getSelectedId());
-            if (m_surface.getSelectedId() != 0 && picked != m_surface.getControlPointIds().end()) {
+            const bool pickedPoint =
+                m_surface.getSelectedId() != 0 && picked != m_surface.getControlPointIds().end();
+            if (pickedPoint) {
                 m_dragStart = DragStart{picked->second.first, picked->second.second,
                                         m_surface.getSelectedPosition()};
                 m_pickedPoint = picked->second;
+            }
+            // Shift pans; only a plain press selects, drags the selection or draws a band.
+            if (!shift) {
+                selectionPress(x, y, false, pickedPoint,
+                               m_surface.getNextPickSetsStart() != nextSetsStart);
             }
         }
     } else if (button == platform::MouseButton::Right) {
@@ -90,8 +107,11 @@ void CVelorinView::onButtonUp(platform::MouseButton button, int x, int y) {
             m_window->releaseMouse();
         }
         m_leftButtonDown = false;
+        const bool selecting = selectionRelease(x, y);
         recordDrag();
-        m_surface.finishDrag();
+        if (!selecting) {
+            m_surface.finishDrag();
+        }
         invalidate();
     } else if (button == platform::MouseButton::Right) {
         if (m_window->holdsCapture()) {
@@ -124,6 +144,11 @@ void CVelorinView::recordDrag() {
 
 void CVelorinView::onMouseMove(int x, int y) {
     if (!m_window || !m_window->holdsCapture() || !m_leftButtonDown) {
+        return;
+    }
+    if (selectionMove(x, y)) {
+        m_lastMouseX = x;
+        m_lastMouseY = y;
         return;
     }
     if (platform::keyHeld(platform::Key::Control)) {

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
@@ -161,6 +162,18 @@ bool storedFlag(const std::string& name, bool fallback) {
 }
 
 void storeFlag(const std::string& name, bool value) {
+    QSettings settings;
+    settings.setValue(QString::fromStdString(name), value);
+}
+
+double storedNumber(const std::string& name, double fallback) {
+    QSettings settings;
+    bool ok = false;
+    const double value = settings.value(QString::fromStdString(name), fallback).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : fallback;
+}
+
+void storeNumber(const std::string& name, double value) {
     QSettings settings;
     settings.setValue(QString::fromStdString(name), value);
 }

@@ -48,6 +48,9 @@ void keepLoadedLibrariesMapped();
 // by name ("View/FitOnOpen"); the fallback when it was never stored.
 bool storedFlag(const std::string& name, bool fallback);
 void storeFlag(const std::string& name, bool value);
+// The same for a number; the fallback also when the stored text is no finite number.
+double storedNumber(const std::string& name, double fallback);
+void storeNumber(const std::string& name, double value);
 
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {

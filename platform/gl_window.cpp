@@ -251,6 +251,20 @@ void ViewWindow::keyPressEvent(QKeyEvent* event) {
     if (m_tornDown) {
         return;
     }
+    static const std::pair<int, ViewKey> keys[] = {
+        {Qt::Key_Escape, ViewKey::Escape},     {Qt::Key_Left, ViewKey::Left},
+        {Qt::Key_Right, ViewKey::Right},       {Qt::Key_Up, ViewKey::Up},
+        {Qt::Key_Down, ViewKey::Down},         {Qt::Key_PageUp, ViewKey::PageUp},
+        {Qt::Key_PageDown, ViewKey::PageDown},
+    };
+    for (const auto& [qtKey, key] : keys) {
+        if (event->key() == qtKey) {
+            if (m_handler.onKey(key)) {
+                return;
+            }
+            break;
+        }
+    }
     for (const char32_t c : event->text().toUcs4()) {
         m_handler.onChar(c);
     }
@@ -531,6 +545,13 @@ void GLWindow::sendWheel(int delta, int x, int y) {
 
 void GLWindow::sendText(const std::string& text) {
     QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdString(text));
+    QCoreApplication::sendEvent(m_impl->window, &event);
+}
+
+void GLWindow::sendKey(ViewKey key) {
+    static const int qtKeys[] = {Qt::Key_Escape, Qt::Key_Left,   Qt::Key_Right,   Qt::Key_Up,
+                                 Qt::Key_Down,   Qt::Key_PageUp, Qt::Key_PageDown};
+    QKeyEvent event(QEvent::KeyPress, qtKeys[static_cast<int>(key)], Qt::NoModifier);
     QCoreApplication::sendEvent(m_impl->window, &event);
 }
 

@@ -12,6 +12,9 @@ namespace platform {
 
 enum class MouseButton { Left, Right, Middle };
 
+// Keys that type no character and that the view may act on itself.
+enum class ViewKey { Escape, Left, Right, Up, Down, PageUp, PageDown };
+
 // How setting up OpenGL for the window went; anything but Ready means nothing can be drawn.
 enum class GLSetup {
     Ready,           // the context exists and is current
@@ -42,6 +45,8 @@ public:
     virtual void onWheel(int /*delta*/, int /*x*/, int /*y*/) {}
     // A typed character (Unicode code point), after accelerators have had their turn.
     virtual void onChar(char32_t /*character*/) {}
+    // One of the keys above, pressed (modifiers through keyHeld); true when it was used.
+    virtual bool onKey(ViewKey /*key*/) { return false; }
     // A timer set with GLWindow::setTimer fired.
     virtual void onTimer(int /*id*/) {}
 };
@@ -122,6 +127,8 @@ public:
     void sendMouseMove(int x, int y);
     void sendWheel(int delta, int x, int y);
     void sendText(const std::string& text);
+    // The same for one of the keys that type no character.
+    void sendKey(ViewKey key);
 
     struct Impl;
     explicit GLWindow(std::unique_ptr<Impl> impl);

@@ -89,7 +89,14 @@ protected:
         const DisplayId rebuilt = controlPointId(view().surface(), 0, 0);
         const DisplayObject* point = displayObjectTable().find(rebuilt);
         ASSERT_NE(point, nullptr);
-        EXPECT_EQ(std::vector<int>(point->color, point->color + 3),
+        // The point stays selected, and green, until the selection changes.
+        EXPECT_EQ(view().selection().count(), 1u);
+        EXPECT_TRUE(view().selection().contains(0, 0));
+        EXPECT_EQ(std::vector<int>(point->color, point->color + 3), (std::vector<int>{0, 255, 0}));
+        const DisplayObject* other =
+            displayObjectTable().find(controlPointId(view().surface(), 0, 1));
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(std::vector<int>(other->color, other->color + 3),
                   (std::vector<int>{255, 20, 20}));
         EXPECT_EQ(point->points.front().x, moved.x);
         EXPECT_EQ(point->points.front().y, moved.y);
@@ -245,7 +252,7 @@ TEST_F(MouseTest, CrowdedPickWindowStillSelectsAControlPoint) {
     window().sendButtonDown(platform::MouseButton::Left, x, y);
     const DisplayId selected = view().surface().getSelectedId();
     window().sendButtonUp(platform::MouseButton::Left, x, y);
-    run(ids::kFuzzinessLess);
+    EXPECT_TRUE(run(ids::kFuzzinessLess));
     ASSERT_EQ(pickFuzziness(), 4);
     EXPECT_EQ(view().surface().getControlPointIds().size(), 25u);
     EXPECT_NE(selected, 0u);
@@ -287,8 +294,13 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
                                               "&Export...", "Export I&mage...", "", "Recent File",
                                               "", "E&xit\tCtrl+Q"}));
     // Nothing to take back or make again yet.
-    EXPECT_EQ(frame().menuTexts({"&Edit"}),
-              (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}));
+    EXPECT_EQ(
+        frame().menuTexts({"&Edit"}),
+        (std::vector<std::string>{
+            "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z", "", "Select &All\tCtrl+A", "Select &None\tEsc",
+            "&Invert Selection\tCtrl+I", "Select Ro&ws", "Select &Columns",
+            "&Grow Selection\tCtrl+Shift+=", "S&hrink Selection\tCtrl+Shift+-", "", "&Move Along",
+            "&Soft Move...", "&Transform...\tCtrl+T"}));
     EXPECT_EQ(frame().menuItemEnabled(ids::kEditUndo), std::optional<bool>(false));
     EXPECT_EQ(frame().menuItemEnabled(ids::kEditRedo), std::optional<bool>(false));
     using namespace ids;
