@@ -225,6 +225,7 @@ private:
     // The display revision the selection's colours were last shown on.
     std::uint64_t m_colouredRevision = 0;
     bool m_selectionShown = false;
+    std::vector<GridIndex> m_colouredPoints;
     // The step a run of nudges extends, and when the last nudge was.
     const UndoStep* m_nudgeStep = nullptr;
     double m_lastNudge = 0.0;

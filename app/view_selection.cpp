@@ -148,9 +148,13 @@ void CVelorinView::showSelection() {
     if (m_selectionShown && m_colouredRevision == m_surface.displayRevision()) {
         return;
     }
+    // A rebuild shows every point red again: nothing coloured before is left to undo.
+    if (m_colouredRevision != m_surface.displayRevision()) {
+        m_colouredPoints.clear();
+    }
     if (m_surface.isUsable()) {
         showSelectionColours(m_surface, m_selection,
-                             m_selectionDrag ? &m_selectionDrag->move : nullptr);
+                             m_selectionDrag ? &m_selectionDrag->move : nullptr, m_colouredPoints);
     }
     m_colouredRevision = m_surface.displayRevision();
     m_selectionShown = true;

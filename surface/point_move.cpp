@@ -406,7 +406,7 @@ double nudgeStep(const ControlGrid& grid) {
 }
 
 void showSelectionColours(const BSplineSurface& surface, const PointSelection& selection,
-                          const PointMove* move) {
+                          const PointMove* move, std::vector<GridIndex>& shown) {
     const ControlPointIds& ids = surface.getControlPointIds();
     const auto colour = [&](const GridIndex& g, double weight) {
         const DisplayId id =
@@ -416,13 +416,19 @@ void showSelectionColours(const BSplineSurface& surface, const PointSelection& s
             setDisplayObjectColor(id, c[0], c[1], c[2]);
         }
     };
+    for (const GridIndex& g : shown) {
+        colour(g, 0.0);
+    }
+    shown.clear();
     if (move != nullptr) {
         for (const PointMove::Target& t : move->targets()) {
             colour(t.index, selection.contains(t.index.row, t.index.column) ? 1.0 : t.weight);
+            shown.push_back(t.index);
         }
         return;
     }
-    for (const GridIndex& g : selection.indices()) {
+    shown = selection.indices();
+    for (const GridIndex& g : shown) {
         colour(g, 1.0);
     }
 }

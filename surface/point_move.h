@@ -125,6 +125,7 @@ double nudgeStep(const ControlGrid& grid);
 
 // Shows the selection on the surface's control-point objects: selected points in
 // controlPointColour(1), and while a move is under way the points its falloff takes along in
-// the blend of their weight. The others keep the red a rebuild gives them.
+// the blend of their weight. The points of `shown` (those coloured last time on this same
+// display) go back to red first; afterwards it lists the points coloured now.
 void showSelectionColours(const BSplineSurface& surface, const PointSelection& selection,
-                          const PointMove* move = nullptr);
+                          const PointMove* move, std::vector<GridIndex>& shown);
