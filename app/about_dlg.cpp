@@ -13,7 +13,7 @@ platform::DialogTemplate aboutDialogTemplate() {
     t.fontName = "MS Sans Serif";
     t.fontPointSize = 8;
     t.width = 245;
-    t.height = 183;
+    t.height = 222;
     t.controls = {
         {kIdStatic, ControlKind::Icon, ids::kAppIconName, 11, 5, 20, 20, 0},
         {kIdStatic, ControlKind::Label, "Velorin Version 1.0", 40, 10, 119, 8, 0},
@@ -30,6 +30,13 @@ platform::DialogTemplate aboutDialogTemplate() {
          11, 100, 223, 56, kWrapped},
         {kIdStatic, ControlKind::Label, "Click and drag the red points to manipulate the surface.",
          11, 162, 223, 10, kWrapped},
+        // Selecting and moving many points.
+        {kIdStatic, ControlKind::Label,
+         "Select: click a point, or drag a box from the background; Ctrl + Shift + click or drag "
+         "adds. Drag a selected point to move them all: X, Y, Z, N (normal) or V (view) choose "
+         "the direction, [ and ] the soft move's radius. Arrow keys and Page Up/Down nudge; "
+         "Edit, Transform types exact moves.",
+         11, 176, 223, 40, kWrapped},
     };
     return t;
 }

@@ -215,7 +215,7 @@ void CVelorinView::resetView() {
     m_selectionDrag.reset();
     m_band.reset();
     m_nudgeStep = nullptr;
-    m_colouredPoints.clear();
+    m_selectionColours = SelectionColours();
     freeAllDisplayObjects();
     invalidate();
 }

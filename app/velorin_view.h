@@ -222,10 +222,12 @@ private:
     Falloff m_falloff;
     std::optional<SelectionDrag> m_selectionDrag;
     std::optional<SelectionBand> m_band;
+    // The grid's block boxes, built when a rubber band starts, for its release.
+    GridBlocks m_bandBlocks;
     // The display revision the selection's colours were last shown on.
     std::uint64_t m_colouredRevision = 0;
     bool m_selectionShown = false;
-    std::vector<GridIndex> m_colouredPoints;
+    SelectionColours m_selectionColours;
     // The step a run of nudges extends, and when the last nudge was.
     const UndoStep* m_nudgeStep = nullptr;
     double m_lastNudge = 0.0;

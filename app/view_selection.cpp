@@ -148,13 +148,10 @@ void CVelorinView::showSelection() {
     if (m_selectionShown && m_colouredRevision == m_surface.displayRevision()) {
         return;
     }
-    // A rebuild shows every point red again: nothing coloured before is left to undo.
-    if (m_colouredRevision != m_surface.displayRevision()) {
-        m_colouredPoints.clear();
-    }
     if (m_surface.isUsable()) {
         showSelectionColours(m_surface, m_selection,
-                             m_selectionDrag ? &m_selectionDrag->move : nullptr, m_colouredPoints);
+                             m_selectionDrag ? &m_selectionDrag->move : nullptr,
+                             m_selectionColours);
     }
     m_colouredRevision = m_surface.displayRevision();
     m_selectionShown = true;
@@ -180,6 +177,7 @@ void CVelorinView::selectionPress(int x, int y, bool add, bool pickedPoint, bool
             selectionChanged();
         } else if (!pickedCurve) {
             m_band = SelectionBand{x, y, x, y, true};
+            m_bandBlocks = GridBlocks(m_surface.controlGrid());
         }
         return;
     }
@@ -190,6 +188,7 @@ void CVelorinView::selectionPress(int x, int y, bool add, bool pickedPoint, bool
                 selectionChanged();
             }
             m_band = SelectionBand{x, y, x, y, false};
+            m_bandBlocks = GridBlocks(m_surface.controlGrid());
         }
         return;
     }
@@ -302,10 +301,9 @@ bool CVelorinView::selectionRelease(int x, int y) {
         if (!band.add) {
             m_selection.clear();
         }
-        for (const GridIndex& g : pointsInWindowRect(m_surface.controlGrid(), currentProjection(),
-                                                     band.x0, band.y0, x, y)) {
-            m_selection.set(g.row, g.column, true);
-        }
+        selectInWindowRect(m_selection, m_surface.controlGrid(), m_bandBlocks, currentProjection(),
+                           band.x0, band.y0, x, y);
+        m_bandBlocks = GridBlocks();
         selectionChanged();
         return true;
     }

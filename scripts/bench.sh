@@ -32,3 +32,7 @@ cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"
 "$build/bench/velorin-reader-bench"
 
 "$build/bench/velorin-bench-view" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+
+# Moves of many points, the rubber band and their undo step.
+cmake --build "$build" --target velorin-bench-selection -j "$(nproc)"
+"$build/bench/velorin-bench-selection" --benchmark_repetitions=3 "$@"

@@ -44,6 +44,7 @@ struct FrameCurvature {
 };
 
 class RationalEvaluator;
+struct GridIndex;
 
 // A display revision no surface of this process has had yet.
 std::uint64_t nextDisplayStamp();
@@ -144,6 +145,10 @@ public:
     // independent of the grid's size; the curves follow at the next update. False, changing
     // nothing, for indices outside the grid.
     bool setControlPoint(int row, int column, const Point3& p);
+    // Moves many control points at once, points[k] to places[k], as setControlPoint would one
+    // by one; where the objects show the grid itself it changes in place, with no object of its
+    // own for any point. False, changing nothing, when a place lies outside the grid.
+    bool setControlPoints(const GridIndex* places, const Point3* points, std::size_t count);
     ParamPoint getEvalPoint() const { return evalPoint; }
     // Clamps p into the ranges; recomputes nothing.
     void setEvalPoint(ParamPoint p);

@@ -125,10 +125,16 @@ bool dragAlongLine(const Point3& origin, const Point3& direction, const Point3 s
 
 void applyChanges(BSplineSurface& surface, const std::vector<PointChange>& changes,
                   bool backwards) {
+    std::vector<GridIndex> places;
+    std::vector<Point3> points;
+    places.reserve(changes.size());
+    points.reserve(changes.size());
     for (const PointChange& c : changes) {
         const double* p = backwards ? c.from : c.to;
-        surface.setControlPoint(c.row, c.column, Point3{p[0], p[1], p[2]});
+        places.push_back({c.row, c.column});
+        points.push_back(Point3{p[0], p[1], p[2]});
     }
+    surface.setControlPoints(places.data(), points.data(), places.size());
 }
 
 PointMove::PointMove(const BSplineSurface& surface, const PointSelection& selection,
@@ -181,6 +187,7 @@ PointMove::PointMove(const BSplineSurface& surface, const PointSelection& select
                 t.hasNormal = normalAtControlPoint(surface, row, column, t.normal);
             }
             m_targets.push_back(t);
+            m_places.push_back(t.index);
             if (m_targets.size() == 1) {
                 m_box = {row, row, column, column};
             } else {
@@ -200,16 +207,14 @@ bool PointMove::place(BSplineSurface& surface, const std::vector<Point3>& positi
             return false;
         }
     }
-    for (std::size_t k = 0; k < m_targets.size(); ++k) {
-        surface.setControlPoint(m_targets[k].index.row, m_targets[k].index.column, positions[k]);
-    }
+    surface.setControlPoints(m_places.data(), positions.data(), positions.size());
     return true;
 }
 
 bool PointMove::moveBy(BSplineSurface& surface, const Point3& displacement,
                        std::string& reason) const {
-    std::vector<Point3> positions;
-    positions.reserve(m_targets.size());
+    std::vector<Point3>& positions = m_positions;
+    positions.clear();
     for (const Target& t : m_targets) {
         positions.push_back(t.start + displacement * t.weight);
     }
@@ -218,8 +223,8 @@ bool PointMove::moveBy(BSplineSurface& surface, const Point3& displacement,
 
 bool PointMove::moveAlongNormals(BSplineSurface& surface, double amount,
                                  std::string& reason) const {
-    std::vector<Point3> positions;
-    positions.reserve(m_targets.size());
+    std::vector<Point3>& positions = m_positions;
+    positions.clear();
     for (const Target& t : m_targets) {
         positions.push_back(t.hasNormal ? t.start + t.normal * (amount * t.weight) : t.start);
     }
@@ -227,9 +232,12 @@ bool PointMove::moveAlongNormals(BSplineSurface& surface, double amount,
 }
 
 void PointMove::restore(BSplineSurface& surface) const {
+    std::vector<Point3> positions;
+    positions.reserve(m_targets.size());
     for (const Target& t : m_targets) {
-        surface.setControlPoint(t.index.row, t.index.column, t.start);
+        positions.push_back(t.start);
     }
+    surface.setControlPoints(m_places.data(), positions.data(), positions.size());
 }
 
 std::vector<PointChange> PointMove::changes(const BSplineSurface& surface) const {
@@ -406,29 +414,64 @@ double nudgeStep(const ControlGrid& grid) {
 }
 
 void showSelectionColours(const BSplineSurface& surface, const PointSelection& selection,
-                          const PointMove* move, std::vector<GridIndex>& shown) {
-    const ControlPointIds& ids = surface.getControlPointIds();
-    const auto colour = [&](const GridIndex& g, double weight) {
-        const DisplayId id =
-            ids.idAt(static_cast<std::size_t>(g.row), static_cast<std::size_t>(g.column));
-        if (id != 0) {
-            const std::array<std::uint8_t, 3> c = controlPointColour(weight);
-            setDisplayObjectColor(id, c[0], c[1], c[2]);
+                          const PointMove* move, SelectionColours& state) {
+    const auto [columns, rows] = surface.getControlPointCounts();
+    const std::size_t size = 3 * static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    const std::array<std::uint8_t, 3> red = controlPointColour(0.0);
+    if (!state.colours || state.colours->size() != size) {
+        state.colours = std::make_shared<std::vector<std::uint8_t>>(size);
+        for (std::size_t k = 0; k < size; k += 3) {
+            std::copy(red.begin(), red.end(),
+                      state.colours->begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        state.shown.clear();
+    }
+    std::vector<std::uint8_t>& colours = *state.colours;
+    // Nothing to paint when the points and their weights are those shown (a drag's moves).
+    bool same = false;
+    if (move != nullptr && move->targets().size() == state.shown.size()) {
+        same = true;
+        const std::vector<PointMove::Target>& targets = move->targets();
+        for (std::size_t k = 0; k < targets.size() && same; ++k) {
+            same = targets[k].index == state.shown[k] && targets[k].weight == state.weights[k];
+        }
+    }
+    std::vector<GridIndex> now;
+    std::vector<double> weights;
+    if (same) {
+        // As shown.
+    } else if (move != nullptr) {
+        now.reserve(move->targets().size());
+        weights.reserve(move->targets().size());
+        for (const PointMove::Target& t : move->targets()) {
+            now.push_back(t.index);
+            weights.push_back(t.weight);
+        }
+    } else {
+        now = selection.indices();
+        weights.assign(now.size(), 1.0);
+    }
+    const auto paint = [&](const GridIndex& g, double weight) {
+        const std::array<std::uint8_t, 3> c = controlPointColour(weight);
+        const std::size_t k =
+            3 * (static_cast<std::size_t>(g.row) * static_cast<std::size_t>(columns) +
+                 static_cast<std::size_t>(g.column));
+        if (k + 2 < size) {
+            std::copy(c.begin(), c.end(), colours.begin() + static_cast<std::ptrdiff_t>(k));
         }
     };
-    for (const GridIndex& g : shown) {
-        colour(g, 0.0);
-    }
-    shown.clear();
-    if (move != nullptr) {
-        for (const PointMove::Target& t : move->targets()) {
-            colour(t.index, selection.contains(t.index.row, t.index.column) ? 1.0 : t.weight);
-            shown.push_back(t.index);
+    if (!same) {
+        for (const GridIndex& g : state.shown) {
+            paint(g, 0.0);
         }
-        return;
+        for (std::size_t k = 0; k < now.size(); ++k) {
+            paint(now[k], weights[k]);
+        }
+        state.shown = std::move(now);
+        state.weights = std::move(weights);
     }
-    shown = selection.indices();
-    for (const GridIndex& g : shown) {
-        colour(g, 1.0);
-    }
+    // Every point red needs no colours of its own: the objects keep their one colour.
+    displayObjectTable().setPointColours(surface.getControlPointIds().stretches(),
+                                         &surface.controlGrid(),
+                                         state.shown.empty() ? nullptr : state.colours);
 }

@@ -6,6 +6,8 @@
 #include "surface/bspline_surface.h"
 #include "surface/point_selection.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,10 @@ private:
                std::string& reason) const;
 
     std::vector<Target> m_targets;
+    // The targets' places, in their order, for the surface's moves of many points.
+    std::vector<GridIndex> m_places;
+    // The positions of the last move, kept so that a drag's moves allocate nothing.
+    mutable std::vector<Point3> m_positions;
     std::array<int, 4> m_box{0, -1, 0, -1};
 };
 
@@ -123,9 +129,18 @@ bool transformPoints(BSplineSurface& surface, const std::vector<GridIndex>& poin
 // single point or none).
 double nudgeStep(const ControlGrid& grid);
 
-// Shows the selection on the surface's control-point objects: selected points in
-// controlPointColour(1), and while a move is under way the points its falloff takes along in
-// the blend of their weight. The points of `shown` (those coloured last time on this same
-// display) go back to red first; afterwards it lists the points coloured now.
+// The colours the selection gives a surface's control points: one colour per point of the grid,
+// shared with the display table, which shows the points in them. Kept between calls, so that
+// each call changes only what it must.
+struct SelectionColours {
+    std::shared_ptr<std::vector<std::uint8_t>> colours;
+    // The points not red at the last call, and the weights they were shown with.
+    std::vector<GridIndex> shown;
+    std::vector<double> weights;
+};
+
+// Shows the selection on the surface's control points: selected ones in controlPointColour(1),
+// and while a move is under way the points its falloff takes along in the blend of their weight;
+// the others red. Nothing where the objects no longer show the surface's grid.
 void showSelectionColours(const BSplineSurface& surface, const PointSelection& selection,
-                          const PointMove* move, std::vector<GridIndex>& shown);
+                          const PointMove* move, SelectionColours& state);

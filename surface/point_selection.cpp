@@ -41,6 +41,18 @@ void PointSelection::set(int row, int column, bool selected) {
     }
 }
 
+void PointSelection::selectRun(int row, int column0, int column1) {
+    column0 = std::max(column0, 0);
+    column1 = std::min(column1, m_columns - 1);
+    if (row < 0 || row >= m_rows || column0 > column1) {
+        return;
+    }
+    std::uint8_t* first = m_flags.data() + at(row, column0);
+    std::uint8_t* last = m_flags.data() + at(row, column1) + 1;
+    m_count += static_cast<std::size_t>(std::count(first, last, 0));
+    std::fill(first, last, 1);
+}
+
 void PointSelection::toggle(int row, int column) {
     set(row, column, !contains(row, column));
 }
@@ -203,14 +215,148 @@ std::vector<GridIndex> pointsInWindowRect(const ControlGrid& grid, const WindowP
     return found;
 }
 
+GridBlocks::GridBlocks(const ControlGrid& grid, int side) {
+    side = std::max(side, 1);
+    m_rows = static_cast<int>(grid.size());
+    m_columns = grid.empty() ? 0 : static_cast<int>(grid[0].size());
+    for (const std::vector<Point3>& row : grid) {
+        // Ragged rows are left to the point-by-point pass.
+        if (static_cast<int>(row.size()) != m_columns) {
+            m_rows = m_columns = 0;
+            return;
+        }
+    }
+    for (int row0 = 0; row0 < m_rows; row0 += side) {
+        for (int column0 = 0; column0 < m_columns; column0 += side) {
+            Block b;
+            b.row0 = row0;
+            b.row1 = std::min(row0 + side, m_rows) - 1;
+            b.column0 = column0;
+            b.column1 = std::min(column0 + side, m_columns) - 1;
+            b.low = b.high =
+                grid[static_cast<std::size_t>(row0)][static_cast<std::size_t>(column0)];
+            for (int row = b.row0; row <= b.row1; ++row) {
+                const Point3* p = grid[static_cast<std::size_t>(row)].data();
+                for (int column = b.column0; column <= b.column1; ++column) {
+                    const Point3& q = p[column];
+                    b.finite =
+                        b.finite && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z);
+                    b.low = {std::min(b.low.x, q.x), std::min(b.low.y, q.y),
+                             std::min(b.low.z, q.z)};
+                    b.high = {std::max(b.high.x, q.x), std::max(b.high.y, q.y),
+                              std::max(b.high.z, q.z)};
+                }
+            }
+            m_blocks.push_back(b);
+        }
+    }
+    if (!m_blocks.empty()) {
+        m_whole = m_blocks.front();
+        for (const Block& b : m_blocks) {
+            m_whole.finite = m_whole.finite && b.finite;
+            m_whole.low = {std::min(m_whole.low.x, b.low.x), std::min(m_whole.low.y, b.low.y),
+                           std::min(m_whole.low.z, b.low.z)};
+            m_whole.high = {std::max(m_whole.high.x, b.high.x), std::max(m_whole.high.y, b.high.y),
+                            std::max(m_whole.high.z, b.high.z)};
+        }
+        m_whole.row1 = m_rows - 1;
+        m_whole.column1 = m_columns - 1;
+    }
+}
+
+void selectInWindowRect(PointSelection& selection, const ControlGrid& grid,
+                        const GridBlocks& blocks, const WindowProjection& view, double x0,
+                        double y0, double x1, double y1) {
+    const double left = std::min(x0, x1);
+    const double right = std::max(x0, x1);
+    const double top = std::min(y0, y1);
+    const double bottom = std::max(y0, y1);
+    const auto onePoint = [&](int row, int column) {
+        double x = 0.0;
+        double y = 0.0;
+        const Point3& p = grid[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+        if (view.toWindow(p, x, y) && x >= left && x <= right && y >= top && y <= bottom) {
+            selection.set(row, column, true);
+        }
+    };
+    const bool fits = blocks.rows() == static_cast<int>(grid.size()) &&
+                      blocks.rows() == selection.rows() && blocks.columns() == selection.columns();
+    if (!fits) {
+        for (const GridIndex& g : pointsInWindowRect(grid, view, x0, y0, x1, y1)) {
+            selection.set(g.row, g.column, true);
+        }
+        return;
+    }
+    // A block is decided whole only with a margin of a millionth of a pixel, far beyond the
+    // rounding of one projection, so it gives what the point-by-point test gives.
+    constexpr double kMargin = 1e-6;
+    enum class Verdict { None, All, Some };
+    const auto decide = [&](const GridBlocks::Block& b) {
+        if (!b.finite) {
+            return Verdict::Some;
+        }
+        bool allInside = true;
+        unsigned beyond = 15u;
+        for (int corner = 0; corner < 8 && (allInside || beyond != 0); ++corner) {
+            const Point3 c{(corner & 1) ? b.high.x : b.low.x, (corner & 2) ? b.high.y : b.low.y,
+                           (corner & 4) ? b.high.z : b.low.z};
+            double x = 0.0;
+            double y = 0.0;
+            if (!view.toWindow(c, x, y)) {
+                return Verdict::Some;
+            }
+            allInside = allInside && x >= left + kMargin && x <= right - kMargin &&
+                        y >= top + kMargin && y <= bottom - kMargin;
+            unsigned code = 0;
+            code |= x < left - kMargin ? 1u : 0u;
+            code |= x > right + kMargin ? 2u : 0u;
+            code |= y < top - kMargin ? 4u : 0u;
+            code |= y > bottom + kMargin ? 8u : 0u;
+            beyond &= code;
+        }
+        return beyond != 0 ? Verdict::None : allInside ? Verdict::All : Verdict::Some;
+    };
+    const auto take = [&](const GridBlocks::Block& b, Verdict verdict) {
+        for (int row = b.row0; row <= b.row1; ++row) {
+            if (verdict == Verdict::All) {
+                selection.selectRun(row, b.column0, b.column1);
+                continue;
+            }
+            for (int column = b.column0; column <= b.column1; ++column) {
+                onePoint(row, column);
+            }
+        }
+    };
+    // The whole grid first: a band around all of it, or beside it, is decided at once.
+    const Verdict whole = decide(blocks.whole());
+    if (whole != Verdict::Some) {
+        if (whole == Verdict::All) {
+            take(blocks.whole(), whole);
+        }
+        return;
+    }
+    for (const GridBlocks::Block& b : blocks.blocks()) {
+        const Verdict verdict = decide(b);
+        if (verdict != Verdict::None) {
+            take(b, verdict);
+        }
+    }
+}
+
 std::array<std::uint8_t, 3> controlPointColour(double weight) {
     // The unselected red and the dragged green the display has always used.
     constexpr double kRed[3] = {255.0, 20.0, 20.0};
     constexpr double kGreen[3] = {0.0, 255.0, 0.0};
-    const double w = std::isfinite(weight) ? std::clamp(weight, 0.0, 1.0) : 0.0;
+    // Selected and unselected points, most of any selection, take no arithmetic.
+    if (weight >= 1.0) {
+        return {0, 255, 0};
+    }
+    if (!(weight > 0.0)) {
+        return {255, 20, 20};
+    }
     std::array<std::uint8_t, 3> colour{};
     for (int k = 0; k < 3; ++k) {
-        colour[k] = static_cast<std::uint8_t>(std::lround(kRed[k] + (kGreen[k] - kRed[k]) * w));
+        colour[k] = static_cast<std::uint8_t>(kRed[k] + (kGreen[k] - kRed[k]) * weight + 0.5);
     }
     return colour;
 }

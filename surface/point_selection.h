@@ -33,6 +33,8 @@ public:
     std::vector<GridIndex> indices() const;
 
     void set(int row, int column, bool selected);
+    // Selects points column0 ... column1 of one row (clipped to the grid).
+    void selectRun(int row, int column0, int column1);
     void toggle(int row, int column);
     // Only this point selected (nothing outside the grid).
     void selectOnly(int row, int column);
@@ -92,6 +94,43 @@ struct WindowProjection {
 // (x1, y1), in either order, edges included; points hidden behind the surface count too.
 std::vector<GridIndex> pointsInWindowRect(const ControlGrid& grid, const WindowProjection& view,
                                           double x0, double y0, double x1, double y1);
+
+// Boxes around square blocks of a grid's points, so that a rubber band can take or leave a
+// whole block at once. Built in one pass over the grid; valid while the grid stays as it was.
+class GridBlocks {
+public:
+    struct Block {
+        int row0 = 0;
+        int row1 = 0;
+        int column0 = 0;
+        int column1 = 0;
+        Point3 low;
+        Point3 high;
+        // Every point of the block is finite (otherwise it is decided point by point).
+        bool finite = true;
+    };
+    GridBlocks() = default;
+    explicit GridBlocks(const ControlGrid& grid, int side = 32);
+    const std::vector<Block>& blocks() const { return m_blocks; }
+    // The whole grid as one block.
+    const Block& whole() const { return m_whole; }
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+
+private:
+    std::vector<Block> m_blocks;
+    Block m_whole;
+    int m_rows = 0;
+    int m_columns = 0;
+};
+
+// Adds to selection every control point whose projection lies in the window rectangle with
+// corners (x0, y0) and (x1, y1), as pointsInWindowRect finds them, deciding whole blocks where
+// the corners of their boxes all fall inside, or all beyond one side. blocks must have been
+// built from this grid; selection must have its size.
+void selectInWindowRect(PointSelection& selection, const ControlGrid& grid,
+                        const GridBlocks& blocks, const WindowProjection& view, double x0,
+                        double y0, double x1, double y1);
 
 // The colour a control point is drawn in: weight 1 (selected) green, 0 red, and between them
 // (a point a soft move takes along) the blend of the two by its weight.

@@ -391,3 +391,57 @@ TEST(PointMove, NudgeStepIsAHundredthOfTheDiagonal) {
 }
 
 } // namespace
+
+namespace {
+
+// A turned perspective camera (gluPerspective-like) over a wavy 70 x 90 grid: the block test
+// must give exactly what the point-by-point test gives, for bands inside, across and around it.
+TEST(PointSelection, BlockedRubberBandAgreesWithThePointByPointOne) {
+    const ControlGrid grid =
+        makeGrid(70, 90, [](int i, int j) { return std::sin(i * 0.3) * j * 0.05; });
+    WindowProjection view;
+    const double a = 0.5;
+    const double b = -0.8;
+    // Rotation about x by a, then y by b, then pushed back 120 along -z.
+    view.modelview = {std::cos(b),
+                      std::sin(a) * std::sin(b),
+                      -std::cos(a) * std::sin(b),
+                      0,
+                      0,
+                      std::cos(a),
+                      std::sin(a),
+                      0,
+                      std::sin(b),
+                      -std::sin(a) * std::cos(b),
+                      std::cos(a) * std::cos(b),
+                      0,
+                      -40,
+                      -30,
+                      -120,
+                      1};
+    const double f = 1.0 / std::tan(0.5);
+    view.projection = {f / 1.5, 0, 0, 0, 0, f, 0, 0, 0, 0, -1.01, -1, 0, 0, -2, 0};
+    view.viewportWidth = 600;
+    view.viewportHeight = 400;
+    const GridBlocks blocks(grid, 8);
+    const double rects[][4] = {{-10, -10, 700, 500},
+                               {100, 80, 420, 300},
+                               {300, 10, 310, 390},
+                               {0, 0, 5, 5},
+                               {250, 150, 251, 151}};
+    for (const auto& r : rects) {
+        PointSelection fast(70, 90);
+        selectInWindowRect(fast, grid, blocks, view, r[0], r[1], r[2], r[3]);
+        PointSelection plain(70, 90);
+        for (const GridIndex& g : pointsInWindowRect(grid, view, r[0], r[1], r[2], r[3])) {
+            plain.set(g.row, g.column, true);
+        }
+        EXPECT_EQ(fast, plain) << r[0] << " " << r[1] << " " << r[2] << " " << r[3];
+        EXPECT_EQ(fast.count(), plain.count());
+    }
+    PointSelection all(70, 90);
+    selectInWindowRect(all, grid, blocks, view, -1e4, -1e4, 1e4, 1e4);
+    EXPECT_EQ(all.count(), 70u * 90u);
+}
+
+} // namespace
