@@ -445,3 +445,37 @@ TEST(PointSelection, BlockedRubberBandAgreesWithThePointByPointOne) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PointMove, ManyPointsMoveInPlaceWhereTheObjectsShowTheGrid) {
+    freeAllDisplayObjects();
+    BSplineSurface s(makeData(3, 3, {}, {}, makeGrid(4, 5, [](int, int) { return 0.0; })));
+    s.update();
+    const PointStretch stretch = s.getControlPointIds().stretches().front();
+    ASSERT_TRUE(displayObjectTable().showsFromRows(stretch, &s.controlGrid()));
+    // One point held apart (moved alone) still follows.
+    ASSERT_TRUE(s.setControlPoint(0, 0, {0, 0, 1}));
+    const GridIndex places[] = {{0, 0}, {1, 2}, {3, 4}};
+    const Point3 points[] = {{0, 0, 5}, {2, 1, 6}, {4, 3, 7}};
+    ASSERT_TRUE(s.setControlPoints(places, points, 3));
+    for (int k = 0; k < 3; ++k) {
+        const DisplayId id = s.getControlPointIds().idAt(places[k].row, places[k].column);
+        Point3 shown;
+        ASSERT_TRUE(copyDisplayObjectPoints(id, &shown));
+        EXPECT_EQ(shown.z, points[k].z);
+        EXPECT_EQ(s.controlGrid()[places[k].row][places[k].column].z, points[k].z);
+    }
+    EXPECT_TRUE(
+        displayObjectTable().showsFromRows(s.getControlPointIds().idAt(1, 2), &s.controlGrid()));
+    // Outside the grid: refused, nothing moved.
+    const GridIndex outside[] = {{1, 1}, {4, 0}};
+    EXPECT_FALSE(s.setControlPoints(outside, points, 2));
+    EXPECT_EQ(s.controlGrid()[1][1].z, 0.0);
+    // What the curves show after an update is the moved grid.
+    s.update();
+    EXPECT_DOUBLE_EQ(s.pointAt(1, 1).z, 7.0);
+    freeAllDisplayObjects();
+}
+
+} // namespace
