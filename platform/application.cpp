@@ -10,8 +10,8 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
