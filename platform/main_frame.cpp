@@ -35,19 +35,30 @@ namespace {
 // focus back to the main window, which does not forward them by itself.
 class KeysToView : public QObject {
 public:
-    KeysToView(QWindow& view, QObject* parent) : QObject(parent), m_view(view) {}
+    KeysToView(QWindow& view, QWidget* container, QMenuBar* menuBar)
+        : QObject(container), m_view(view), m_container(container), m_menuBar(menuBar) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            QCoreApplication::sendEvent(&m_view, event);
-            return true;
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
         }
-        return QObject::eventFilter(watched, event);
+        // The menu bar keeps the keys while the user walks its menus with the keyboard; with
+        // nothing highlighted it only holds the focus a closed dialog gave back to it.
+        if (watched == m_menuBar) {
+            if (m_menuBar->activeAction() != nullptr) {
+                return false;
+            }
+            m_container->setFocus();
+        }
+        QCoreApplication::sendEvent(&m_view, event);
+        return true;
     }
 
 private:
     QWindow& m_view;
+    QWidget* m_container;
+    QMenuBar* m_menuBar;
 };
 
 } // namespace
@@ -435,9 +446,10 @@ GLWindow& MainFrame::createView(ViewHandler& handler) {
     // the view's container, and keys that reach the container go on to the view, so that its
     // own keys (arrows, Escape, typed characters) keep reaching it.
     d.window.setFocusProxy(container);
-    auto* keys = new KeysToView(GLWindowAccess::window(*d.view), container);
+    auto* keys = new KeysToView(GLWindowAccess::window(*d.view), container, d.window.menuBar());
     container->installEventFilter(keys);
     d.window.installEventFilter(keys);
+    d.window.menuBar()->installEventFilter(keys);
     container->setFocus();
     if (d.window.isVisible()) {
         GLWindowAccess::window(*d.view).initialize();

@@ -274,6 +274,13 @@ following() {
 }
 until_true 25 following || fail "the curves do not follow the point while it is dragged"
 xdotool mouseup 1
+# The released point stays selected, green, until the selection changes; Escape selects none.
+still_selected() {
+    shot selected
+    [ "$(count selected 0,255,0)" -gt 0 ]
+}
+until_true 25 still_selected || fail "the released point is not shown selected"
+xdotool key Escape
 released() {
     shot dragged
     blobs dragged | awk -v x=$((px + 60)) -v y=$((py - 40)) \
@@ -405,6 +412,8 @@ echo "ok: Ctrl+S writes the document's file without a dialog and the * goes"
 # ---- a drag is one step: Ctrl+Z takes it back, Ctrl+Y makes it again ----
 step=undo-redo
 drag_point restored first
+# The dragged point stays selected; Escape selects none, so that the pictures compare.
+xdotool key Escape
 # Taken once the release has redrawn everything (the dragged point no longer green).
 moved_again() {
     shot dragged-again
@@ -597,6 +606,8 @@ xdotool key ctrl+a
 xdotool type 0
 xdotool key Return
 closed "Control Point"
+# The clicked point stays selected; Escape selects none, so that the pictures compare.
+xdotool key Escape
 moved_point() { changed_picture && ! same_points; }
 until_true 50 moved_point || fail "Control Point did not move the point"
 expect_title "session.dat* - Velorin"
@@ -686,6 +697,7 @@ zoom_in
 shot r-start
 drag_point r-start last
 expect_title "session.dat* - Velorin"
+xdotool key Escape
 settled() {
     shot "$1"
     [ "$(count "$1" 0,255,0)" -eq 0 ]
