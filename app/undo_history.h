@@ -149,6 +149,9 @@ public:
     ReparameterizeStep(Kind kind, SurfaceModel replaced);
     void undo(BSplineSurface& surface) override { exchangeFollowing(surface); }
     void redo(BSplineSurface& surface) override { exchangeFollowing(surface); }
+    // Each kind is its own inverse, so the view maps what it keeps of the grid (the
+    // selection) the same way for undo and redo.
+    Kind kind() const { return m_kind; }
 
 private:
     void exchangeFollowing(BSplineSurface& surface);

@@ -138,6 +138,21 @@ void CVelorinView::OnRedo() {
 }
 
 void CVelorinView::showStepResult(const UndoStep& step) {
+    // The selected points go where reversing or exchanging the directions takes them.
+    if (const auto* turned = dynamic_cast<const ReparameterizeStep*>(&step)) {
+        switch (turned->kind()) {
+        case ReparameterizeStep::Kind::ReverseU:
+            m_selection.reverseColumns();
+            break;
+        case ReparameterizeStep::Kind::ReverseV:
+            m_selection.reverseRows();
+            break;
+        case ReparameterizeStep::Kind::Swap:
+            m_selection.transpose();
+            break;
+        }
+        m_selectionShown = false;
+    }
     // A moved point needs only what the end of a drag does; anything larger, or a surface that
     // cannot be drawn, is rebuilt as the commands do.
     if (step.replacesSurface() || !m_surface.isUsable()) {

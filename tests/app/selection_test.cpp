@@ -146,6 +146,11 @@ TEST_F(SelectionTest, ReverseAndSwapCarryTheSelectionAndAGridChangeClearsIt) {
     EXPECT_EQ(colourOf(surface(), 0, 3), kGreen);
     run(ids::kSwapUV);
     EXPECT_EQ(view().selection().indices(), (std::vector<GridIndex>{{3, 0}}));
+    // Undo and redo take it along too.
+    run(ids::kEditUndo);
+    EXPECT_EQ(view().selection().indices(), (std::vector<GridIndex>{{0, 3}}));
+    run(ids::kEditRedo);
+    EXPECT_EQ(view().selection().indices(), (std::vector<GridIndex>{{3, 0}}));
     // Save keeps it.
     fileAnswers = {scratchFolder() + "/kept.dat"};
     run(ids::kFileSaveAs);
