@@ -53,6 +53,7 @@ constexpr CommandId kViewFitOnOpen = 32908;
 constexpr CommandId kViewShaded = 32909;
 constexpr CommandId kViewControlNet = 32910;
 constexpr CommandId kViewGeometryPanel = 32911;
+constexpr CommandId kViewTrimBoundary = 32960;
 // View, Analysis: the maps (in this order), then the zebra's stripe count.
 constexpr CommandId kMapNone = 32912;
 constexpr CommandId kMapGaussian = 32913;
@@ -62,6 +63,20 @@ constexpr CommandId kMapMinimum = 32916;
 constexpr CommandId kMapZebra = 32917;
 constexpr CommandId kMoreStripes = 32918;
 constexpr CommandId kFewerStripes = 32919;
+
+// Surface quality: the reference surface and its Deviation map (View, Analysis), the maps'
+// range, and what the view shows.
+constexpr CommandId kSetReference = 32971;
+constexpr CommandId kMapDeviation = 32972;
+constexpr CommandId kAnalysisRange = 32973;
+constexpr CommandId kViewControlPoints = 32974;
+constexpr CommandId kViewIsocurves = 32975;
+constexpr CommandId kViewCombs = 32976;
+constexpr CommandId kLongerCombs = 32977;
+constexpr CommandId kShorterCombs = 32978;
+constexpr CommandId kMapIsophotes = 32979;
+constexpr CommandId kMapHighlightLines = 32980;
+constexpr CommandId kMapReflectionLines = 32981;
 
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;
@@ -96,20 +111,20 @@ constexpr CommandId kSwapUV = 32836;
 constexpr CommandId kControlPoint = 32837;
 
 // Edit menu: the control-point selection and how a drag moves it.
-constexpr CommandId kSelectAll = 32950;
-constexpr CommandId kSelectNone = 32951;
-constexpr CommandId kInvertSelection = 32952;
-constexpr CommandId kSelectRows = 32953;
-constexpr CommandId kSelectColumns = 32954;
-constexpr CommandId kGrowSelection = 32955;
-constexpr CommandId kShrinkSelection = 32956;
-constexpr CommandId kMoveAlongView = 32957;
-constexpr CommandId kMoveAlongX = 32958;
-constexpr CommandId kMoveAlongY = 32959;
-constexpr CommandId kMoveAlongZ = 32960;
-constexpr CommandId kMoveAlongNormal = 32961;
-constexpr CommandId kSoftMove = 32962;
-constexpr CommandId kTransform = 32963;
+constexpr CommandId kSelectAll = 33100;
+constexpr CommandId kSelectNone = 33101;
+constexpr CommandId kInvertSelection = 33102;
+constexpr CommandId kSelectRows = 33103;
+constexpr CommandId kSelectColumns = 33104;
+constexpr CommandId kGrowSelection = 33105;
+constexpr CommandId kShrinkSelection = 33106;
+constexpr CommandId kMoveAlongView = 33107;
+constexpr CommandId kMoveAlongX = 33108;
+constexpr CommandId kMoveAlongY = 33109;
+constexpr CommandId kMoveAlongZ = 33110;
+constexpr CommandId kMoveAlongNormal = 33111;
+constexpr CommandId kSoftMove = 33112;
+constexpr CommandId kTransform = 33113;
 
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;

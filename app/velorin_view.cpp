@@ -14,6 +14,9 @@
 CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSetting, true)) {
     registerCommands();
     registerViewCommands();
+    registerQualityCommands();
+    registerCombCommands();
+    registerLightLineCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -163,10 +166,14 @@ void CVelorinView::onPaint() {
 
 void CVelorinView::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    applyShownKinds();
     drawShading();
     showSelection();
+    drawLightLines();
     drawDisplayObjects(GL_RENDER);
+    drawCombs();
     drawControlNet();
+    drawTrimBoundary();
     drawTangentPatch();
     drawLegend();
     drawSelectionBand();

@@ -224,3 +224,45 @@ const DialogTemplate& controlPointDialogTemplate() {
     };
     return dialog;
 }
+
+const DialogTemplate& faceDialogTemplate() {
+    namespace id = face_ids;
+    static const DialogTemplate dialog{
+        kFaceDialogId,
+        "Import Face",
+        "MS Shell Dlg",
+        8,
+        320,
+        206,
+        {
+            {id::kPrompt, kLabel, "Choose the face to import:", 7, 7, 306, 8, 0},
+            {id::kFaces, ControlKind::List, "Face\tSurface\tOrders\tControl points\tSize\tTrimmed",
+             7, 20, 306, 160, 0},
+            {kIdOk, kDefaultButton, "OK", 205, 186, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 263, 186, 50, 14, 0},
+        },
+    };
+    return dialog;
+}
+
+const DialogTemplate& analysisRangeDialogTemplate() {
+    namespace id = analysis_range_ids;
+    static const DialogTemplate dialog{
+        kAnalysisRangeDialogId,
+        "Analysis Range",
+        "MS Shell Dlg",
+        8,
+        190,
+        98,
+        {
+            {id::kAutomatic, ControlKind::CheckBox, "&Automatic", 12, 12, 120, 12, 0},
+            {kIdStatic, kLabel, "Minimum:", 12, 36, 40, 8, 0},
+            {id::kMinimum, kEdit, "", 56, 34, 122, 14, kScroll},
+            {kIdStatic, kLabel, "Maximum:", 12, 56, 40, 8, 0},
+            {id::kMaximum, kEdit, "", 56, 54, 122, 14, kScroll},
+            {kIdOk, kDefaultButton, "OK", 70, 78, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 128, 78, 50, 14, 0},
+        },
+    };
+    return dialog;
+}

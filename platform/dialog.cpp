@@ -5,17 +5,20 @@
 #include "platform/modal_focus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <charconv>
@@ -136,6 +139,7 @@ struct Dialog::Widgets {
         return found == controls.end() ? nullptr : found->second;
     }
     QLineEdit* edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
+    QTreeWidget* list(int id) const { return qobject_cast<QTreeWidget*>(control(id)); }
     int idOf(const QWidget* widget) const {
         for (const auto& [id, control] : controls) {
             if (control == widget) {
@@ -188,6 +192,23 @@ void DataExchange::exchange(int id, std::string& value) {
     }
 }
 
+void DataExchange::exchangeSelection(int id, int& row) {
+    QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    if (!list) {
+        return;
+    }
+    if (savingControls) {
+        QTreeWidgetItem* item = list->currentItem();
+        row = item ? list->indexOfTopLevelItem(item) : -1;
+        return;
+    }
+    QTreeWidgetItem* item = row >= 0 ? list->topLevelItem(row) : nullptr;
+    list->setCurrentItem(item);
+    if (item) {
+        list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    }
+}
+
 void DataExchange::fail(int id, const std::string& message) {
     showMessage(message);
     if (dialog.widgets) {
@@ -227,6 +248,31 @@ bool Dialog::updateData(bool save) {
     return true;
 }
 
+void DataExchange::exchange(int id, bool& value) {
+    if (savingControls) {
+        value = dialog.isChecked(id);
+    } else {
+        dialog.setChecked(id, value);
+    }
+}
+
+bool Dialog::isChecked(int id) const {
+    auto* box = qobject_cast<QCheckBox*>(widgets ? widgets->control(id) : nullptr);
+    return box && box->isChecked();
+}
+
+void Dialog::setChecked(int id, bool checked) {
+    if (auto* box = qobject_cast<QCheckBox*>(widgets ? widgets->control(id) : nullptr)) {
+        box->setChecked(checked);
+    }
+}
+
+void Dialog::setControlEnabled(int id, bool enabled) {
+    if (QWidget* control = widgets ? widgets->control(id) : nullptr) {
+        control->setEnabled(enabled);
+    }
+}
+
 void Dialog::onClick(int id, std::function<void()> handler) {
     clickHandlers.emplace_back(id, std::move(handler));
 }
@@ -239,7 +285,7 @@ std::string Dialog::controlText(int id) const {
     if (auto* label = qobject_cast<QLabel*>(control)) {
         return label->text().toStdString();
     }
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         return button->text().toStdString();
     }
     return {};
@@ -256,6 +302,24 @@ void Dialog::setControlText(int id, const std::string& text) {
         label->setText(qtext);
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
         button->setText(qtext);
+    }
+}
+
+void Dialog::setListRows(int id, const std::vector<std::string>& rows) {
+    QTreeWidget* list = widgets ? widgets->list(id) : nullptr;
+    if (!list) {
+        return;
+    }
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const std::string& row : rows) {
+        items.push_back(new QTreeWidgetItem(QString::fromStdString(row).split('\t')));
+    }
+    // One insertion, so a thousand rows fill at once.
+    list->clear();
+    list->addTopLevelItems(items);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        list->resizeColumnToContents(c);
     }
 }
 
@@ -317,10 +381,39 @@ int Dialog::runModal() {
             widget = icon;
             break;
         }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(text, &window);
+            const int id = control.id;
+            QObject::connect(box, &QCheckBox::clicked, &window, [this, id] {
+                for (const auto& [handlerId, handler] : clickHandlers) {
+                    if (handlerId == id) {
+                        handler();
+                    }
+                }
+            });
+            widget = box;
+            break;
+        }
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(text, &window);
             edit->setReadOnly((control.styles & style::kReadOnly) != 0);
             widget = edit;
+            break;
+        }
+        case ControlKind::List: {
+            auto* list = new QTreeWidget(&window);
+            list->setHeaderLabels(text.split('\t'));
+            list->setRootIsDecorated(false);
+            list->setUniformRowHeights(true);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setAllColumnsShowFocus(true);
+            list->header()->setStretchLastSection(true);
+            QObject::connect(list, &QTreeWidget::itemDoubleClicked, &window, [this, &window] {
+                if (updateData(true)) {
+                    window.accept();
+                }
+            });
+            widget = list;
             break;
         }
         case ControlKind::PushButton:
@@ -414,9 +507,18 @@ void DialogHandle::type(int id, const std::string& text) {
 
 void DialogHandle::click(int id) {
     QWidget* control = dialog.widgets ? dialog.widgets->control(id) : nullptr;
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->click();
     }
+}
+
+bool DialogHandle::isChecked(int id) const {
+    return dialog.isChecked(id);
+}
+
+bool DialogHandle::isEnabled(int id) const {
+    QWidget* control = dialog.widgets ? dialog.widgets->control(id) : nullptr;
+    return control && control->isEnabled();
 }
 
 bool DialogHandle::isOpen() const {
@@ -438,6 +540,37 @@ int DialogHandle::focusedId() const {
         return kIdStatic;
     }
     return dialog.widgets->idOf(dialog.widgets->window->focusWidget());
+}
+
+int DialogHandle::rowCount(int id) const {
+    const QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    return list ? list->topLevelItemCount() : 0;
+}
+
+std::string DialogHandle::rowText(int id, int row) const {
+    const QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    const QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item) {
+        return {};
+    }
+    QStringList columns;
+    for (int c = 0; c < item->columnCount(); ++c) {
+        columns.push_back(item->text(c));
+    }
+    return columns.join('\t').toStdString();
+}
+
+int DialogHandle::selectedRow(int id) const {
+    const QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    return item ? list->indexOfTopLevelItem(item) : -1;
+}
+
+void DialogHandle::selectRow(int id, int row) {
+    QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    if (list && row >= 0 && row < list->topLevelItemCount()) {
+        list->setCurrentItem(list->topLevelItem(row));
+    }
 }
 
 void DialogHandle::wait(int milliseconds) {
