@@ -188,6 +188,8 @@ PointMove::PointMove(const BSplineSurface& surface, const PointSelection& select
             }
             m_targets.push_back(t);
             m_places.push_back(t.index);
+            m_starts.push_back(t.start);
+            m_weights.push_back(t.weight);
             if (m_targets.size() == 1) {
                 m_box = {row, row, column, column};
             } else {
@@ -214,9 +216,9 @@ bool PointMove::place(BSplineSurface& surface, const std::vector<Point3>& positi
 bool PointMove::moveBy(BSplineSurface& surface, const Point3& displacement,
                        std::string& reason) const {
     std::vector<Point3>& positions = m_positions;
-    positions.clear();
-    for (const Target& t : m_targets) {
-        positions.push_back(t.start + displacement * t.weight);
+    positions.resize(m_starts.size());
+    for (std::size_t k = 0; k < m_starts.size(); ++k) {
+        positions[k] = m_starts[k] + displacement * m_weights[k];
     }
     return place(surface, positions, reason);
 }

@@ -101,6 +101,9 @@ private:
     std::vector<Target> m_targets;
     // The targets' places, in their order, for the surface's moves of many points.
     std::vector<GridIndex> m_places;
+    // The targets' starts and weights side by side, which a drag's moves read on every move.
+    std::vector<Point3> m_starts;
+    std::vector<double> m_weights;
     // The positions of the last move, kept so that a drag's moves allocate nothing.
     mutable std::vector<Point3> m_positions;
     std::array<int, 4> m_box{0, -1, 0, -1};
