@@ -474,10 +474,7 @@ void CVelorinView::OnTransform() {
     if (!requireSurface()) {
         return;
     }
-    const std::size_t n = m_selection.count();
-    m_transformDlg.appliesTo = n == 0   ? std::string("every control point")
-                               : n == 1 ? std::string("1 selected point")
-                                        : std::to_string(n) + " selected points";
+    m_transformDlg.setTarget(m_selection.count());
     if (m_transformDlg.runModal() != platform::kIdOk) {
         return;
     }

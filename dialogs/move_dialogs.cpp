@@ -126,6 +126,13 @@ TransformDialog::TransformDialog() : Dialog(transformTemplate()) {
     }
 }
 
+void TransformDialog::setTarget(std::size_t selected) {
+    setCaption(selected == 0 ? "Transform All Points" : "Transform Selection");
+    appliesTo = selected == 0   ? std::string("every control point")
+                : selected == 1 ? std::string("1 selected point")
+                                : std::to_string(selected) + " selected points";
+}
+
 void TransformDialog::exchangeData(platform::DataExchange& exchange) {
     namespace id = transform_ids;
     if (!exchange.saving()) {

@@ -5,6 +5,7 @@
 #include "kernel/point3.h"
 #include "platform/dialog.h"
 
+#include <cstddef>
 #include <string>
 
 // Dialog resource ids and controls.
@@ -57,6 +58,11 @@ private:
 class TransformDialog : public platform::Dialog {
 public:
     TransformDialog();
+
+    // What the next showing applies to: `selected` points, or every control point for 0. The
+    // caption says which ("Transform Selection", "Transform All Points"), and the first line
+    // how many.
+    void setTarget(std::size_t selected);
 
     std::string appliesTo;
     Point3 move;

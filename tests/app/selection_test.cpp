@@ -305,8 +305,10 @@ TEST_F(SelectionTest, TransformScalesTheSelectionAboutItsCentroid) {
     clickPoint(0, 0);
     run(ids::kSelectRows); // row 0: y = -5, x from -5 to 5
     std::string appliesTo;
+    std::string caption;
     dialogScript = [&](platform::DialogHandle& d) {
         appliesTo = d.text(transform_ids::kAppliesTo);
+        caption = d.caption();
         d.type(transform_ids::kScaleX, "two");
         d.click(platform::kIdOk);
         EXPECT_TRUE(d.isOpen());
@@ -316,6 +318,7 @@ TEST_F(SelectionTest, TransformScalesTheSelectionAboutItsCentroid) {
     };
     run(ids::kTransform);
     EXPECT_EQ(appliesTo, "5 selected points");
+    EXPECT_EQ(caption, "Transform Selection");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Scale X: enter a number.");
     EXPECT_EQ(at(0, 4).x, 2.5);
@@ -330,6 +333,7 @@ TEST_F(SelectionTest, TransformScalesTheSelectionAboutItsCentroid) {
     run(ids::kSelectNone);
     dialogScript = [&](platform::DialogHandle& d) {
         appliesTo = d.text(transform_ids::kAppliesTo);
+        caption = d.caption();
         d.type(transform_ids::kScaleY, "0");
         d.click(platform::kIdOk);
         EXPECT_TRUE(d.isOpen());
@@ -337,6 +341,7 @@ TEST_F(SelectionTest, TransformScalesTheSelectionAboutItsCentroid) {
     };
     run(ids::kTransform);
     EXPECT_EQ(appliesTo, "every control point");
+    EXPECT_EQ(caption, "Transform All Points");
     EXPECT_NE(messages.back().find("Scale Y"), std::string::npos);
     EXPECT_EQ(surface().toFileText(), original);
 }

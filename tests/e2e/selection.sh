@@ -209,11 +209,11 @@ echo "ok: three nudges to the right moved the centre by $dx along x only"
 step=transform
 focus_main
 xdotool key Escape ctrl+t
-dialog "Transform"
+dialog "Transform All Points"
 xdotool key Tab Tab Tab
 xdotool type --delay 20 "2"
 xdotool key Return
-closed "Transform"
+closed "Transform All Points"
 save
 points "$work/shape.dat" >"$work/scaled.txt"
 paste -d' ' "$work/nudged.txt" "$work/scaled.txt" | awk '
