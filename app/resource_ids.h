@@ -126,6 +126,11 @@ constexpr CommandId kMoveAlongNormal = 33111;
 constexpr CommandId kSoftMove = 33112;
 constexpr CommandId kTransform = 33113;
 
+// Fitting: File, Import Points; View, Points; Surfaces, Rebuild.
+constexpr CommandId kImportPoints = 32960;
+constexpr CommandId kViewPoints = 32961;
+constexpr CommandId kRebuild = 32962;
+
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;
 constexpr unsigned kIdleMessage = 57345;

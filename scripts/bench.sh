@@ -48,3 +48,7 @@ fi
 # Moves of many points, the rubber band and their undo step.
 cmake --build "$build" --target velorin-bench-selection -j "$(nproc)"
 "$build/bench/velorin-bench-selection" --benchmark_repetitions=3 "$@"
+
+# Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
+cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
+"$build/bench/velorin-bench-fitting"
