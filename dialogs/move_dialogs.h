@@ -9,8 +9,8 @@
 #include <string>
 
 // Dialog resource ids and controls.
-constexpr int kSoftMoveDialogId = 190;
-constexpr int kTransformDialogId = 191;
+constexpr int kSoftMoveDialogId = 200;
+constexpr int kTransformDialogId = 201;
 namespace soft_move_ids {
 constexpr int kRadius = 1060;
 constexpr int kShape = 1061;
