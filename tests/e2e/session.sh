@@ -660,7 +660,12 @@ echo "ok: Export writes STEP and OBJ; Import shows the STEP file's control point
 
 # ---- close asks; Escape keeps the window; Ctrl+Q and Return save and exit ----
 step=exit
-shot before-last-drag
+# Under load the reopened file may not be painted yet when its title shows.
+painted() {
+    shot before-last-drag
+    [ -n "$(blobs before-last-drag)" ]
+}
+until_true 50 painted || fail "the reopened file shows no control points"
 drag_point before-last-drag first
 expect_title "session.dat* - Velorin"
 before_exit=$(md5sum <"$saved")
