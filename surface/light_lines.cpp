@@ -88,32 +88,39 @@ LightField lightField(LightLineKind kind, const LatticeSamples& samples, const E
 
 namespace {
 
-// Where the level crosses the edge from a (value fa) to b (value fb), fa != fb.
-Point3 crossing(const Point3& a, const Point3& b, double fa, double fb, double level) {
+// Where the level crosses the edge from a (value fa) to b (value fb), fa != fb: a + (b - a) t,
+// coordinate by coordinate as Point3's operations form it.
+void crossing(const Point3& a, const Point3& b, double fa, double fb, double level, Point3& out) {
     const double t = (level - fa) / (fb - fa);
-    return a + (b - a) * t;
+    out.x = a.x + (b.x - a.x) * t;
+    out.y = a.y + (b.y - a.y) * t;
+    out.z = a.z + (b.z - a.z) * t;
 }
 
 void contourTriangle(const Point3* p[3], const double f[3], double low, double high,
-                     const std::vector<double>& levels, std::vector<Point3>& out) {
+                     const double* levels, std::size_t levelCount, std::vector<Point3>& out) {
     // Levels are sorted: only those within [low, high) cross.
-    auto first = std::lower_bound(levels.begin(), levels.end(), low);
-    for (auto it = first; it != levels.end() && *it < high; ++it) {
+    const double* first = std::lower_bound(levels, levels + levelCount, low);
+    const double* end = levels + levelCount;
+    for (const double* it = first; it != end && *it < high; ++it) {
         const double c = *it;
-        Point3 ends[2];
+        // Room for the segment, its ends written below (a level within [low, high) crosses two
+        // edges).
+        const std::size_t at = out.size();
+        out.resize(at + 2);
+        Point3* ends = out.data() + at;
         int found = 0;
         for (int e = 0; e < 3 && found < 2; ++e) {
             const int a = e;
-            const int b = (e + 1) % 3;
+            const int b = e == 2 ? 0 : e + 1;
             // An edge crosses when its ends lie on either side; an end exactly at the level
             // counts as above, so that a vertex on the level is taken once.
             if ((f[a] < c) != (f[b] < c)) {
-                ends[found++] = crossing(*p[a], *p[b], f[a], f[b], c);
+                crossing(*p[a], *p[b], f[a], f[b], c, ends[found++]);
             }
         }
-        if (found == 2) {
-            out.push_back(ends[0]);
-            out.push_back(ends[1]);
+        if (found != 2) {
+            out.resize(at);
         }
     }
 }
@@ -165,7 +172,7 @@ void contourSegmentsInto(const LatticeSamples& samples, const LightField& field,
                     (field.period > 0.0 && high - low > 0.5 * field.period)) {
                     continue;
                 }
-                contourTriangle(p, f, low, high, levels, out);
+                contourTriangle(p, f, low, high, levels.data(), levels.size(), out);
             }
         }
     }
