@@ -53,6 +53,7 @@ constexpr CommandId kViewFitOnOpen = 32908;
 constexpr CommandId kViewShaded = 32909;
 constexpr CommandId kViewControlNet = 32910;
 constexpr CommandId kViewGeometryPanel = 32911;
+constexpr CommandId kViewTrimBoundary = 32960;
 // View, Analysis: the maps (in this order), then the zebra's stripe count.
 constexpr CommandId kMapNone = 32912;
 constexpr CommandId kMapGaussian = 32913;
@@ -108,6 +109,11 @@ constexpr CommandId kReverseU = 32834;
 constexpr CommandId kReverseV = 32835;
 constexpr CommandId kSwapUV = 32836;
 constexpr CommandId kControlPoint = 32837;
+
+// Fitting: File, Import Points; View, Points; Surfaces, Rebuild.
+constexpr CommandId kImportPoints = 32960;
+constexpr CommandId kViewPoints = 32961;
+constexpr CommandId kRebuild = 32962;
 
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;

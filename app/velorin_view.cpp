@@ -17,6 +17,7 @@ CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSettin
     registerQualityCommands();
     registerCombCommands();
     registerLightLineCommands();
+    registerFittingCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -169,6 +170,8 @@ void CVelorinView::drawScene() {
     drawDisplayObjects(GL_RENDER);
     drawCombs();
     drawControlNet();
+    drawTrimBoundary();
+    drawImportedPoints();
     drawTangentPatch();
     drawLegend();
     glFlush();

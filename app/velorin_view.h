@@ -12,11 +12,13 @@
 #include "dialogs/insert_knot_dlg.h"
 #include "dialogs/refine_dlg.h"
 #include "dialogs/remove_knot_dlg.h"
+#include "io/point_file.h"
 #include "io/surface_file_reader.h"
 #include "platform/command_target.h"
 #include "platform/gl_window.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
+#include "surface/trim_boundary.h"
 #include "surface/window_point.h"
 
 #include <array>
@@ -98,6 +100,12 @@ public:
     // A recent-file entry: asks to save changes first, then like openSurfaceFile; an entry
     // that no longer opens is dropped.
     void openRecentFile(const std::string& path);
+    // Imports a STEP or IGES file as Import does after its file dialog: a file of several
+    // faces asks which one ("Import Face"). True when the surface was replaced.
+    bool importCadFile(const std::string& path);
+    // Keeps the loops (in the surface's parameter plane) of an imported face's trim, drawn on
+    // the surface until its knots or grid change or another surface replaces it.
+    void setTrimBoundary(std::vector<ParameterLoop> loops);
     // Shows data as the document's surface, as Open does after a successful read.
     void showSurface(SurfaceFileData data);
 
@@ -127,6 +135,14 @@ public:
     void OnReverse(ParamDirection direction);
     void OnSwapDirections();
     void OnControlPoint();
+    // Fitting: File, Import Points; Surfaces, Rebuild.
+    void OnImportPoints();
+    void OnRebuild();
+    // Reads a point file (with the progress window) and shows its points; false, with a
+    // message unless cancelled, when it does not read.
+    bool importPoints(const std::string& path);
+    const PointCloud& importedPoints() const { return m_importedPoints; }
+    bool pointsShown() const { return m_pointsShown; }
     void OnReset();
     void OnFuzzinessMore();
     void OnFuzzinessLess();
@@ -160,6 +176,9 @@ public:
     const std::string& filePath() const { return m_filePath; }
     bool shaded() const { return m_shaded; }
     bool controlNetShown() const { return m_controlNet; }
+    // The boundary of the trimmed face last imported, and whether View > Trim Boundary is on.
+    const TrimBoundary& trimBoundary() const { return m_trimBoundary; }
+    bool trimBoundaryShown() const { return m_trimBoundaryShown; }
     AnalysisMap analysisMap() const { return m_map; }
     int stripeCount() const { return m_stripes; }
     bool fitOnOpen() const { return m_fitOnOpen; }
@@ -202,9 +221,12 @@ private:
     void drawCombs();
     void registerLightLineCommands();
     void drawLightLines();
+    void registerFittingCommands();
+    void drawImportedPoints();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
+    void drawTrimBoundary();
     void drawLegend();
     // Shows the geometry at the evaluation point in the panel, when the panel is shown.
     void updateGeometryPanel();
@@ -279,6 +301,8 @@ private:
     // How the surface is shown; view state only, never part of the document or its history.
     bool m_shaded = false;
     bool m_controlNet = false;
+    TrimBoundary m_trimBoundary;
+    bool m_trimBoundaryShown = true;
     AnalysisMap m_map = AnalysisMap::None;
     int m_stripes = 16;
     // Kept in the settings.
@@ -300,4 +324,7 @@ private:
     LightLineCache m_lightLines;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
+    // The points of the last Import Points, shown as dots while View, Points is checked.
+    PointCloud m_importedPoints;
+    bool m_pointsShown = false;
 };
