@@ -147,9 +147,12 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
 }
 
 // The comb of the curve with control points line at the shared basis b, into comb (its
-// vectors sized to the parameters; shrunk to the samples taken). A degree P >= 0 fixes p.
+// vectors sized to the parameters; shrunk to the samples taken). The bases are the drawn
+// vertices where the curve's polyline is given (every step-th of its n and the last), the
+// curve's own sums otherwise. A degree P >= 0 fixes p.
 template <int P>
-void combOfLine(const Coords* line, const SharedBasis& b, int degree, CurvatureComb& comb) {
+void combOfLine(const Coords* line, const SharedBasis& b, int degree, const Point3* drawn,
+                std::size_t drawnCount, std::size_t step, CurvatureComb& comb) {
     const int p = P >= 0 ? P : degree;
     const std::size_t width = static_cast<std::size_t>(p) + 1;
     const std::size_t n = b.ts.size();
@@ -165,17 +168,30 @@ void combOfLine(const Coords* line, const SharedBasis& b, int degree, CurvatureC
         }
         const Pair* R = b.values.data() + 3 * width * k;
         const Coords* q = line + b.start[k];
-        Coords c0 = scaled(q[0], R[0]);
         Coords c1 = scaled(q[0], R[width]);
         Coords c2 = scaled(q[0], R[2 * width]);
         for (int o = 1; o <= p; ++o) {
-            c0 = plusScaled(c0, q[o], R[o]);
             c1 = plusScaled(c1, q[o], R[width + o]);
             c2 = plusScaled(c2, q[o], R[2 * width + o]);
         }
-        const double x0 = c0.xy[0], y0 = c0.xy[1], z0 = c0.z;
-        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(z0)) {
-            continue;
+        double x0 = 0.0, y0 = 0.0, z0 = 0.0;
+        if (drawn != nullptr) {
+            // A polyline's vertices are finite points.
+            const Point3& v = drawn[std::min(k * step, drawnCount - 1)];
+            x0 = v.x;
+            y0 = v.y;
+            z0 = v.z;
+        } else {
+            Coords c0 = scaled(q[0], R[0]);
+            for (int o = 1; o <= p; ++o) {
+                c0 = plusScaled(c0, q[o], R[o]);
+            }
+            x0 = c0.xy[0];
+            y0 = c0.xy[1];
+            z0 = c0.z;
+            if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(z0)) {
+                continue;
+            }
         }
         // awayFromCentre on the doubles: the part of C'' across the tangent over |C'|^2,
         // negated; zero without a tangent or where it is not finite.
@@ -222,6 +238,7 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
     const int rows = static_cast<int>(grid.size());
     const auto& params = surface.getSampleParamsByCurve();
     const std::size_t step = static_cast<std::size_t>(every);
+    const DisplayObjectTable& table = displayObjectTable();
     thread_local BasisWorkspace ws;
     thread_local std::vector<double> fixedBasis;
     thread_local std::vector<Pair> fixedPairs;
@@ -283,10 +300,14 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
             }
             knotsChecked[family] = true;
         }
+        // The curve's drawn vertices, one per sample parameter, give the bases.
+        const DisplayObject* object = table.find(id);
+        const bool drawn = object != nullptr && object->points.size() == at.size();
+        const Point3* vertices = drawn ? object->points.data() : nullptr;
         if (cubic) {
-            combOfLine<3>(line.data(), b, runP, comb);
+            combOfLine<3>(line.data(), b, runP, vertices, at.size(), step, comb);
         } else {
-            combOfLine<-1>(line.data(), b, runP, comb);
+            combOfLine<-1>(line.data(), b, runP, vertices, at.size(), step, comb);
         }
     }
     combs.resize(used);
