@@ -97,18 +97,25 @@ void crossing(const Point3& a, const Point3& b, double fa, double fb, double lev
     out.z = a.z + (b.z - a.z) * t;
 }
 
+// The segments of one triangle, written into out from used on (out grows as needed; the
+// points past used are spare room, their fields as a Point3 has them).
 void contourTriangle(const Point3* p[3], const double f[3], double low, double high,
-                     const double* levels, std::size_t levelCount, std::vector<Point3>& out) {
+                     const double* levels, std::size_t levelCount, std::vector<Point3>& out,
+                     std::size_t& used) {
     // Levels are sorted: only those within [low, high) cross.
     const double* first = std::lower_bound(levels, levels + levelCount, low);
-    const double* end = levels + levelCount;
-    for (const double* it = first; it != end && *it < high; ++it) {
+    const double* last = std::lower_bound(first, levels + levelCount, high);
+    if (first == last) {
+        return;
+    }
+    // Room for a segment per level, each crossing two edges.
+    const std::size_t room = used + 2 * static_cast<std::size_t>(last - first);
+    if (out.size() < room) {
+        out.resize(std::max(room, 2 * out.size()));
+    }
+    Point3* ends = out.data() + used;
+    for (const double* it = first; it != last; ++it) {
         const double c = *it;
-        // Room for the segment, its ends written below (a level within [low, high) crosses two
-        // edges).
-        const std::size_t at = out.size();
-        out.resize(at + 2);
-        Point3* ends = out.data() + at;
         int found = 0;
         for (int e = 0; e < 3 && found < 2; ++e) {
             const int a = e;
@@ -119,10 +126,11 @@ void contourTriangle(const Point3* p[3], const double f[3], double low, double h
                 crossing(*p[a], *p[b], f[a], f[b], c, ends[found++]);
             }
         }
-        if (found != 2) {
-            out.resize(at);
+        if (found == 2) {
+            ends += 2;
         }
     }
+    used = static_cast<std::size_t>(ends - out.data());
 }
 
 } // namespace
@@ -135,13 +143,16 @@ std::vector<Point3> contourSegments(const LatticeSamples& samples, const LightFi
 
 void contourSegmentsInto(const LatticeSamples& samples, const LightField& field,
                          std::vector<Point3>& out) {
-    out.clear();
     const int columns = samples.columns;
     const int rows = samples.rows;
     if (columns < 2 || rows < 2 || field.values.size() != samples.points.size() ||
         field.levels.empty()) {
+        out.clear();
         return;
     }
+    // The points out holds are written over, not made anew (a redraw contours into the
+    // storage of the last lines); it is cut to what was written at the end.
+    std::size_t used = 0;
     std::vector<double> levels = field.levels;
     std::sort(levels.begin(), levels.end());
     const auto at = [columns](int i, int j) {
@@ -172,8 +183,9 @@ void contourSegmentsInto(const LatticeSamples& samples, const LightField& field,
                     (field.period > 0.0 && high - low > 0.5 * field.period)) {
                     continue;
                 }
-                contourTriangle(p, f, low, high, levels.data(), levels.size(), out);
+                contourTriangle(p, f, low, high, levels.data(), levels.size(), out, used);
             }
         }
     }
+    out.resize(used);
 }
