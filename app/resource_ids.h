@@ -127,7 +127,7 @@ constexpr CommandId kSoftMove = 33112;
 constexpr CommandId kTransform = 33113;
 
 // Fitting: File, Import Points; View, Points; Surfaces, Rebuild.
-constexpr CommandId kImportPoints = 32960;
+constexpr CommandId kImportPoints = 32990;
 constexpr CommandId kViewPoints = 32961;
 constexpr CommandId kRebuild = 32962;
 

@@ -74,8 +74,8 @@ WindowProjection currentProjection() {
 
 void CVelorinView::registerSelectionCommands() {
     using namespace ids;
-    m_falloff.radius = std::max(0.0, platform::storedNumber(kFalloffRadiusSetting, 0.0));
-    const double shape = platform::storedNumber(kFalloffShapeSetting, 0.0);
+    m_falloff.radius = std::max(0.0, platform::storedReal(kFalloffRadiusSetting, 0.0));
+    const double shape = platform::storedReal(kFalloffShapeSetting, 0.0);
     m_falloff.shape = shape == 1.0   ? FalloffShape::Linear
                       : shape == 2.0 ? FalloffShape::Constant
                                      : FalloffShape::Smooth;
@@ -122,8 +122,8 @@ void CVelorinView::registerSelectionCommands() {
 void CVelorinView::setFalloff(const Falloff& falloff) {
     m_falloff = falloff;
     m_falloff.radius = std::isfinite(falloff.radius) ? std::max(0.0, falloff.radius) : 0.0;
-    platform::storeNumber(kFalloffRadiusSetting, m_falloff.radius);
-    platform::storeNumber(kFalloffShapeSetting, static_cast<double>(m_falloff.shape));
+    platform::storeReal(kFalloffRadiusSetting, m_falloff.radius);
+    platform::storeReal(kFalloffShapeSetting, static_cast<double>(m_falloff.shape));
 }
 
 MoveConstraint CVelorinView::dragConstraint() const {

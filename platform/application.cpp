@@ -58,7 +58,7 @@ Termination& termination() {
     return instance;
 }
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 } // namespace
 
@@ -166,16 +166,23 @@ void storeFlag(const std::string& name, bool value) {
     settings.setValue(QString::fromStdString(name), value);
 }
 
-double storedNumber(const std::string& name, double fallback) {
+double storedReal(const std::string& name, double fallback) {
     QSettings settings;
     bool ok = false;
     const double value = settings.value(QString::fromStdString(name), fallback).toDouble(&ok);
     return ok && std::isfinite(value) ? value : fallback;
 }
 
-void storeNumber(const std::string& name, double value) {
+void storeReal(const std::string& name, double value) {
     QSettings settings;
     settings.setValue(QString::fromStdString(name), value);
+}
+
+int storedNumber(const std::string& name, int fallback) {
+    QSettings settings;
+    bool ok = false;
+    const int value = settings.value(QString::fromStdString(name), fallback).toInt(&ok);
+    return ok ? value : fallback;
 }
 
 RecentFileList::RecentFileList(int capacity) : m_capacity(std::max(capacity, 1)) {}

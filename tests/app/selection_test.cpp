@@ -246,7 +246,7 @@ TEST_F(SelectionTest, SoftMoveTakesTheNeighboursAlongAndIsKept) {
     EXPECT_NE(messages[0].find("Radius"), std::string::npos);
     EXPECT_EQ(view().falloff().radius, 3.0);
     EXPECT_EQ(view().falloff().shape, FalloffShape::Linear);
-    EXPECT_EQ(platform::storedNumber("Edit/SoftMoveRadius", 0), 3.0);
+    EXPECT_EQ(platform::storedReal("Edit/SoftMoveRadius", 0), 3.0);
 
     clickPoint(2, 2);
     const Point3 centre = at(2, 2);
