@@ -63,6 +63,15 @@ constexpr CommandId kMapZebra = 32917;
 constexpr CommandId kMoreStripes = 32918;
 constexpr CommandId kFewerStripes = 32919;
 
+// View menu: navigation.
+constexpr CommandId kViewZoomAtCursor = 32940;
+constexpr CommandId kViewOrbitAtCursor = 32941;
+constexpr CommandId kViewPerspective = 32942;
+constexpr CommandId kViewAxes = 32943;
+constexpr CommandId kMouseStyleVelorin = 32944;
+constexpr CommandId kMouseStyleMiddle = 32945;
+constexpr CommandId kMouseStyleRight = 32946;
+
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;
 constexpr CommandId kFuzzinessLess = 136;

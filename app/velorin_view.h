@@ -1,6 +1,8 @@
 // The 3-D view: owns the surface, the camera and the mouse, animation and file state.
 #pragma once
 
+#include "app/camera.h"
+#include "app/mouse_style.h"
 #include "app/undo_history.h"
 #include "app/view_shading.h"
 #include "dialogs/control_point_dlg.h"
@@ -30,6 +32,12 @@ class CVelorinView : public platform::ViewHandler, public platform::CommandMap {
 public:
     // The setting that keeps View, Fit on Open.
     static constexpr const char* kFitOnOpenSetting = "View/FitOnOpen";
+    // The navigation settings.
+    static constexpr const char* kZoomAtCursorSetting = "View/ZoomAtCursor";
+    static constexpr const char* kOrbitAtCursorSetting = "View/OrbitAtCursor";
+    static constexpr const char* kPerspectiveSetting = "View/Perspective";
+    static constexpr const char* kAxesSetting = "View/Axes";
+    static constexpr const char* kMouseStyleSetting = "View/MouseStyle";
 
     CVelorinView();
     ~CVelorinView() override;
@@ -80,6 +88,17 @@ public:
     // The zoom factor of one wheel message, bounded so that no message flattens or mirrors
     // the scene; one notch gives 1.4 forward and 0.6 back.
     static double wheelZoomFactor(int delta);
+    // The zoom at the cursor's factor: a notch forward the factor the scaling sensitivity
+    // gives (1.4 at 0.5), a notch back its inverse, bounded like wheelZoomFactor.
+    static double cursorZoomFactor(int delta, double sensitivity);
+    // Zooms by factor about window position (x, y), within the range the surface allows.
+    void zoomCameraAt(double factor, double x, double y);
+    // The scene point a turn starting at (x, y) pivots about: what the depth buffer shows
+    // there, else the middle of the control points' bounding box.
+    Point3 pivotAt(int x, int y);
+    // Loads the camera's matrices into OpenGL; after every change of the camera.
+    void applyCamera();
+    const Camera& camera() const { return m_camera; }
 
     void updateStatusPanes();
 
@@ -142,7 +161,7 @@ public:
 
     // State, for the frame and for tests
     const BSplineSurface& surface() const { return m_surface; }
-    const std::array<double, 16>& modelMatrix() const { return m_modelMatrix; }
+    const std::array<double, 16>& modelMatrix() const { return m_camera.model(); }
     double rotationSensitivity() const { return m_rotationSensitivity; }
     double translationSensitivity() const { return m_translationSensitivity; }
     double scalingSensitivity() const { return m_scalingSensitivity; }
@@ -157,11 +176,31 @@ public:
     int stripeCount() const { return m_stripes; }
     bool fitOnOpen() const { return m_fitOnOpen; }
     const ShadingCache& shading() const { return m_shading; }
+    bool zoomAtCursor() const { return m_zoomAtCursor; }
+    bool orbitAtCursor() const { return m_orbitAtCursor; }
+    bool perspective() const { return m_camera.projection() == Camera::Projection::Perspective; }
+    bool axesShown() const { return m_axes; }
+    MouseStyle mouseStyle() const { return m_mouseStyle; }
+    // The pivot of the turn under way, if any.
+    const std::optional<Point3>& pivot() const { return m_pivot; }
+    // Opens a file dropped on the window as Open or Import would; several: the first.
+    void dropFiles(const std::vector<std::string>& paths);
 
 private:
     void registerCommands();
     // The View menu's commands and their check marks.
     void registerViewCommands();
+    // View, Zoom and Orbit at Cursor, Perspective, Axes and Mouse Style.
+    void registerNavigationCommands();
+    // The modifiers the mouse styles look at, held now.
+    static Modifiers heldModifiers();
+    // A press that starts a camera gesture; the move and the release of one.
+    void beginGesture(Gesture gesture, int x, int y);
+    void moveGesture(int x, int y);
+    // The middle of the control points' bounding box and the radius of its sphere.
+    bool sceneSphere(Point3& centre, double& radius) const;
+    void drawPivot();
+    void drawAxes();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -209,7 +248,20 @@ private:
     double m_aspect = 1.0;
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;
-    std::array<double, 16> m_modelMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Camera m_camera;
+    // Kept in the settings.
+    bool m_zoomAtCursor = true;
+    bool m_orbitAtCursor = true;
+    bool m_axes = true;
+    MouseStyle m_mouseStyle = MouseStyle::Velorin;
+    // The camera gesture under way (None when the mouse picks, drags or nothing), its button,
+    // where it was pressed, whether it has moved beyond a click, and the pivot of a turn.
+    Gesture m_gesture = Gesture::None;
+    platform::MouseButton m_gestureButton = platform::MouseButton::Left;
+    int m_pressX = 0;
+    int m_pressY = 0;
+    bool m_gestureMoved = false;
+    std::optional<Point3> m_pivot;
     bool m_leftButtonDown = false;
     // The control point a left press selected: its indices and where it was.
     struct DragStart {

@@ -48,6 +48,9 @@ void keepLoadedLibrariesMapped();
 // by name ("View/FitOnOpen"); the fallback when it was never stored.
 bool storedFlag(const std::string& name, bool fallback);
 void storeFlag(const std::string& name, bool value);
+// A whole-number setting, likewise; the fallback also when the stored value is not a number.
+int storedNumber(const std::string& name, int fallback);
+void storeNumber(const std::string& name, int value);
 
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {

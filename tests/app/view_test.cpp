@@ -186,24 +186,87 @@ TEST_F(MouseTest, ShiftDragPansAndLeavesTheSelectedPointInPlace) {
 TEST_F(MouseTest, WheelZoomsByBoundedFactor) {
     start({sourcePath(kSaddle)});
     struct Case {
+        bool atCursor;
         std::vector<int> deltas;
         double scale;
     };
     const Case cases[] = {
-        {{120}, 1.4},
-        {{-120}, 0.6},
-        {{120, -120}, 0.84},
+        // About the middle, as first specified.
+        {false, {120}, 1.4},
+        {false, {-120}, 0.6},
+        {false, {120, -120}, 0.84},
         // A burst of notches in one message never flattens or mirrors the scene.
-        {{-300}, 0.1},
-        {{-1200}, 0.1},
+        {false, {-300}, 0.1},
+        {false, {-1200}, 0.1},
+        // At the cursor a notch back undoes a notch forward.
+        {true, {120}, 1.4},
+        {true, {-120}, 1 / 1.4},
+        {true, {120, -120}, 1.0},
+        {true, {240}, 1.96},
+        {true, {-1200}, 0.1},
     };
     for (const Case& c : cases) {
+        if (view().zoomAtCursor() != c.atCursor) {
+            run(ids::kViewZoomAtCursor);
+        }
+        run(ids::kViewFit);
         const double before = view().modelMatrix()[0];
         for (int delta : c.deltas) {
             window().sendWheel(delta, 100, 100);
         }
-        EXPECT_NEAR(view().modelMatrix()[0] / before, c.scale, 1e-6) << c.deltas.front();
+        EXPECT_NEAR(view().modelMatrix()[0] / before, c.scale, 1e-6)
+            << c.atCursor << " " << c.deltas.front();
     }
+}
+
+TEST_F(MouseTest, WheelAtCursorKeepsThePointUnderTheCursorAndIsBounded) {
+    start({sourcePath(kSaddle)});
+    ASSERT_TRUE(view().zoomAtCursor()) << "on by default";
+    for (const int key : {0, 1}) {
+        if (key == 1) {
+            run(ids::kViewPerspective);
+            run(ids::kViewFit);
+        }
+        // A corner point: the wheel there keeps it there, however far it zooms.
+        const Point3 corner = view().surface().getGrid()[0][0];
+        const Point3 at = view().camera().toWindow(corner);
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        const Point3 under = view().camera().toScene(x + 0.5, y + 0.5, at.z);
+        for (int notch = 0; notch < 6; ++notch) {
+            window().sendWheel(120, x, y);
+            const Point3 now = view().camera().toWindow(under);
+            EXPECT_NEAR(now.x, x + 0.5, 1e-9 * view().camera().width()) << key << notch;
+            EXPECT_NEAR(now.y, y + 0.5, 1e-9 * view().camera().height()) << key << notch;
+        }
+        // A hundred notches either way stop at the bounds, and Fit brings the scene back.
+        for (const int delta : {120, -120}) {
+            for (int notch = 0; notch < 100; ++notch) {
+                window().sendWheel(delta, x, y);
+            }
+            const double scale = view().camera().zoomScale();
+            EXPECT_TRUE(std::isfinite(scale) && scale > 0.0) << key << delta;
+            window().sendWheel(delta, x, y);
+            EXPECT_EQ(view().camera().zoomScale(), scale) << "no further";
+            const ControlGrid& grid = view().surface().getGrid();
+            const Point3 a = view().camera().toWindow(grid[0][0]);
+            const Point3 b = view().camera().toWindow(grid[4][4]);
+            const double shown = std::hypot(a.x - b.x, a.y - b.y);
+            if (delta > 0) {
+                EXPECT_LT(shown, 1e5 * 1280) << key;
+            } else {
+                EXPECT_GE(shown, 0.5) << key;
+            }
+        }
+        run(ids::kViewFit);
+        for (const auto& row : view().surface().getGrid()) {
+            for (const Point3& p : row) {
+                const Point3 w = view().camera().toWindow(p);
+                EXPECT_TRUE(w.x >= 0 && w.x <= view().camera().width()) << key;
+                EXPECT_TRUE(w.y >= 0 && w.y <= view().camera().height()) << key;
+            }
+        }
+    }
+    run(ids::kViewPerspective);
 }
 
 TEST_F(MouseTest, CtrlAndShiftWheelMoveTheEvaluationPointAndPanes) {
