@@ -38,6 +38,8 @@ enum class WheelGesture { Zoom, MoveU, MoveV };
 struct Modifiers {
     bool control = false;
     bool shift = false;
+    // No row has it: a press with Alt held does nothing.
+    bool alt = false;
     bool operator==(const Modifiers&) const = default;
 };
 

@@ -192,8 +192,9 @@ private:
     void registerViewCommands();
     // View, Zoom and Orbit at Cursor, Perspective, Axes and Mouse Style.
     void registerNavigationCommands();
-    // The modifiers the mouse styles look at, held now.
-    static Modifiers heldModifiers();
+    // The modifiers the mouse styles look at, held now; this program's own style never
+    // looked at Alt.
+    Modifiers heldModifiers() const;
     // A press that starts a camera gesture; the move and the release of one.
     void beginGesture(Gesture gesture, int x, int y);
     void moveGesture(int x, int y);
@@ -257,6 +258,8 @@ private:
     // The camera gesture under way (None when the mouse picks, drags or nothing), its button,
     // where it was pressed, whether it has moved beyond a click, and the pivot of a turn.
     Gesture m_gesture = Gesture::None;
+    // What the left button's press chose: a drag, or a selection gesture that never drags.
+    Gesture m_leftGesture = Gesture::PickDrag;
     platform::MouseButton m_gestureButton = platform::MouseButton::Left;
     int m_pressX = 0;
     int m_pressY = 0;

@@ -65,6 +65,7 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
         m_lastMouseX = x;
         m_lastMouseY = y;
         m_leftButtonDown = true;
+        m_leftGesture = ownLeft ? Gesture::PickDrag : gesture;
         m_dragStart.reset();
         if (!(ownLeft && platform::keyHeld(platform::Key::Control))) {
             m_surface.pickSurfaceAt(x, y);
@@ -220,7 +221,7 @@ void CVelorinView::onMouseMove(int x, int y) {
     const Gesture gesture =
         m_mouseStyle == MouseStyle::Velorin
             ? gestureFor(m_mouseStyle, platform::MouseButton::Left, heldModifiers())
-            : Gesture::PickDrag;
+            : m_leftGesture;
     if (gesture == Gesture::Turn) {
         const double ax = (y - m_lastMouseY) * m_rotationSensitivity;
         const double ay = (x - m_lastMouseX) * m_rotationSensitivity;
@@ -236,6 +237,8 @@ void CVelorinView::onMouseMove(int x, int y) {
     } else if (gesture == Gesture::Pan) {
         translateCamera((x - m_lastMouseX) * m_translationSensitivity,
                         (m_lastMouseY - y) * m_translationSensitivity);
+    } else if (gesture != Gesture::PickDrag) {
+        // Selection gestures pick, and never move a point.
     } else if (perspective()) {
         // The point moves in the plane through it parallel to the screen, under the cursor.
         const Point3 at = m_surface.getSelectedPosition();

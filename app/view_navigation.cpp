@@ -114,8 +114,9 @@ void CVelorinView::applyCamera() {
     loadCameraMatrices(m_camera.projectionMatrix(), m_camera.model());
 }
 
-Modifiers CVelorinView::heldModifiers() {
-    return {platform::keyHeld(platform::Key::Control), platform::keyHeld(platform::Key::Shift)};
+Modifiers CVelorinView::heldModifiers() const {
+    return {platform::keyHeld(platform::Key::Control), platform::keyHeld(platform::Key::Shift),
+            m_mouseStyle != MouseStyle::Velorin && platform::keyHeld(platform::Key::Alt)};
 }
 
 double CVelorinView::cursorZoomFactor(int delta, double sensitivity) {

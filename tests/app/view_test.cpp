@@ -424,3 +424,88 @@ TEST_F(EditorTest, AboutBoxShowsItsTexts) {
     }
     EXPECT_TRUE(found);
 }
+
+TEST_F(MouseTest, EachMouseStyleTurnsPansZoomsDragsAndOpensTheMenuFromItsTable) {
+    using platform::Key;
+    using platform::MouseButton;
+    enum class Effect { Turn, Pan, Zoom, Drag, Menu, Nothing };
+    struct Case {
+        platform::CommandId style;
+        MouseButton button;
+        std::set<Key> keys;
+        int dx, dy;
+        Effect effect;
+    };
+    const platform::CommandId velorin = ids::kMouseStyleVelorin;
+    const platform::CommandId middle = ids::kMouseStyleMiddle;
+    const platform::CommandId right = ids::kMouseStyleRight;
+    const Case cases[] = {
+        {velorin, MouseButton::Left, {}, 12, -30, Effect::Drag},
+        {velorin, MouseButton::Left, {Key::Control}, 12, -30, Effect::Turn},
+        {velorin, MouseButton::Left, {Key::Shift}, 12, -30, Effect::Pan},
+        {velorin, MouseButton::Middle, {}, 12, -30, Effect::Nothing},
+        {velorin, MouseButton::Right, {}, 0, 0, Effect::Menu},
+        {middle, MouseButton::Middle, {}, 12, -30, Effect::Turn},
+        {middle, MouseButton::Middle, {Key::Shift}, 12, -30, Effect::Pan},
+        {middle, MouseButton::Middle, {Key::Control}, 12, -30, Effect::Zoom},
+        {middle, MouseButton::Left, {}, 12, -30, Effect::Drag},
+        // Selection gestures never move a point.
+        {middle, MouseButton::Left, {Key::Control}, 12, -30, Effect::Nothing},
+        {middle, MouseButton::Left, {Key::Shift}, 12, -30, Effect::Nothing},
+        {middle, MouseButton::Right, {}, 0, 0, Effect::Menu},
+        {middle, MouseButton::Middle, {Key::Alt}, 12, -30, Effect::Nothing},
+        {right, MouseButton::Right, {}, 12, -30, Effect::Turn},
+        {right, MouseButton::Right, {}, 3, -2, Effect::Menu},
+        {right, MouseButton::Right, {Key::Shift}, 12, -30, Effect::Pan},
+        {right, MouseButton::Right, {Key::Control}, 12, -30, Effect::Zoom},
+        {right, MouseButton::Left, {}, 12, -30, Effect::Drag},
+        {right, MouseButton::Middle, {}, 12, -30, Effect::Nothing},
+    };
+    start({sourcePath(kSaddle)});
+    for (const Case& c : cases) {
+        run(c.style);
+        run(ids::kViewFit);
+        const std::array<double, 16> model = view().modelMatrix();
+        const double scale = view().camera().zoomScale();
+        const ControlGrid grid = view().surface().getGrid();
+        popups.clear();
+        int x = 0, y = 0;
+        windowPosition(grid[0][0], x, y);
+        held = c.keys;
+        window().sendButtonDown(c.button, x, y);
+        window().sendMouseMove(x + c.dx / 2, y + c.dy / 2);
+        window().sendMouseMove(x + c.dx, y + c.dy);
+        window().sendButtonUp(c.button, x + c.dx, y + c.dy);
+        held.clear();
+        const std::array<double, 16>& now = view().modelMatrix();
+        const double zoom = view().camera().zoomScale() / scale;
+        const bool turned =
+            std::fabs(now[1] / zoom - model[1]) + std::fabs(now[8] / zoom - model[8]) >
+            1e-6 * scale;
+        const bool moved = std::fabs(now[12] - model[12]) + std::fabs(now[13] - model[13]) > 1e-6;
+        const bool dragged = !sameGrid(view().surface().getGrid(), grid);
+        const std::string name = std::to_string(c.style) + " button " +
+                                 std::to_string(static_cast<int>(c.button)) + " keys " +
+                                 std::to_string(c.keys.size());
+        EXPECT_EQ(turned, c.effect == Effect::Turn) << name;
+        EXPECT_EQ(c.effect == Effect::Zoom, std::fabs(zoom - 1.0) > 1e-9) << name;
+        if (c.effect == Effect::Zoom) {
+            EXPECT_GT(zoom, 1.0) << "drag up zooms in " << name;
+        }
+        if (c.effect == Effect::Pan) {
+            EXPECT_DOUBLE_EQ(now[12] - model[12], 6.0) << name;
+            EXPECT_DOUBLE_EQ(now[13] - model[13], 15.0) << name;
+        }
+        if (c.effect == Effect::Nothing || c.effect == Effect::Drag || c.effect == Effect::Menu) {
+            EXPECT_FALSE(moved) << name;
+        }
+        EXPECT_EQ(dragged, c.effect == Effect::Drag) << name;
+        EXPECT_EQ(popups.size(), c.effect == Effect::Menu ? 1u : 0u) << name;
+        if (dragged) {
+            run(ids::kEditUndo);
+        }
+        EXPECT_FALSE(window().holdsCapture()) << name;
+        EXPECT_FALSE(view().pivot()) << "the marker goes with the turn " << name;
+    }
+    run(ids::kMouseStyleVelorin);
+}
