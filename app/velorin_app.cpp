@@ -63,7 +63,8 @@ bool CVelorinApp::InitInstance(platform::Application& application,
         std::error_code error;
         const bool same =
             recovered && std::filesystem::equivalent(arguments[1], m_document->path(), error);
-        if (!same && view->confirmDiscard("opening another file")) {
+        if (!same && view->confirmDiscard("opening another file") &&
+            !view->openOrImportFile(arguments[1])) {
             view->openSurfaceFile(arguments[1]);
         }
     }

@@ -61,6 +61,7 @@ public:
     void onWheel(int delta, int x, int y) override;
     void onChar(char32_t character) override;
     void onTimer(int id) override;
+    void onDropFiles(const std::vector<std::string>& paths) override { dropFiles(paths); }
 
     // Set-up and drawing
     bool InitializeOpenGL(platform::GLSetup result);
@@ -110,6 +111,11 @@ public:
     // A recent-file entry: asks to save changes first, then like openSurfaceFile; an entry
     // that no longer opens is dropped.
     void openRecentFile(const std::string& path);
+    // By the file's ending: a ".dat" file as openSurfaceFile, a STEP or IGES file as
+    // importSurfaceFile; false for any other ending, untouched.
+    bool openOrImportFile(const std::string& path);
+    // Import without its dialog: reads a STEP or IGES file and shows its surface, or says why not.
+    void importSurfaceFile(const std::string& path);
     // Shows data as the document's surface, as Open does after a successful read.
     void showSurface(SurfaceFileData data);
 

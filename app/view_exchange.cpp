@@ -42,7 +42,10 @@ void CVelorinView::OnImport() {
         invalidate();
         return;
     }
-    const std::string path = dialog.path();
+    importSurfaceFile(dialog.path());
+}
+
+void CVelorinView::importSurfaceFile(const std::string& path) {
     ImportResult result;
     {
         platform::ProgressDialog window("Importing \"" + path + "\"...");

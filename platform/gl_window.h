@@ -44,6 +44,9 @@ public:
     virtual void onChar(char32_t /*character*/) {}
     // A timer set with GLWindow::setTimer fired.
     virtual void onTimer(int /*id*/) {}
+    // Files were dropped on the window (local paths, in the order given); called after the
+    // drop has finished, so the handler may ask questions.
+    virtual void onDropFiles(const std::vector<std::string>& /*paths*/) {}
 };
 
 // A line of text over the picture: anchored at (x, y) in GL pixels (origin top left, y
@@ -122,6 +125,8 @@ public:
     void sendMouseMove(int x, int y);
     void sendWheel(int delta, int x, int y);
     void sendText(const std::string& text);
+    // Files dropped, as a drop from a file manager delivers them.
+    void sendDrop(const std::vector<std::string>& paths);
 
     struct Impl;
     explicit GLWindow(std::unique_ptr<Impl> impl);
