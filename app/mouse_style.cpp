@@ -56,55 +56,6 @@ constexpr std::array kWheel{
     WheelBinding{kCtrlShift, WheelGesture::MoveU},
 };
 
-const char* buttonName(MouseButton button) {
-    switch (button) {
-    case MouseButton::Left:
-        return "left button";
-    case MouseButton::Middle:
-        return "middle button";
-    case MouseButton::Right:
-        return "right button";
-    }
-    return "";
-}
-
-const char* gestureText(Gesture gesture) {
-    switch (gesture) {
-    case Gesture::Turn:
-        return "turns";
-    case Gesture::Pan:
-        return "pans";
-    case Gesture::Zoom:
-        return "zooms (drag up to zoom in)";
-    case Gesture::PickDrag:
-        return "picks and drags a control point";
-    case Gesture::SelectAdd:
-        return "adds to the selection";
-    case Gesture::SelectRemove:
-        return "removes from the selection";
-    case Gesture::SelectToggle:
-        return "toggles points in the selection";
-    case Gesture::Menu:
-        return "opens the context menu";
-    case Gesture::TurnOrMenu:
-        return "turns when dragged, opens the context menu when clicked";
-    case Gesture::None:
-        break;
-    }
-    return "";
-}
-
-std::string modifierText(Modifiers modifiers) {
-    std::string text;
-    if (modifiers.control) {
-        text += "Ctrl + ";
-    }
-    if (modifiers.shift) {
-        text += "Shift + ";
-    }
-    return text;
-}
-
 } // namespace
 
 std::span<const MouseBinding> mouseBindings(MouseStyle style) {
@@ -151,36 +102,6 @@ const char* mouseStyleName(MouseStyle style) {
         break;
     }
     return "Velorin";
-}
-
-std::string mouseStyleUsage(MouseStyle style) {
-    std::string text;
-    for (const MouseBinding& binding : mouseBindings(style)) {
-        // The menu rows with modifiers repeat the plain right click.
-        if (binding.gesture == Gesture::Menu && !(binding.modifiers == Modifiers{})) {
-            continue;
-        }
-        std::string line = modifierText(binding.modifiers) + buttonName(binding.button) + " " +
-                           gestureText(binding.gesture);
-        line[0] = static_cast<char>(line[0] >= 'a' && line[0] <= 'z' ? line[0] - 32 : line[0]);
-        text += line + "\n";
-    }
-    for (const WheelBinding& binding : wheelBindings(style)) {
-        text += modifierText(binding.modifiers);
-        text += binding.modifiers == Modifiers{} ? "The wheel" : "wheel";
-        switch (binding.gesture) {
-        case WheelGesture::Zoom:
-            text += " zooms\n";
-            break;
-        case WheelGesture::MoveU:
-            text += " moves the evaluation point along u\n";
-            break;
-        case WheelGesture::MoveV:
-            text += " moves the evaluation point along v\n";
-            break;
-        }
-    }
-    return text;
 }
 
 int mouseStyleSetting(MouseStyle style) {

@@ -6,7 +6,6 @@
 #include "platform/gl_window.h"
 
 #include <span>
-#include <string>
 
 enum class MouseStyle { Velorin, MiddleButton, RightButton };
 
@@ -65,9 +64,8 @@ WheelGesture wheelGestureFor(MouseStyle style, Modifiers modifiers);
 // A right press that moves less than this many pixels before its release is a click.
 constexpr int kClickSlop = 4;
 
-// The style's name as the menu shows it, and its bindings as lines of usage text.
+// The style's name as the menu shows it.
 const char* mouseStyleName(MouseStyle style);
-std::string mouseStyleUsage(MouseStyle style);
 // The setting's value and back; an unknown value gives Velorin.
 int mouseStyleSetting(MouseStyle style);
 MouseStyle mouseStyleFromSetting(int value);

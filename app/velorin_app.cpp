@@ -73,7 +73,7 @@ bool CVelorinApp::InitInstance(platform::Application& application,
 }
 
 void CVelorinApp::OnAppAbout() {
-    CAboutDlg about;
+    CAboutDlg about(m_view->mouseStyle());
     about.runModal();
 }
 
