@@ -162,9 +162,16 @@ Matrix4 Camera::projectionMatrix() const {
     const auto [w, h, d] = halfExtents();
     Matrix4 m{};
     if (m_projection == Projection::Orthographic) {
+        // The box's depth grows when a zoom has made the scene deeper than it.
+        double depth = d;
+        const Point3 centre = toEye(m_sceneCentre);
+        const double reach = (std::fabs(centre.z) + m_sceneRadius * zoomScale()) * 1.01;
+        if (m_sceneRadius > 0.0 && std::isfinite(reach) && reach > depth) {
+            depth = reach;
+        }
         m[0] = 1.0 / w;
         m[5] = 1.0 / h;
-        m[10] = -1.0 / d;
+        m[10] = -1.0 / depth;
         m[15] = 1.0;
         return m;
     }

@@ -33,7 +33,8 @@ public:
     // Switches the projection. The pivot (a scene point) is moved to eye depth 0, where both
     // projections show the same size, so the scene about it keeps its size on screen.
     void setProjection(Projection projection, const Point3& pivot);
-    // The sphere the scene lies in; the perspective near and far planes keep it whole.
+    // The sphere the scene lies in; the perspective near and far planes keep it whole, and the
+    // orthographic box grows deeper to hold it.
     void setSceneSphere(const Point3& centre, double radius);
     // The projection matrix of the present projection and window.
     Matrix4 projectionMatrix() const;

@@ -149,10 +149,8 @@ void CVelorinView::onPaint() {
 }
 
 void CVelorinView::drawScene() {
-    // Perspective near and far follow the scene, which a drag may have moved.
-    if (perspective()) {
-        applyCamera();
-    }
+    // Near and far follow the scene, which a drag may have moved.
+    applyCamera();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawShading();
     drawDisplayObjects(GL_RENDER);

@@ -104,13 +104,12 @@ bool CVelorinView::sceneSphere(Point3& centre, double& radius) const {
 }
 
 void CVelorinView::applyCamera() {
-    if (perspective()) {
-        Point3 centre;
-        double radius = 0.0;
-        if (sceneSphere(centre, radius)) {
-            m_camera.setSceneSphere(centre, radius);
-        }
+    Point3 centre;
+    double radius = 0.0;
+    if (!sceneSphere(centre, radius)) {
+        radius = 0.0;
     }
+    m_camera.setSceneSphere(centre, radius);
     loadCameraMatrices(m_camera.projectionMatrix(), m_camera.model());
 }
 

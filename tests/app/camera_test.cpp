@@ -154,3 +154,27 @@ TEST(CameraTest, PerspectiveFitShowsEveryPointAndTheSwitchKeepsThePivotsSize) {
     ortho.setProjection(Projection::Orthographic, pivot);
     EXPECT_NEAR(shownSize(ortho), before, 1e-9 * before);
 }
+
+TEST(CameraTest, NearAndFarHoldTheSceneAtAnyZoom) {
+    for (const Projection projection : {Projection::Orthographic, Projection::Perspective}) {
+        Camera camera = turnedCamera(projection, kPoints);
+        const Point3 at = camera.toWindow(kPoints[2]);
+        int inFront = 0;
+        for (int notch = 0; notch < 40; ++notch) {
+            camera.zoomAt(1.4, at.x, at.y);
+            for (const Point3& p : kPoints) {
+                const Matrix4& m = camera.model();
+                const double eyeZ = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+                // What the perspective eye has passed cannot show; all else lies inside.
+                if (projection == Projection::Perspective && eyeZ >= camera.eyeDistance()) {
+                    continue;
+                }
+                ++inFront;
+                const Point3 w = camera.toWindow(p);
+                EXPECT_GE(w.z, 0.0) << notch;
+                EXPECT_LE(w.z, 1.0) << notch;
+            }
+        }
+        EXPECT_GT(inFront, 40);
+    }
+}
