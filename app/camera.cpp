@@ -332,3 +332,59 @@ Point3 Camera::toScene(double x, double y, double depth) const {
 Point3 Camera::toSceneAtDepthOf(double x, double y, const Point3& through) const {
     return toScene(x, y, toWindow(through).z);
 }
+
+bool boundingSphere(const std::vector<std::vector<Point3>>& grid, Point3& centre, double& radius) {
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const std::vector<Point3>& row : grid) {
+        for (const Point3& p : row) {
+            if (!std::isfinite(p.x + p.y + p.z)) {
+                continue;
+            }
+            const double c[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], c[k]);
+                high[k] = std::max(high[k], c[k]);
+            }
+        }
+    }
+    if (!(low[0] <= high[0])) {
+        return false;
+    }
+    centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+    radius = length(Point3{high[0], high[1], high[2]} - centre);
+    return true;
+}
+
+std::pair<double, double> zoomRangeOf(const std::vector<std::vector<Point3>>& grid, double radius,
+                                      double pixelsPerUnit, double window) {
+    // Squared distances, one root at the end.
+    const auto squared = [](const Point3& a, const Point3& b) {
+        const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+        return dx * dx + dy * dy + dz * dz;
+    };
+    double nearest = HUGE_VAL;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        const std::vector<Point3>& row = grid[i];
+        const std::vector<Point3>* next = i + 1 < grid.size() ? &grid[i + 1] : nullptr;
+        const std::size_t below = next ? std::min(row.size(), next->size()) : 0;
+        for (std::size_t j = 0; j < row.size(); ++j) {
+            if (j + 1 < row.size()) {
+                const double d = squared(row[j + 1], row[j]);
+                nearest = d > 0.0 && d < nearest ? d : nearest;
+            }
+            if (j < below) {
+                const double d = squared((*next)[j], row[j]);
+                nearest = d > 0.0 && d < nearest ? d : nearest;
+            }
+        }
+    }
+    const double spacing = std::sqrt(nearest);
+    const double size = 2.0 * radius * pixelsPerUnit;
+    const double least = 1.0 / size;
+    double greatest = 1e5 * window / size;
+    if (std::isfinite(spacing)) {
+        greatest = std::min(greatest, window / (spacing * pixelsPerUnit));
+    }
+    return {least, greatest};
+}

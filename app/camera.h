@@ -8,6 +8,7 @@
 #include "render/view_fit.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 class Camera {
@@ -91,6 +92,17 @@ private:
     double m_leastScale = 0.0;
     double m_greatestScale = 0.0;
 };
+
+// The middle of the bounding box of the finite points of a grid and the radius of the sphere
+// about it through the box's corners; false when no point is finite.
+bool boundingSphere(const std::vector<std::vector<Point3>>& grid, Point3& centre, double& radius);
+
+// The zoom range for a grid shown at pixelsPerUnit pixels per eye unit (at scale 1) in a window
+// of `window` pixels across its longer side: least, the scene of that radius a pixel across;
+// greatest, the nearest two neighbouring points that are apart a window apart, and never the
+// scene larger than a hundred thousand windows.
+std::pair<double, double> zoomRangeOf(const std::vector<std::vector<Point3>>& grid, double radius,
+                                      double pixelsPerUnit, double window);
 
 // Column-order 4 x 4 helpers, exposed for the view and its tests.
 Matrix4 multiply(const Matrix4& a, const Matrix4& b);

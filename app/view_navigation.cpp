@@ -76,30 +76,11 @@ void CVelorinView::registerNavigationCommands() {
 }
 
 bool CVelorinView::sceneSphere(Point3& centre, double& radius) const {
-    if (!m_surface.isUsable()) {
+    if (!m_surface.isUsable() || !boundingSphere(m_surface.controlGrid(), centre, radius)) {
         return false;
     }
-    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
-    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (const std::vector<Point3>& row : m_surface.controlGrid()) {
-        for (const Point3& p : row) {
-            if (!std::isfinite(p.x + p.y + p.z)) {
-                continue;
-            }
-            const double c[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], c[k]);
-                high[k] = std::max(high[k], c[k]);
-            }
-        }
-    }
-    if (!(low[0] <= high[0])) {
-        return false;
-    }
-    centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
-    const Point3 corner{high[0], high[1], high[2]};
     // The frame's unit vectors and the tangent patch reach a unit beyond the points.
-    radius = length(corner - centre) + 1.0;
+    radius += 1.0;
     return true;
 }
 
@@ -131,31 +112,8 @@ void CVelorinView::zoomCameraAt(double factor, double x, double y) {
     double radius = 0.0;
     if (sceneSphere(centre, radius) && m_clientHeight > 0) {
         const double pixelsPerUnit = m_clientHeight / (2.0 * m_camera.halfExtents()[1]);
-        // The smallest distance between neighbouring control points that are apart.
-        double spacing = HUGE_VAL;
-        const ControlGrid& grid = m_surface.controlGrid();
-        for (std::size_t i = 0; i < grid.size(); ++i) {
-            for (std::size_t j = 0; j < grid[i].size(); ++j) {
-                const Point3& p = grid[i][j];
-                const double across = j + 1 < grid[i].size() ? length(grid[i][j + 1] - p) : 0.0;
-                const double along = i + 1 < grid.size() && j < grid[i + 1].size()
-                                         ? length(grid[i + 1][j] - p)
-                                         : 0.0;
-                for (const double d : {across, along}) {
-                    if (d > 0.0 && std::isfinite(d)) {
-                        spacing = std::min(spacing, d);
-                    }
-                }
-            }
-        }
-        const double window = std::max(m_clientWidth, m_clientHeight);
-        // Smaller than a pixel, or two neighbouring points a window apart, goes no further;
-        // nor does the scene grow beyond a hundred thousand windows.
-        const double least = 1.0 / (2.0 * radius * pixelsPerUnit);
-        double greatest = 1e5 * window / (2.0 * radius * pixelsPerUnit);
-        if (std::isfinite(spacing)) {
-            greatest = std::min(greatest, window / (spacing * pixelsPerUnit));
-        }
+        const auto [least, greatest] = zoomRangeOf(m_surface.controlGrid(), radius, pixelsPerUnit,
+                                                   std::max(m_clientWidth, m_clientHeight));
         m_camera.setZoomRange(least, greatest);
     } else {
         m_camera.setZoomRange(0.0, 0.0);
