@@ -204,6 +204,8 @@ private:
     // A press that starts a camera gesture; the move and the release of one.
     void beginGesture(Gesture gesture, int x, int y);
     void moveGesture(int x, int y);
+    // The turn from the last mouse position to (x, y): about the pivot, if there is one.
+    void turnFromLastMouse(int x, int y);
     // The middle of the control points' bounding box and the radius of its sphere.
     bool sceneSphere(Point3& centre, double& radius) const;
     void drawPivot();

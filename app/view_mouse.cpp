@@ -50,8 +50,10 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
     const Gesture gesture = gestureFor(m_mouseStyle, button, heldModifiers());
     const bool ownLeft =
         m_mouseStyle == MouseStyle::Velorin && button == platform::MouseButton::Left;
+    // A gesture whose release never came (the window lost the mouse) ends at the next press.
     if (m_gesture != Gesture::None) {
-        return;
+        m_gesture = Gesture::None;
+        m_pivot.reset();
     }
     if (!ownLeft && (gesture == Gesture::Turn || gesture == Gesture::Pan ||
                      gesture == Gesture::Zoom || gesture == Gesture::TurnOrMenu)) {
@@ -102,6 +104,17 @@ void CVelorinView::beginGesture(Gesture gesture, int x, int y) {
     }
 }
 
+void CVelorinView::turnFromLastMouse(int x, int y) {
+    const double ax = (y - m_lastMouseY) * m_rotationSensitivity;
+    const double ay = (x - m_lastMouseX) * m_rotationSensitivity;
+    if (m_pivot) {
+        m_camera.turnAbout(ax, ay, *m_pivot);
+        applyCamera();
+    } else {
+        rotateCamera(ax, ay);
+    }
+}
+
 void CVelorinView::moveGesture(int x, int y) {
     if (!m_gestureMoved && std::max(std::abs(x - m_pressX), std::abs(y - m_pressY)) >= kClickSlop) {
         m_gestureMoved = true;
@@ -116,17 +129,9 @@ void CVelorinView::moveGesture(int x, int y) {
             return;
         }
         [[fallthrough]];
-    case Gesture::Turn: {
-        const double ax = (y - m_lastMouseY) * m_rotationSensitivity;
-        const double ay = (x - m_lastMouseX) * m_rotationSensitivity;
-        if (m_pivot) {
-            m_camera.turnAbout(ax, ay, *m_pivot);
-            applyCamera();
-        } else {
-            rotateCamera(ax, ay);
-        }
+    case Gesture::Turn:
+        turnFromLastMouse(x, y);
         break;
-    }
     case Gesture::Pan:
         translateCamera((x - m_lastMouseX) * m_translationSensitivity,
                         (m_lastMouseY - y) * m_translationSensitivity);
@@ -223,17 +228,11 @@ void CVelorinView::onMouseMove(int x, int y) {
             ? gestureFor(m_mouseStyle, platform::MouseButton::Left, heldModifiers())
             : m_leftGesture;
     if (gesture == Gesture::Turn) {
-        const double ax = (y - m_lastMouseY) * m_rotationSensitivity;
-        const double ay = (x - m_lastMouseX) * m_rotationSensitivity;
+        // Ctrl may come down during the drag: the turn starts here.
         if (m_orbitAtCursor && !m_pivot) {
             m_pivot = pivotAt(m_lastMouseX, m_lastMouseY);
         }
-        if (m_orbitAtCursor) {
-            m_camera.turnAbout(ax, ay, *m_pivot);
-            applyCamera();
-        } else {
-            rotateCamera(ax, ay);
-        }
+        turnFromLastMouse(x, y);
     } else if (gesture == Gesture::Pan) {
         translateCamera((x - m_lastMouseX) * m_translationSensitivity,
                         (m_lastMouseY - y) * m_translationSensitivity);
