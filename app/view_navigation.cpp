@@ -7,12 +7,14 @@
 #include "platform/keys.h"
 #include "render/camera_draw.h"
 #include "render/draw.h"
+#include "render/picking.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -129,14 +131,41 @@ Point3 CVelorinView::pivotAt(int x, int y) {
         return {};
     }
     if (m_window && x >= 0 && y >= 0 && x < m_clientWidth && y < m_clientHeight) {
-        GLfloat depth = 1.0f;
+        // A thin curve or a point may lie a pixel or two beside the cursor: the drawn pixel
+        // nearest to it within the pick window counts, the nearer to the eye on a tie.
+        const int reach = std::min(pickFuzziness(), 8);
+        const int left = std::max(x - reach, 0);
+        const int bottom = std::max(m_clientHeight - 1 - y - reach, 0);
+        const int columns = std::min(x + reach, m_clientWidth - 1) - left + 1;
+        const int rows = std::min(m_clientHeight - 1 - y + reach, m_clientHeight - 1) - bottom + 1;
+        std::vector<GLfloat> depths(static_cast<std::size_t>(columns) * rows, 1.0f);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(x, m_clientHeight - 1 - y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-        if (depth < 1.0f) {
-            const Point3 p = m_camera.toScene(x + 0.5, y + 0.5, depth);
-            // What lies far outside the scene's sphere is not the scene (the legend, a stale
-            // buffer): the middle is safer.
+        glReadPixels(left, bottom, columns, rows, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+        int best = -1;
+        long bestDistance = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const GLfloat depth = depths[static_cast<std::size_t>(r) * columns + c];
+                if (!(depth < 1.0f)) {
+                    continue;
+                }
+                const long dx = left + c - x;
+                const long dy = (m_clientHeight - 1 - (bottom + r)) - y;
+                const long distance = dx * dx + dy * dy;
+                if (best < 0 || distance < bestDistance ||
+                    (distance == bestDistance && depth < depths[best])) {
+                    best = r * columns + c;
+                    bestDistance = distance;
+                }
+            }
+        }
+        if (best >= 0) {
+            const int px = left + best % columns;
+            const int py = m_clientHeight - 1 - (bottom + best / columns);
+            const Point3 p = m_camera.toScene(px + 0.5, py + 0.5, depths[best]);
+            // What lies far outside the scene's sphere is not the scene (a stale buffer): the
+            // middle is safer.
             if (std::isfinite(p.x + p.y + p.z) && length(p - centre) <= 2.0 * radius) {
                 return p;
             }

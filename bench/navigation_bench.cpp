@@ -107,7 +107,8 @@ void BM_WheelNotchAtCursor(benchmark::State& state) {
     state.SetItemsProcessed(2 * state.iterations());
 }
 
-// The pivot at the start of a turn: one depth read and its scene point, with the sphere check.
+// The pivot at the start of a turn: the depths about the cursor read, the scene point, the
+// sphere check.
 void BM_PivotAtCursor(benchmark::State& state) {
     Scene scene(state, Camera::Projection::Orthographic);
     if (!scene.ok()) {
@@ -118,8 +119,13 @@ void BM_PivotAtCursor(benchmark::State& state) {
     const int x = static_cast<int>(at.x);
     const int y = static_cast<int>(at.y);
     for (auto _ : state) {
+        // The pick window of 9 x 9 pixels about the cursor, as the view reads it.
+        GLfloat depths[81];
+        glReadPixels(x - 4, kWindow - 1 - y - 4, 9, 9, GL_DEPTH_COMPONENT, GL_FLOAT, depths);
         GLfloat depth = 1.0f;
-        glReadPixels(x, kWindow - 1 - y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+        for (const GLfloat d : depths) {
+            depth = d < depth ? d : depth;
+        }
         Point3 centre;
         double radius = 0.0;
         boundingSphere(scene.surface.controlGrid(), centre, radius);

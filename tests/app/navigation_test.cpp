@@ -88,7 +88,7 @@ TEST_F(EditorTest, TurnPivotsAboutWhatIsUnderTheCursorElseTheMiddle) {
     }
     const Point3 middle = 0.5 * (low + high);
     // Nothing under the cursor: a window corner, a place off the window.
-    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{-5, 40}, std::pair{100000, 3}}) {
+    for (const auto& [x, y] : {std::pair{9, 9}, std::pair{-5, 40}, std::pair{100000, 3}}) {
         const Point3 pivot = view().pivotAt(x, y);
         EXPECT_LT(length(pivot - middle), 1e-12) << x << "," << y;
     }
@@ -96,6 +96,11 @@ TEST_F(EditorTest, TurnPivotsAboutWhatIsUnderTheCursorElseTheMiddle) {
     int x = 0, y = 0;
     windowPosition(grid[4][4], x, y);
     EXPECT_LT(length(view().pivotAt(x, y) - grid[4][4]), 0.05 * length(high - low));
+    // Beside it, off the surface on some side: still that point, the nearest drawn there.
+    for (const auto& [dx, dy] : {std::pair{3, 3}, std::pair{3, -3}, std::pair{-3, 3}}) {
+        EXPECT_LT(length(view().pivotAt(x + dx, y + dy) - grid[4][4]), 0.05 * length(high - low))
+            << dx << "," << dy;
+    }
 
     // A Ctrl + drag from it keeps it where it shows; with Orbit at Cursor off it swings away.
     for (const bool orbit : {true, false}) {
