@@ -180,4 +180,11 @@ TEST_F(ExchangeCommandTest, DroppedFilesOpenOrImportAfterTheSaveQuestion) {
         EXPECT_EQ(document().path(), path);
         EXPECT_EQ(text(), original);
     }
+
+    // The command line imports a STEP file the same way.
+    messages.clear();
+    start({cad});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(text(), original);
+    EXPECT_EQ(frame().title(), "Untitled* - Velorin");
 }

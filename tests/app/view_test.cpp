@@ -204,6 +204,8 @@ TEST_F(MouseTest, WheelZoomsByBoundedFactor) {
         {true, {120, -120}, 1.0},
         {true, {240}, 1.96},
         {true, {-1200}, 0.1},
+        // The scaling sensitivity sets the forward factor.
+        {true, {0}, 1.0},
     };
     for (const Case& c : cases) {
         if (view().zoomAtCursor() != c.atCursor) {
@@ -217,6 +219,12 @@ TEST_F(MouseTest, WheelZoomsByBoundedFactor) {
         EXPECT_NEAR(view().modelMatrix()[0] / before, c.scale, 1e-6)
             << c.atCursor << " " << c.deltas.front();
     }
+    run(ids::kScalingMore);
+    const double before = view().modelMatrix()[0];
+    window().sendWheel(120, 100, 100);
+    EXPECT_NEAR(view().modelMatrix()[0] / before, 1 + 0.8 * 0.525, 1e-6);
+    window().sendWheel(-120, 100, 100);
+    EXPECT_NEAR(view().modelMatrix()[0] / before, 1.0, 1e-12);
 }
 
 TEST_F(MouseTest, WheelAtCursorKeepsThePointUnderTheCursorAndIsBounded) {
