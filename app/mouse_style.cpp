@@ -92,18 +92,6 @@ WheelGesture wheelGestureFor(MouseStyle style, Modifiers modifiers) {
     return WheelGesture::Zoom;
 }
 
-const char* mouseStyleName(MouseStyle style) {
-    switch (style) {
-    case MouseStyle::MiddleButton:
-        return "Middle Button";
-    case MouseStyle::RightButton:
-        return "Right Button";
-    case MouseStyle::Velorin:
-        break;
-    }
-    return "Velorin";
-}
-
 int mouseStyleSetting(MouseStyle style) {
     return static_cast<int>(style);
 }

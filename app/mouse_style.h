@@ -64,8 +64,6 @@ WheelGesture wheelGestureFor(MouseStyle style, Modifiers modifiers);
 // A right press that moves less than this many pixels before its release is a click.
 constexpr int kClickSlop = 4;
 
-// The style's name as the menu shows it.
-const char* mouseStyleName(MouseStyle style);
 // The setting's value and back; an unknown value gives Velorin.
 int mouseStyleSetting(MouseStyle style);
 MouseStyle mouseStyleFromSetting(int value);

@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,7 +139,8 @@ void CVelorinView::moveGesture(int x, int y) {
         break;
     case Gesture::Zoom: {
         // Drag up to zoom in: fifty pixels give the factor of one wheel notch.
-        const double factor = cursorZoomFactor((m_lastMouseY - y) * 120 / 50, m_scalingSensitivity);
+        const double factor =
+            std::pow(cursorZoomFactor(120, m_scalingSensitivity), (m_lastMouseY - y) / 50.0);
         if (m_zoomAtCursor) {
             zoomCameraAt(factor, m_pressX, m_pressY);
         } else {
