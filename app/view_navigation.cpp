@@ -118,7 +118,8 @@ void CVelorinView::zoomCameraAt(double factor, double x, double y) {
                                                    std::max(m_clientWidth, m_clientHeight));
         m_camera.setZoomRange(least, greatest);
     } else {
-        m_camera.setZoomRange(0.0, 0.0);
+        // Nothing to show: still never so far that a surface opened later is lost.
+        m_camera.setZoomRange(1e-6, 1e6);
     }
     m_camera.zoomAt(factor, x, y);
     applyCamera();
