@@ -12,6 +12,8 @@ packages=(
     nlohmann-json3-dev
     clang libclang-rt-14-dev
     libocct-data-exchange-dev libtbb-dev
+    # The navigation end-to-end script runs a window manager, as a user has one.
+    openbox
 )
 
 missing=()
