@@ -231,10 +231,9 @@ void Camera::turnAbout(double ax, double ay, const Point3& pivot) {
 }
 
 Point3 Camera::eyeAtPlane(double x, double y) const {
-    const auto [w, h, d] = halfExtents();
-    (void)d;
+    const std::array<double, 3> half = halfExtents();
     // Both projections show the same rectangle at eye depth 0.
-    return {(2.0 * x / m_width - 1.0) * w, (1.0 - 2.0 * y / m_height) * h, 0.0};
+    return {(2.0 * x / m_width - 1.0) * half[0], (1.0 - 2.0 * y / m_height) * half[1], 0.0};
 }
 
 double Camera::zoomAt(double factor, double x, double y) {
