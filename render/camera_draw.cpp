@@ -81,8 +81,19 @@ AxisTriadTips drawAxisTriad(const std::array<double, 16>& modelview, int x, int 
         glColor3ub(colours[axis][0], colours[axis][1], colours[axis][2]);
         glVertex2d(cx, cy);
         glVertex2d(ex, ey);
-        tips.tips[axis] = {cx + 1.2 * reach * rotation[axis][0],
-                           viewportHeight - (cy + 1.2 * reach * rotation[axis][1])};
+        // The label beyond the tip; an axis that points at the eye or away has its label beside
+        // the middle, clear of the others'.
+        double lx = rotation[axis][0];
+        double ly = rotation[axis][1];
+        const double shown = std::hypot(lx, ly);
+        if (shown < 0.3) {
+            lx = 0.45 * (axis == 2 ? 1.0 : -1.0);
+            ly = -0.45;
+        } else {
+            lx *= 1.0 + 0.2 / shown;
+            ly *= 1.0 + 0.2 / shown;
+        }
+        tips.tips[axis] = {cx + reach * lx, viewportHeight - (cy + reach * ly)};
     }
     glEnd();
     glMatrixMode(GL_PROJECTION);
