@@ -317,6 +317,28 @@ Point3 Camera::toWindow(const Point3& scene) const {
     return {(nx + 1.0) * 0.5 * m_width, m_height - (ny + 1.0) * 0.5 * m_height, (nz + 1.0) * 0.5};
 }
 
+std::array<std::array<double, 4>, 3> Camera::windowMapAbout(const Point3& about) const {
+    const Matrix4 a = multiply(projectionMatrix(), m_model);
+    const auto c = transform(a, about.x, about.y, about.z, 1.0);
+    // Window x = W/2 (c0/c3 + 1), y = H - H/2 (c1/c3 + 1), depth = (c2/c3 + 1)/2; each
+    // derivative by the quotient rule.
+    const double scales[3] = {0.5 * m_width, -0.5 * m_height, 0.5};
+    const Point3 at = toWindow(about);
+    const double values[3] = {at.x, at.y, at.z};
+    std::array<std::array<double, 4>, 3> rows{};
+    for (int r = 0; r < 3; ++r) {
+        double constant = values[r];
+        for (int j = 0; j < 3; ++j) {
+            const double derivative =
+                scales[r] * (a[4 * j + r] * c[3] - c[r] * a[4 * j + 3]) / (c[3] * c[3]);
+            rows[r][j] = derivative;
+            constant -= derivative * (j == 0 ? about.x : j == 1 ? about.y : about.z);
+        }
+        rows[r][3] = constant;
+    }
+    return rows;
+}
+
 Point3 Camera::toScene(double x, double y, double depth) const {
     Matrix4 inverse{};
     if (!invert(multiply(projectionMatrix(), m_model), inverse)) {

@@ -69,6 +69,10 @@ public:
     Point3 toWindow(const Point3& scene) const;
     // The scene point at window position (x, y) and window depth.
     Point3 toScene(double x, double y, double depth) const;
+    // The affine map nearest the projection about a scene point (its value and derivatives
+    // there): rows for the window x and y in pixels and the window depth. Exact in the
+    // orthographic projection.
+    std::array<std::array<double, 4>, 3> windowMapAbout(const Point3& about) const;
     // The scene point under (x, y) at the window depth of the scene point through.
     Point3 toSceneAtDepthOf(double x, double y, const Point3& through) const;
 

@@ -15,6 +15,9 @@ CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSettin
     registerCommands();
     registerViewCommands();
     registerNavigationCommands();
+    registerQualityCommands();
+    registerCombCommands();
+    registerLightLineCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -152,8 +155,11 @@ void CVelorinView::drawScene() {
     // Near and far follow the scene, which a drag may have moved.
     applyCamera();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    applyShownKinds();
     drawShading();
+    drawLightLines();
     drawDisplayObjects(GL_RENDER);
+    drawCombs();
     drawControlNet();
     drawTangentPatch();
     drawPivot();

@@ -4,7 +4,10 @@
 #include "app/camera.h"
 #include "app/mouse_style.h"
 #include "app/undo_history.h"
+#include "app/view_combs.h"
+#include "app/view_light_lines.h"
 #include "app/view_shading.h"
+#include "dialogs/analysis_range_dlg.h"
 #include "dialogs/control_point_dlg.h"
 #include "dialogs/elevate_degree_dlg.h"
 #include "dialogs/globals_dlg.h"
@@ -16,9 +19,11 @@
 #include "platform/gl_window.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
+#include "surface/window_point.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +64,8 @@ public:
     void onButtonUp(platform::MouseButton button, int x, int y) override;
     void onMouseMove(int x, int y) override;
     void onWheel(int delta, int x, int y) override;
+    // Left: moves the evaluation point to the surface point under the cursor, if any.
+    void onDoubleClick(platform::MouseButton button, int x, int y) override;
     void onChar(char32_t character) override;
     void onTimer(int id) override;
     void onDropFiles(const std::vector<std::string>& paths) override { dropFiles(paths); }
@@ -191,6 +198,24 @@ public:
     const std::optional<Point3>& pivot() const { return m_pivot; }
     // Opens a file dropped on the window as Open or Import would; several: the first.
     void dropFiles(const std::vector<std::string>& paths);
+    // Surface quality: the reference the Deviation map measures from (null for none), and the
+    // range of a map's colours.
+    const BSplineSurface* referenceSurface() const { return m_reference.get(); }
+    MapRange mapRange(AnalysisMap map) const;
+    bool controlPointsShown() const { return m_controlPointsShown; }
+    bool isocurvesShown() const { return m_isocurvesShown; }
+    bool combsShown() const { return m_combsShown; }
+    double combScale() const { return m_combScale; }
+    const CombCache& combs() const { return m_combCache; }
+    // Pixels per model unit at the current zoom.
+    double pixelsPerUnit() const;
+    const LightLineCache& lightLines() const { return m_lightLines; }
+    // The eye's axes in the world, from the camera.
+    EyeFrame eyeFrame() const;
+    // The world onto the window (pixels, y downward) through the camera.
+    WindowMap windowMap() const;
+    // The same for a click at (x, y), in either projection.
+    WindowMap windowMap(int x, int y);
 
 private:
     void registerCommands();
@@ -210,6 +235,23 @@ private:
     bool sceneSphere(Point3& centre, double& radius) const;
     void drawPivot();
     void drawAxes();
+    // Set as Reference, Deviation and Analysis Range.
+    void registerQualityCommands();
+    // The current surface becomes the reference.
+    void setReferenceFromSurface();
+    // Points of a grid of more than 10,000 control points are drawn 1 pixel wide, so that the
+    // shading and maps between them stay visible; others at the usual size.
+    void showDensePointsSmaller();
+    void OnAnalysisRange();
+    // Hides the control points and the isoparametric curves that View hides, and shows them
+    // again when it shows them; before each paint and pick, since rebuilds make new objects.
+    void applyShownKinds();
+    void registerCombCommands();
+    // The stride of the combs' samples that keeps spikes kSpikeSpacing pixels apart or more.
+    int combStride() const;
+    void drawCombs();
+    void registerLightLineCommands();
+    void drawLightLines();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -307,6 +349,20 @@ private:
     // Kept in the settings.
     bool m_fitOnOpen = true;
     ShadingCache m_shading;
+    std::unique_ptr<BSplineSurface> m_reference;
+    // Each map's range for the session; a map not here is automatic.
+    std::map<AnalysisMap, MapRange> m_ranges;
+    AnalysisRangeDialog m_rangeDlg;
+    bool m_controlPointsShown = true;
+    bool m_isocurvesShown = true;
+    // Some object was hidden by applyShownKinds and may need showing again.
+    bool m_kindsHidden = false;
+    bool m_combsShown = false;
+    // Model units per unit of curvature; fitted to the view when 0 or m_fitCombs is set.
+    double m_combScale = 0.0;
+    bool m_fitCombs = true;
+    CombCache m_combCache;
+    LightLineCache m_lightLines;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
 };

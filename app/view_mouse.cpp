@@ -46,6 +46,8 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
     if (!m_window) {
         return;
     }
+    // What View hides is not picked either.
+    applyShownKinds();
     // The style's table decides; in this program's own style the left button's modifiers are
     // read again on every move, as they always were.
     const Gesture gesture = gestureFor(m_mouseStyle, button, heldModifiers());

@@ -9,6 +9,23 @@
 
 namespace {
 
+float& pointSize() {
+    static float size = kDisplayPointSize;
+    return size;
+}
+
+} // namespace
+
+void setDisplayPointSize(float pixels) {
+    pointSize() = pixels;
+}
+
+float displayPointSize() {
+    return pointSize();
+}
+
+namespace {
+
 void emitVertices(GLenum primitive, const DisplayPoints& points) {
     glBegin(primitive);
     for (const Point3& p : points) {
@@ -18,7 +35,7 @@ void emitVertices(GLenum primitive, const DisplayPoints& points) {
 }
 
 void emitPoint(const Point3& p) {
-    glPointSize(kDisplayPointSize);
+    glPointSize(displayPointSize());
     glBegin(GL_POINTS);
     glVertex3d(p.x, p.y, p.z);
     glEnd();
@@ -167,7 +184,7 @@ public:
         }
         glColor3ubv(color_);
         if (!sized_) {
-            glPointSize(kDisplayPointSize);
+            glPointSize(displayPointSize());
             sized_ = true;
         }
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -253,7 +270,7 @@ void drawPass(const DisplayObjectTable& table, unsigned mode, const SelectCullin
             break;
         case DisplayMarkedPolyline:
             emitVertices(GL_LINE_STRIP, object->points);
-            glPointSize(kDisplayPointSize);
+            glPointSize(displayPointSize());
             batch.pointSizeSet();
             emitVertices(GL_POINTS, object->points);
             break;

@@ -18,7 +18,8 @@ build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
 cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape \
-    velorin-exchange-bench velorin-bench-view velorin-bench-navigation -j "$(nproc)"
+    velorin-exchange-bench velorin-bench-view velorin-bench-quality velorin-bench-navigation \
+    -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 "$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
 "$build/bench/velorin-bench-shape" --benchmark_repetitions=5 \
@@ -32,6 +33,8 @@ cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"
 "$build/bench/velorin-reader-bench"
 
 "$build/bench/velorin-bench-view" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+"$build/bench/velorin-bench-quality" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true "$@"
 
 # Navigation: a wheel notch at the cursor and the pivot of a turn against a paint, picking in
 # perspective against the orthographic pick.

@@ -88,7 +88,7 @@ FrameCurvature curvatureAt(const Point3& su, const Point3& sv, const Point3& suu
     const double N = dot(svv, n);
     double k1 = 0.0;
     double k2 = 0.0;
-    principalCurvatures(E, F, G, L, M, N, k1, k2);
+    principalCurvatures(su, sv, n, L, M, N, k1, k2);
     bool umbilic1 = false;
     bool umbilic2 = false;
     Point3 d1 = principalDirectionAt(su, sv, E, F, G, L, M, N, k1, umbilic1);

@@ -178,3 +178,33 @@ TEST(CameraTest, NearAndFarHoldTheSceneAtAnyZoom) {
         EXPECT_GT(inFront, 40);
     }
 }
+
+TEST(CameraTest, AffineWindowMapIsExactOrthographicAndTangentInPerspective) {
+    for (const Projection projection : {Projection::Orthographic, Projection::Perspective}) {
+        const Camera camera = turnedCamera(projection, kPoints);
+        const Point3 about = kPoints[1];
+        const auto rows = camera.windowMapAbout(about);
+        const auto apply = [&rows](const Point3& p) {
+            double out[3];
+            for (int r = 0; r < 3; ++r) {
+                out[r] = rows[r][0] * p.x + rows[r][1] * p.y + rows[r][2] * p.z + rows[r][3];
+            }
+            return Point3{out[0], out[1], out[2]};
+        };
+        for (const double step : {1e-2, 1e-1}) {
+            const Point3 p = about + Point3{step, -step, 0.5 * step};
+            const Point3 mapped = apply(p);
+            const Point3 exact = camera.toWindow(p);
+            const double error = std::hypot(mapped.x - exact.x, mapped.y - exact.y);
+            if (projection == Projection::Orthographic) {
+                EXPECT_LT(error, 1e-9);
+                EXPECT_NEAR(mapped.z, exact.z, 1e-12);
+            } else {
+                // Second order: a tenth of the step, a hundredth of the error.
+                EXPECT_LT(error, 10.0 * step * step) << step;
+            }
+        }
+        const Point3 at = apply(about);
+        EXPECT_NEAR(at.x, camera.toWindow(about).x, 1e-9);
+    }
+}

@@ -204,3 +204,24 @@ TEST_F(EditorTest, AxisTriadTurnsWithTheCameraAndKeepsClearOfTheLegend) {
     EXPECT_EQ(countIn(off, 220, 0, 0, side, 0, side), 0);
     run(ids::kViewAxes);
 }
+
+TEST_F(EditorTest, DoubleClickInPerspectiveFindsTheSurfacePointUnderTheCursor) {
+    start({sourcePath("examples/wave.dat")});
+    run(ids::kViewShaded);
+    view().rotateCamera(-40, 25);
+    run(ids::kViewPerspective);
+    run(ids::kViewFit);
+    picture();
+    const ParamPoint target{0.3, 0.62};
+    const Point3 shown = view().camera().toWindow(view().surface().pointAt(target.u, target.v));
+    const int x = static_cast<int>(std::floor(shown.x));
+    const int y = static_cast<int>(std::floor(shown.y));
+    window().sendDoubleClick(platform::MouseButton::Left, x, y);
+    const ParamPoint at = view().surface().getEvalPoint();
+    const Point3 now = view().camera().toWindow(view().surface().pointAt(at.u, at.v));
+    EXPECT_NEAR(now.x, x + 0.5, 0.05);
+    EXPECT_NEAR(now.y, y + 0.5, 0.05);
+    EXPECT_NEAR(at.u, target.u, 0.01);
+    EXPECT_NEAR(at.v, target.v, 0.01);
+    run(ids::kViewPerspective);
+}
