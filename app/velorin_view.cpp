@@ -161,6 +161,7 @@ void CVelorinView::drawScene() {
     drawDisplayObjects(GL_RENDER);
     drawCombs();
     drawControlNet();
+    drawTrimBoundary();
     drawTangentPatch();
     drawPivot();
     drawAxes();

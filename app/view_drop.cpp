@@ -21,7 +21,7 @@ std::string fileName(const std::string& path) {
 bool CVelorinView::openOrImportFile(const std::string& path) {
     const std::optional<ExchangeFormat> format = formatOfPath(path);
     if (format == ExchangeFormat::Step || format == ExchangeFormat::Iges) {
-        importSurfaceFile(path);
+        importCadFile(path);
         return true;
     }
     if (format == ExchangeFormat::Dat) {

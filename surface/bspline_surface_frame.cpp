@@ -243,22 +243,26 @@ bool BSplineSurface::frameHasNormal() const {
     return spanPlane(derivU, derivV);
 }
 
+void unitPrincipalDirectionsOf(const FrameCurvature& c, const Point3& n, const Point3& su,
+                               Point3& e1, Point3& e2) {
+    const bool has1 = !withinTolerance(length(c.d1), 0.0, kTolerance);
+    const bool has2 = !withinTolerance(length(c.d2), 0.0, kTolerance);
+    if (has1) {
+        e1 = normalized(c.d1);
+    } else if (has2) {
+        // n x (d2 x n) = d2 for d2 in the tangent plane.
+        e1 = normalized(cross(c.d2, n));
+    } else {
+        e1 = normalized(su);
+    }
+    e2 = has2 ? normalized(c.d2) : cross(n, e1);
+}
+
 bool BSplineSurface::unitPrincipalDirections(Point3& e1, Point3& e2) const {
     if (!frameHasNormal() || !curvature.computed) {
         return false;
     }
-    const Point3 n = unitNormal;
-    const bool has1 = !withinTolerance(length(curvature.d1), 0.0, kTolerance);
-    const bool has2 = !withinTolerance(length(curvature.d2), 0.0, kTolerance);
-    if (has1) {
-        e1 = normalized(curvature.d1);
-    } else if (has2) {
-        // n x (d2 x n) = d2 for d2 in the tangent plane.
-        e1 = normalized(cross(curvature.d2, n));
-    } else {
-        e1 = normalized(derivU);
-    }
-    e2 = has2 ? normalized(curvature.d2) : cross(n, e1);
+    unitPrincipalDirectionsOf(curvature, unitNormal, derivU, e1, e2);
     return true;
 }
 

@@ -52,3 +52,9 @@ inline void principalCurvatures(const Point3& su, const Point3& sv, const Point3
 // must allow. At an umbilic d1 lies along su and d2 is n x d1.
 FrameCurvature curvatureAt(const Point3& su, const Point3& sv, const Point3& suu, const Point3& svv,
                            const Point3& suv, const Point3& n);
+
+// The unit principal directions of curvature c at a point with unit normal n and tangent su: e1
+// for k1 and e2 = n x e1 where c gives no direction of its own; where neither curvature has one,
+// e1 lies along su.
+void unitPrincipalDirectionsOf(const FrameCurvature& c, const Point3& n, const Point3& su,
+                               Point3& e1, Point3& e2);
