@@ -12,8 +12,11 @@ namespace {
 const char* const kDroppable = "A surface file (.dat), or a STEP or IGES file (.step, .stp, .igs, "
                                ".iges) to import, can be dropped on the window.";
 
-std::string fileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
+// The file's name in double quotes, for messages.
+std::string quotedName(const std::string& path) {
+    std::string text = "\"";
+    text.append(std::filesystem::path(path).filename().string()).append("\"");
+    return text;
 }
 
 } // namespace
@@ -39,7 +42,7 @@ void CVelorinView::dropFiles(const std::vector<std::string>& paths) {
     const std::optional<ExchangeFormat> format = formatOfPath(path);
     const bool imports = format == ExchangeFormat::Step || format == ExchangeFormat::Iges;
     if (format != ExchangeFormat::Dat && !imports) {
-        platform::showMessage("\"" + fileName(path) + "\" cannot be opened here.\n\n" + kDroppable);
+        platform::showMessage(quotedName(path) + " cannot be opened here.\n\n" + kDroppable);
         invalidate();
         return;
     }
@@ -51,10 +54,13 @@ void CVelorinView::dropFiles(const std::vector<std::string>& paths) {
     if (paths.size() > 1) {
         std::string others;
         for (std::size_t k = 1; k < paths.size(); ++k) {
-            others += (others.empty() ? "" : ", ") + ("\"" + fileName(paths[k]) + "\"");
+            if (!others.empty()) {
+                others.append(", ");
+            }
+            others.append(quotedName(paths[k]));
         }
-        platform::showMessage("Only the first dropped file, \"" + fileName(path) +
-                              "\", was opened: one surface at a time. Not opened: " + others + ".");
+        platform::showMessage("Only the first dropped file, " + quotedName(path) +
+                              ", was opened: one surface at a time. Not opened: " + others + ".");
     }
     invalidate();
 }
