@@ -354,27 +354,65 @@ Point3 Camera::toSceneAtDepthOf(double x, double y, const Point3& through) const
     return toScene(x, y, toWindow(through).z);
 }
 
-bool boundingSphere(const std::vector<std::vector<Point3>>& grid, Point3& centre, double& radius) {
+namespace {
+
+// The bounding box of the finite points, grown by each run of points added.
+struct Box {
     double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
     double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    for (const std::vector<Point3>& row : grid) {
-        for (const Point3& p : row) {
+
+    void add(const Point3* points, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const Point3& p = points[k];
             if (!std::isfinite(p.x + p.y + p.z)) {
                 continue;
             }
             const double c[3] = {p.x, p.y, p.z};
-            for (int k = 0; k < 3; ++k) {
-                low[k] = std::min(low[k], c[k]);
-                high[k] = std::max(high[k], c[k]);
+            for (int i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], c[i]);
+                high[i] = std::max(high[i], c[i]);
             }
         }
     }
-    if (!(low[0] <= high[0])) {
-        return false;
+    bool sphere(Point3& centre, double& radius) const {
+        if (!(low[0] <= high[0])) {
+            return false;
+        }
+        centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+        radius = length(Point3{high[0], high[1], high[2]} - centre);
+        return true;
     }
-    centre = {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
-    radius = length(Point3{high[0], high[1], high[2]} - centre);
-    return true;
+};
+
+} // namespace
+
+bool boundingSphere(const std::vector<std::vector<Point3>>& grid, Point3& centre, double& radius) {
+    Box box;
+    for (const std::vector<Point3>& row : grid) {
+        box.add(row.data(), row.size());
+    }
+    return box.sphere(centre, radius);
+}
+
+bool boundingSphere(const std::vector<Point3>& points, Point3& centre, double& radius) {
+    Box box;
+    box.add(points.data(), points.size());
+    return box.sphere(centre, radius);
+}
+
+void encloseSphere(Point3& centre, double& radius, const Point3& other, double otherRadius) {
+    const double apart = length(other - centre);
+    if (!std::isfinite(apart) || apart + otherRadius <= radius) {
+        return;
+    }
+    if (apart + radius <= otherRadius) {
+        centre = other;
+        radius = otherRadius;
+        return;
+    }
+    const double enclosing = 0.5 * (apart + radius + otherRadius);
+    centre = centre + (other - centre) * ((enclosing - radius) / apart);
+    radius = enclosing;
 }
 
 std::pair<double, double> zoomRangeOf(const std::vector<std::vector<Point3>>& grid, double radius,

@@ -100,6 +100,9 @@ private:
 // The middle of the bounding box of the finite points of a grid and the radius of the sphere
 // about it through the box's corners; false when no point is finite.
 bool boundingSphere(const std::vector<std::vector<Point3>>& grid, Point3& centre, double& radius);
+bool boundingSphere(const std::vector<Point3>& points, Point3& centre, double& radius);
+// Grows the sphere (centre, radius) to the least one that holds it and the other.
+void encloseSphere(Point3& centre, double& radius, const Point3& other, double otherRadius);
 
 // The zoom range for a grid shown at pixelsPerUnit pixels per eye unit (at scale 1) in a window
 // of `window` pixels across its longer side: least, the scene of that radius a pixel across;

@@ -18,6 +18,7 @@ CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSettin
     registerQualityCommands();
     registerCombCommands();
     registerLightLineCommands();
+    registerFittingCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -162,6 +163,7 @@ void CVelorinView::drawScene() {
     drawCombs();
     drawControlNet();
     drawTrimBoundary();
+    drawImportedPoints();
     drawTangentPatch();
     drawPivot();
     drawAxes();

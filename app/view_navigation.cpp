@@ -78,12 +78,24 @@ void CVelorinView::registerNavigationCommands() {
 }
 
 bool CVelorinView::sceneSphere(Point3& centre, double& radius) const {
-    if (!m_surface.isUsable() || !boundingSphere(m_surface.controlGrid(), centre, radius)) {
-        return false;
+    bool found = m_surface.isUsable() && boundingSphere(m_surface.controlGrid(), centre, radius);
+    if (found) {
+        // The frame's unit vectors and the tangent patch reach a unit beyond the points.
+        radius += 1.0;
     }
-    // The frame's unit vectors and the tangent patch reach a unit beyond the points.
-    radius += 1.0;
-    return true;
+    // Imported points are shown too.
+    Point3 cloud;
+    double cloudRadius = 0.0;
+    if (m_pointsShown && boundingSphere(m_importedPoints.points, cloud, cloudRadius)) {
+        if (found) {
+            encloseSphere(centre, radius, cloud, cloudRadius);
+        } else {
+            centre = cloud;
+            radius = cloudRadius + 1.0;
+            found = true;
+        }
+    }
+    return found;
 }
 
 void CVelorinView::applyCamera() {

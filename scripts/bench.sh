@@ -46,6 +46,10 @@ if cmake --build "$build" --target velorin_python velorin-python-floor -j "$(npr
     "${python:-python3}" bench/python_bench.py "$build"
 fi
 
+# Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
+cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
+"$build/bench/velorin-bench-fitting"
+
 # Navigation: a wheel notch at the cursor and the pivot of a turn against a paint, picking in
 # perspective against the orthographic pick.
 "$build/bench/velorin-bench-navigation" --benchmark_repetitions=5 \

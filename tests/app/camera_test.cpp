@@ -208,3 +208,30 @@ TEST(CameraTest, AffineWindowMapIsExactOrthographicAndTangentInPerspective) {
         EXPECT_NEAR(at.x, camera.toWindow(about).x, 1e-9);
     }
 }
+
+TEST(CameraTest, EnclosingSphereHoldsBoth) {
+    struct Case {
+        Point3 a;
+        double ra;
+        Point3 b;
+        double rb;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 1, {4, 0, 0}, 1},  // apart
+        {{0, 0, 0}, 5, {1, 1, 0}, 1},  // the second inside
+        {{0, 0, 0}, 1, {1, 0, 0}, 10}, // the first inside
+        {{2, 2, 2}, 0, {2, 2, 2}, 0},  // one point
+    };
+    for (const Case& c : cases) {
+        Point3 centre = c.a;
+        double radius = c.ra;
+        encloseSphere(centre, radius, c.b, c.rb);
+        EXPECT_LE(length(c.a - centre) + c.ra, radius + 1e-12);
+        EXPECT_LE(length(c.b - centre) + c.rb, radius + 1e-12);
+        // The least: the larger one when it holds the other, else the one through both.
+        const double held = length(c.b - c.a) + std::min(c.ra, c.rb) <= std::max(c.ra, c.rb)
+                                ? std::max(c.ra, c.rb)
+                                : 0.5 * (length(c.b - c.a) + c.ra + c.rb);
+        EXPECT_NEAR(radius, held, 1e-12);
+    }
+}
