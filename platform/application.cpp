@@ -57,7 +57,7 @@ Termination& termination() {
     return instance;
 }
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 } // namespace
 
