@@ -64,6 +64,15 @@ constexpr CommandId kMapZebra = 32917;
 constexpr CommandId kMoreStripes = 32918;
 constexpr CommandId kFewerStripes = 32919;
 
+// View menu: navigation.
+constexpr CommandId kViewZoomAtCursor = 32940;
+constexpr CommandId kViewOrbitAtCursor = 32941;
+constexpr CommandId kViewPerspective = 32942;
+constexpr CommandId kViewAxes = 32943;
+constexpr CommandId kMouseStyleVelorin = 32944;
+constexpr CommandId kMouseStyleMiddle = 32945;
+constexpr CommandId kMouseStyleRight = 32946;
+
 // Surface quality: the reference surface and its Deviation map (View, Analysis), the maps'
 // range, and what the view shows.
 constexpr CommandId kSetReference = 32971;

@@ -164,19 +164,25 @@ void CVelorinView::showSelection() {
     }
 }
 
-void CVelorinView::selectionPress(int x, int y, bool add, bool pickedPoint, bool pickedCurve) {
+void CVelorinView::selectionPress(int x, int y, SelectionPress mode, bool pickedPoint,
+                                  bool pickedCurve) {
     m_nudgeStep = nullptr;
     if (!m_surface.isUsable()) {
         return;
     }
     const auto [columns, rows] = m_surface.getControlPointCounts();
     m_selection.fitGrid(rows, columns);
-    if (add) {
+    if (mode != SelectionPress::Replace) {
         if (pickedPoint && m_pickedPoint) {
-            m_selection.toggle(m_pickedPoint->first, m_pickedPoint->second);
+            const auto [row, column] = *m_pickedPoint;
+            if (mode == SelectionPress::Toggle) {
+                m_selection.toggle(row, column);
+            } else {
+                m_selection.set(row, column, mode == SelectionPress::Add);
+            }
             selectionChanged();
         } else if (!pickedCurve) {
-            m_band = SelectionBand{x, y, x, y, true};
+            m_band = SelectionBand{x, y, x, y, mode};
             m_bandBlocks = GridBlocks(m_surface.controlGrid());
         }
         return;
@@ -187,7 +193,7 @@ void CVelorinView::selectionPress(int x, int y, bool add, bool pickedPoint, bool
                 m_selection.clear();
                 selectionChanged();
             }
-            m_band = SelectionBand{x, y, x, y, false};
+            m_band = SelectionBand{x, y, x, y, SelectionPress::Replace};
             m_bandBlocks = GridBlocks(m_surface.controlGrid());
         }
         return;
@@ -202,6 +208,8 @@ void CVelorinView::selectionPress(int x, int y, bool add, bool pickedPoint, bool
     drag.start =
         m_surface.controlGrid()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
     unprojectWindowPoint(x, y, drag.startRay);
+    drag.pressX = x;
+    drag.pressY = y;
     drag.constraint = m_moveAlong;
     drag.lastX = x;
     drag.lastY = y;
@@ -231,7 +239,11 @@ void CVelorinView::placeDraggedPoints(int x, int y) {
     Point3 moved;
     switch (drag.constraint) {
     case MoveConstraint::ViewPlane:
-        moved = ray[0] - drag.startRay[0];
+        // In the plane through the point parallel to the screen, so that it stays under the
+        // cursor in either projection.
+        moved = perspective() ? m_camera.toSceneAtDepthOf(x, y, drag.start) -
+                                    m_camera.toSceneAtDepthOf(drag.pressX, drag.pressY, drag.start)
+                              : ray[0] - drag.startRay[0];
         drag.move.moveBy(m_surface, moved, reason);
         break;
     case MoveConstraint::AxisX:
@@ -298,11 +310,20 @@ bool CVelorinView::selectionRelease(int x, int y) {
             invalidate();
             return true;
         }
-        if (!band.add) {
-            m_selection.clear();
+        if (band.mode == SelectionPress::Remove) {
+            PointSelection inside(m_selection.rows(), m_selection.columns());
+            selectInWindowRect(inside, m_surface.controlGrid(), m_bandBlocks, currentProjection(),
+                               band.x0, band.y0, x, y);
+            for (const GridIndex& index : inside.indices()) {
+                m_selection.set(index.row, index.column, false);
+            }
+        } else {
+            if (band.mode == SelectionPress::Replace) {
+                m_selection.clear();
+            }
+            selectInWindowRect(m_selection, m_surface.controlGrid(), m_bandBlocks,
+                               currentProjection(), band.x0, band.y0, x, y);
         }
-        selectInWindowRect(m_selection, m_surface.controlGrid(), m_bandBlocks, currentProjection(),
-                           band.x0, band.y0, x, y);
         m_bandBlocks = GridBlocks();
         selectionChanged();
         return true;

@@ -185,6 +185,11 @@ int storedNumber(const std::string& name, int fallback) {
     return ok ? value : fallback;
 }
 
+void storeNumber(const std::string& name, int value) {
+    QSettings settings;
+    settings.setValue(QString::fromStdString(name), value);
+}
+
 RecentFileList::RecentFileList(int capacity) : m_capacity(std::max(capacity, 1)) {}
 
 std::vector<std::string> RecentFileList::paths() const {

@@ -51,6 +51,9 @@ public:
     virtual bool onKey(ViewKey /*key*/) { return false; }
     // A timer set with GLWindow::setTimer fired.
     virtual void onTimer(int /*id*/) {}
+    // Files were dropped on the window (local paths, in the order given); called after the
+    // drop has finished, so the handler may ask questions.
+    virtual void onDropFiles(const std::vector<std::string>& /*paths*/) {}
 };
 
 // A line of text over the picture: anchored at (x, y) in GL pixels (origin top left, y
@@ -134,6 +137,8 @@ public:
     void sendText(const std::string& text);
     // The same for one of the keys that type no character.
     void sendKey(ViewKey key);
+    // Files dropped, as a drop from a file manager delivers them.
+    void sendDrop(const std::vector<std::string>& paths);
 
     struct Impl;
     explicit GLWindow(std::unique_ptr<Impl> impl);

@@ -19,6 +19,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_T
     -DVELORIN_GUI=OFF >/dev/null
 cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape \
     velorin-exchange-bench velorin-bench-view velorin-bench-quality velorin-bench-cad \
+    velorin-bench-navigation \
     -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 "$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
@@ -52,3 +53,8 @@ cmake --build "$build" --target velorin-bench-selection -j "$(nproc)"
 # Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
 cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
 "$build/bench/velorin-bench-fitting"
+
+# Navigation: a wheel notch at the cursor and the pivot of a turn against a paint, picking in
+# perspective against the orthographic pick.
+"$build/bench/velorin-bench-navigation" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true "$@"

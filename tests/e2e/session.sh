@@ -179,9 +179,10 @@ echo "ok: Ctrl+G shows the geometry panel beside the view and hides it again"
 step=rational
 # hued SHOT: pixels of the view whose red exceeds their blue by a quarter of the scale and
 # whose green is not high, as the map's positive colours are and its neutral, the background
-# and the yellow and cyan curves are not.
+# and the yellow and cyan curves are not; the axis triad's corner (its red X) is left out.
 hued() {
-    convert "$work/$1.png" -crop "$view" +repage -fx '(r - b) > 0.25 && g < 0.75' \
+    convert "$work/$1.png" -crop "$view" +repage -fill "rgb(191,191,191)" \
+        -draw "rectangle 0,$((full_h - 100)) 100,$full_h" -fx '(r - b) > 0.25 && g < 0.75' \
         -format '%[fx:round(mean*w*h)]' info:
 }
 # painted SHOT: pixels of the view that are not background.
