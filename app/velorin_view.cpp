@@ -16,6 +16,7 @@
 CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSetting, true)) {
     registerCommands();
     registerViewCommands();
+    registerNavigationCommands();
     registerQualityCommands();
     registerCombCommands();
     registerLightLineCommands();
@@ -72,10 +73,13 @@ void CVelorinView::registerCommands() {
     on(kControlPoint, [this] { OnControlPoint(); });
     on(kStartAnimation, [this] { OnStartAnimation(); });
     on(kStopAnimation, [this] { OnStopAnimation(); });
+    registerSelectionCommands();
 }
 
 void CVelorinView::invalidate() {
     if (m_window) {
+        // The selection's colours go with every change, not only with the next paint.
+        showSelection();
         m_window->repaint();
         updateGeometryPanel();
         // Whatever moved the evaluation point (a wheel step, Open, Reverse, undo, the
@@ -90,9 +94,7 @@ void CVelorinView::onCreate(platform::GLSetup result) {
         resetView();
         return;
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glGetDoublev(GL_MODELVIEW_MATRIX, m_modelMatrix.data());
+    applyCamera();
     applyAntialiasing(false);
     resetView();
 }
@@ -140,11 +142,9 @@ void CVelorinView::onResize(int width, int height) {
     m_clientHeight = height;
     setViewportRect(0, 0, width, height);
     m_aspect = static_cast<double>(width) / static_cast<double>(height);
+    m_camera.setViewport(width, height);
     glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    setProjection();
-    glMatrixMode(GL_MODELVIEW);
+    applyCamera();
     // The panel took part of the width: what was framed stays in view, as large as the
     // narrower box allows; closing the panel gives back the size it had.
     if (m_keepFramingOnResize) {
@@ -165,19 +165,12 @@ void CVelorinView::onResize(int width, int height) {
 }
 
 std::array<double, 3> CVelorinView::viewHalfExtents() const {
-    // The shorter side spans 200 units; the depth range is symmetric about the eye plane for
-    // every shape, 3000 times the longer side over the shorter both ways, so that a square or
-    // tall window does not cut away what lies in front of z = 0.
-    const double a = m_aspect;
-    if (a > 1.0) {
-        return {100.0 * a, 100.0, 3000.0 * a};
-    }
-    return {100.0, 100.0 / a, 3000.0 / a};
+    return m_camera.halfExtents();
 }
 
 void CVelorinView::setProjection() {
-    const auto [w, h, d] = viewHalfExtents();
-    glOrtho(-w, w, -h, h, -d, d);
+    const Matrix4 projection = m_camera.projectionMatrix();
+    glMultMatrixd(projection.data());
 }
 
 void CVelorinView::onPaint() {
@@ -188,9 +181,12 @@ void CVelorinView::onPaint() {
 }
 
 void CVelorinView::drawScene() {
+    // Near and far follow the scene, which a drag may have moved.
+    applyCamera();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     applyShownKinds();
     drawShading();
+    showSelection();
     drawLightLines();
     drawDisplayObjects(GL_RENDER);
     drawCombs();
@@ -198,7 +194,10 @@ void CVelorinView::drawScene() {
     drawTrimBoundary();
     drawImportedPoints();
     drawTangentPatch();
+    drawPivot();
+    drawAxes();
     drawLegend();
+    drawSelectionBand();
     glFlush();
 }
 
@@ -239,6 +238,12 @@ void CVelorinView::drawTangentPatch() {
 
 void CVelorinView::resetView() {
     m_surface.reset();
+    // Another surface, or none: nothing of it is selected.
+    m_selection = PointSelection();
+    m_selectionDrag.reset();
+    m_band.reset();
+    m_nudgeStep = nullptr;
+    m_selectionColours = SelectionColours();
     freeAllDisplayObjects();
     invalidate();
 }

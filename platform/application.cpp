@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -186,6 +187,18 @@ bool storedFlag(const std::string& name, bool fallback) {
 }
 
 void storeFlag(const std::string& name, bool value) {
+    QSettings settings;
+    settings.setValue(QString::fromStdString(name), value);
+}
+
+double storedReal(const std::string& name, double fallback) {
+    QSettings settings;
+    bool ok = false;
+    const double value = settings.value(QString::fromStdString(name), fallback).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : fallback;
+}
+
+void storeReal(const std::string& name, double value) {
     QSettings settings;
     settings.setValue(QString::fromStdString(name), value);
 }

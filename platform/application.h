@@ -56,6 +56,11 @@ void storeNumber(const std::string& name, int value);
 bool hasSetting(const std::string& name);
 // Forgets every setting of this user and application (tests start from none).
 void clearSettings();
+// The same for any finite number; the fallback also when the stored text is no finite number.
+double storedReal(const std::string& name, double fallback);
+void storeReal(const std::string& name, double value);
+// Keeps a whole-number setting.
+void storeNumber(const std::string& name, int value);
 
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {

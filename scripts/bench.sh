@@ -19,6 +19,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_T
     -DVELORIN_GUI=OFF >/dev/null
 cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape \
     velorin-exchange-bench velorin-bench-view velorin-bench-quality velorin-bench-cad \
+    velorin-bench-navigation \
     -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 "$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
@@ -51,7 +52,15 @@ fi
 cmake --build "$build" --target velorin-bench-antialias -j "$(nproc)"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/bench/velorin-bench-antialias" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+# Moves of many points, the rubber band and their undo step.
+cmake --build "$build" --target velorin-bench-selection -j "$(nproc)"
+"$build/bench/velorin-bench-selection" --benchmark_repetitions=3 "$@"
 
 # Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
 cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
 "$build/bench/velorin-bench-fitting"
+
+# Navigation: a wheel notch at the cursor and the pivot of a turn against a paint, picking in
+# perspective against the orthographic pick.
+"$build/bench/velorin-bench-navigation" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true "$@"
