@@ -113,6 +113,9 @@ read -r px py < <(blobs perspective | awk '{ print $1 - $2, $1, $2 }' | sort -n 
     awk '{ print $2, $3 }')
 drag_point perspective first
 sleep 0.3
+# The dragged point stays selected, green; Escape selects none, so that it is red again.
+xdotool key Escape
+sleep 0.2
 dragged() {
     shot dragged
     near dragged $((px + 60)) $((py - 40)) 3
