@@ -39,7 +39,15 @@ std::string brief(double value) {
 }
 
 std::string triple(const Point3& p) {
-    return "(" + brief(p.x) + ", " + brief(p.y) + ", " + brief(p.z) + ")";
+    // Appended, not summed from a literal: GCC 12 warns of a restrict overlap that is not there.
+    std::string text = "(";
+    text += brief(p.x);
+    text += ", ";
+    text += brief(p.y);
+    text += ", ";
+    text += brief(p.z);
+    text += ")";
+    return text;
 }
 
 const char* constraintWords(MoveConstraint c) {
