@@ -10,6 +10,7 @@
 #include "kernel/point4.h"
 #include "render/display_table.h"
 #include "surface/control_point_ids.h"
+#include "surface/surface_snapshot.h"
 
 #include <cstdint>
 #include <map>
@@ -290,6 +291,9 @@ public:
     // The surface as ".dat" text: orders, knot vectors, grid, and the weights block when the
     // surface is rational; every number reads back as the same double.
     std::string toFileText() const;
+    // The same data held without a copy of the grid, for a reader on another thread; the next
+    // change of a control point copies the grid first while a snapshot holds it.
+    SurfaceSnapshot snapshot() const;
 
 private:
     // The members both assignments take over, copied or moved as other is given.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -336,4 +338,50 @@ TEST_F(SurfaceDisplay, FollowDragShowsTheMovedGridsCurvesAndKeepsTheSelection) {
     const std::vector<DisplayId> curves = s.getIsocurveIds();
     s.followDrag();
     EXPECT_EQ(s.getIsocurveIds(), curves);
+}
+
+// A snapshot (what the recovery copy is written from on another thread) holds the grid while a
+// drag goes on: its text stays that of the moment it was taken, and the drag still redraws only
+// the curves the point reaches, showing exactly what a full build of the moved grid shows.
+TEST_F(SurfaceDisplay, ADragUnderASnapshotLeavesItAndRedrawsOnlyTheNearCurves) {
+    const SurfaceFileData data =
+        makeData(4, 3, {}, {}, makeGrid(6, 8, [](int i, int j) { return (i * j) % 5; }));
+    // The table's changes for one drag move at (row, column), with or without a snapshot held.
+    const auto moveCost = [&](bool held, std::string* before, std::string* after) {
+        freeAllDisplayObjects();
+        BSplineSurface s(data);
+        s.setIsocurveCounts(9, 7);
+        s.update();
+        s.selectControlPoint(s.getControlPointIds().idAt(0, 0));
+        s.dragSelectedPoint({0.5, 0, 1});
+        s.followDrag();
+        std::optional<SurfaceSnapshot> snapshot;
+        if (held) {
+            snapshot = s.snapshot();
+            *before = s.toFileText();
+        }
+        const std::uint64_t start = displayObjectTable().revision();
+        s.dragSelectedPoint({0.5, -0.5, 2});
+        s.followDrag();
+        const std::uint64_t cost = displayObjectTable().revision() - start;
+        if (held) {
+            EXPECT_EQ(snapshot->text(), *before);
+            *after = s.toFileText();
+            SurfaceFileData movedData = data;
+            movedData.grid = s.getGrid();
+            BSplineSurface moved(movedData);
+            moved.setIsocurveCounts(9, 7);
+            moved.update();
+            EXPECT_TRUE(sameCurves(curvePoints(s), curvePoints(moved)));
+            for (const auto& [id, place] : s.getControlPointIds()) {
+                const Point3& p = s.controlGrid()[place.first][place.second];
+                EXPECT_EQ(displayObjectTable().find(id)->points[0].z, p.z);
+            }
+        }
+        return cost;
+    };
+    std::string before, after;
+    const std::uint64_t alone = moveCost(false, nullptr, nullptr);
+    EXPECT_EQ(moveCost(true, &before, &after), alone);
+    EXPECT_NE(before, after);
 }
