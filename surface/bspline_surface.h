@@ -220,8 +220,13 @@ public:
     // (all of them when that cannot be done) and the frame rebuilt, the selection and the
     // dragged point's green kept. Nothing without a selection.
     void followDrag();
-    // The end of a drag: a full update when a control point was selected.
+    // The end of a drag: when a control point was selected, what a full update shows, with the
+    // curves near it redrawn as followPointChange does.
     void finishDrag();
+    // After control point (row, column) alone moved (an undo or redo of a move): what update()
+    // shows, with only the curves the point reaches redrawn, as a drag's move redraws them (all
+    // of them when that cannot be done), and the selection cleared.
+    void followPointChange(int row, int column);
 
     // Knot insertion: one knot in one direction, keeping the shape. False, changing nothing,
     // when the curve insertion refuses the value (outside [min, max) of the range) or the value
