@@ -117,6 +117,7 @@ void CVelorinView::onDestroy() {
         m_window->killTimer(ids::kAnimationTimer);
     }
     m_animating = false;
+    m_drawCache.releaseBuffers();
     m_window = nullptr;
 }
 
@@ -161,7 +162,9 @@ void CVelorinView::onPaint() {
 void CVelorinView::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawShading();
-    drawDisplayObjects(GL_RENDER);
+    // Kept between frames: a turn or a zoom redraws from the vertex buffer recorded when the
+    // objects last changed.
+    m_drawCache.draw(displayObjectTable());
     drawControlNet();
     drawTangentPatch();
     drawLegend();

@@ -12,6 +12,7 @@
 #include "io/surface_file_reader.h"
 #include "platform/command_target.h"
 #include "platform/gl_window.h"
+#include "render/draw_cache.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
 
@@ -246,4 +247,6 @@ private:
     ShadingCache m_shading;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
+    // The display objects' paint pass, kept between frames (the window's context owns it).
+    DisplayDrawCache m_drawCache;
 };
