@@ -50,7 +50,7 @@ struct RecoveryWriter::State {
             if (removing) {
                 remover();
             } else {
-                written = sink(job.snapshot, job.originalPath, error);
+                written = sink(std::move(job.snapshot), job.originalPath, error);
             }
             // The grid goes back to the editor alone before anyone hears the copy is done.
             job = Job();
@@ -83,9 +83,11 @@ struct RecoveryWriter::State {
 
 RecoveryWriter::RecoveryWriter(std::shared_ptr<RecoveryStore> store)
     : RecoveryWriter(
-          [store](const SurfaceSnapshot& snapshot, const std::string& originalPath,
-                  std::string& error) {
-              return store->write(snapshot.text() + "\n", originalPath, error);
+          [store](SurfaceSnapshot&& snapshot, const std::string& originalPath, std::string& error) {
+              std::string text = snapshot.text() + "\n";
+              // The grid is the editor's alone again before the disk is waited for.
+              snapshot = SurfaceSnapshot();
+              return store->write(text, originalPath, error);
           },
           [store] { store->remove(); }) {}
 

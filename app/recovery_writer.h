@@ -14,9 +14,10 @@
 class RecoveryWriter {
 public:
     // Writes one copy; false with the reason when it cannot. Called on the writer's thread, one
-    // call at a time.
-    using Sink = std::function<bool(const SurfaceSnapshot& snapshot,
-                                    const std::string& originalPath, std::string& error)>;
+    // call at a time, with the snapshot to keep for as long as it needs it (the surface copies a
+    // grid a snapshot holds before it changes a point).
+    using Sink = std::function<bool(SurfaceSnapshot&& snapshot, const std::string& originalPath,
+                                    std::string& error)>;
     // Removes the copy. Called like the sink.
     using Remover = std::function<void()>;
 

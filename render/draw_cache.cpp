@@ -29,6 +29,8 @@ bool vertexBuffersAvailable() {
 void DisplayDrawCache::record(const DisplayObjectTable& table) {
     m_commands.clear();
     m_vertices.clear();
+    // As many as last time, most likely: one allocation, not a doubling copy of a large set.
+    m_vertices.reserve(m_recordedFloats);
     bool pointSizeSet = false;
     const auto addVertex = [this](const Point3& p) {
         m_vertices.push_back(static_cast<float>(p.x));
@@ -89,6 +91,7 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
         m_commands.push_back(command);
     };
     table.forEachLive(onObject, onPoint);
+    m_recordedFloats = m_vertices.size();
 }
 
 void DisplayDrawCache::releaseBuffers() {

@@ -4,6 +4,7 @@
 
 #include "render/display_table.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,7 @@ private:
     std::vector<Command> m_commands;
     // xyz of every vertex, in the commands' order; emptied once it is in the buffer.
     std::vector<float> m_vertices;
+    std::size_t m_recordedFloats = 0;
     unsigned m_buffer = 0;
     bool m_allowBuffers = true;
 };

@@ -39,7 +39,7 @@ struct GatedSink {
     std::vector<std::string> written;
 
     RecoveryWriter::Sink sink() {
-        return [this](const SurfaceSnapshot& snapshot, const std::string& path, std::string&) {
+        return [this](SurfaceSnapshot&& snapshot, const std::string& path, std::string&) {
             std::unique_lock<std::mutex> lock(mutex);
             overlapped = overlapped || inside > 0;
             ++inside;
@@ -115,7 +115,7 @@ TEST(RecoveryWriter, FailuresAreHeardAndARemovalComesAfterTheCopyInFlight) {
     std::vector<std::string> log;
     bool fail = true;
     RecoveryWriter writer(
-        [&](const SurfaceSnapshot&, const std::string& path, std::string& error) {
+        [&](SurfaceSnapshot&&, const std::string& path, std::string& error) {
             std::this_thread::sleep_for(50ms);
             std::lock_guard<std::mutex> lock(mutex);
             log.push_back("write " + path);
