@@ -182,6 +182,32 @@ int main(int argc, char** argv) {
         editor.turn(3);
         const double turnFrame = median(editor.turn(15));
 
+        // A drag, then three seconds of turning with the events handled between frames, so
+        // that the recovery copy of the drag is written while the turn goes on: the longest
+        // interval between frames against the median one.
+        editor.drag(side / 3, side / 3, 5);
+        std::vector<double> intervals;
+        {
+            editor.held.insert(platform::Key::Control);
+            const int x = editor.window().width() / 2, y = editor.window().height() / 2;
+            editor.window().sendButtonDown(platform::MouseButton::Left, x, y);
+            const auto start = std::chrono::steady_clock::now();
+            auto last = start;
+            for (int k = 1; std::chrono::steady_clock::now() - start < std::chrono::seconds(3);
+                 ++k) {
+                editor.window().sendMouseMove(x + (k % 200), y + (k % 50));
+                editor.frameSeconds();
+                platform::processEvents();
+                const auto now = std::chrono::steady_clock::now();
+                intervals.push_back(std::chrono::duration<double>(now - last).count());
+                last = now;
+            }
+            editor.window().sendButtonUp(platform::MouseButton::Left, x, y);
+            editor.held.erase(platform::Key::Control);
+        }
+        const double longest = *std::max_element(intervals.begin(), intervals.end());
+        const double typical = median(intervals);
+
         // Drags and undos, in rounds of 100 each, the recovery copy written between them.
         std::vector<double> peaks;
         resetPeak();
@@ -228,6 +254,9 @@ int main(int argc, char** argv) {
         std::printf("  1000 clicks on the background: heap %+8.3f MiB\n",
                     mib(heapAfter - heapBefore));
         std::printf("  a turn's frame (median)             %8.2f ms\n", 1000.0 * turnFrame);
+        std::printf("  a drag, then 3 s of turning while its recovery copy is written: longest "
+                    "frame interval %.1f ms against the median %.1f ms: %.2fx (2 wanted)\n",
+                    1000.0 * longest, 1000.0 * typical, longest / typical);
         std::fflush(stdout);
         platform::setKeyStateSource({});
     }
