@@ -29,7 +29,15 @@ bool vertexBuffersAvailable() {
 void DisplayDrawCache::record(const DisplayObjectTable& table) {
     m_commands.clear();
     m_vertices.clear();
-    // As many as last time, most likely: one allocation, not a doubling copy of a large set.
+    // One allocation, not a doubling copy of a large set: as many as last time, most likely,
+    // and counted the first time.
+    if (m_recordedFloats == 0) {
+        table.forEachLive(
+            [this](DisplayId, const DisplayObject& object) {
+                m_recordedFloats += 3 * object.points.size();
+            },
+            [this](DisplayId, const Point3&, const std::uint8_t*) { m_recordedFloats += 3; });
+    }
     m_vertices.reserve(m_recordedFloats);
     bool pointSizeSet = false;
     const auto addVertex = [this](const Point3& p) {
