@@ -63,6 +63,20 @@ constexpr CommandId kMapZebra = 32917;
 constexpr CommandId kMoreStripes = 32918;
 constexpr CommandId kFewerStripes = 32919;
 
+// Surface quality: the reference surface and its Deviation map (View, Analysis), the maps'
+// range, and what the view shows.
+constexpr CommandId kSetReference = 32971;
+constexpr CommandId kMapDeviation = 32972;
+constexpr CommandId kAnalysisRange = 32973;
+constexpr CommandId kViewControlPoints = 32974;
+constexpr CommandId kViewIsocurves = 32975;
+constexpr CommandId kViewCombs = 32976;
+constexpr CommandId kLongerCombs = 32977;
+constexpr CommandId kShorterCombs = 32978;
+constexpr CommandId kMapIsophotes = 32979;
+constexpr CommandId kMapHighlightLines = 32980;
+constexpr CommandId kMapReflectionLines = 32981;
+
 // Options menu.
 constexpr CommandId kFuzzinessMore = 135;
 constexpr CommandId kFuzzinessLess = 136;

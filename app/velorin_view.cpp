@@ -14,6 +14,9 @@
 CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSetting, true)) {
     registerCommands();
     registerViewCommands();
+    registerQualityCommands();
+    registerCombCommands();
+    registerLightLineCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -161,10 +164,13 @@ void CVelorinView::onPaint() {
 
 void CVelorinView::drawScene() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    applyShownKinds();
     drawShading();
+    drawLightLines();
     // Kept between frames: a turn or a zoom redraws from the vertex buffer recorded when the
     // objects last changed.
     m_drawCache.draw(displayObjectTable());
+    drawCombs();
     drawControlNet();
     drawTangentPatch();
     drawLegend();

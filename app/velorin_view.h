@@ -2,7 +2,10 @@
 #pragma once
 
 #include "app/undo_history.h"
+#include "app/view_combs.h"
+#include "app/view_light_lines.h"
 #include "app/view_shading.h"
+#include "dialogs/analysis_range_dlg.h"
 #include "dialogs/control_point_dlg.h"
 #include "dialogs/elevate_degree_dlg.h"
 #include "dialogs/globals_dlg.h"
@@ -15,9 +18,11 @@
 #include "render/draw_cache.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
+#include "surface/window_point.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +57,8 @@ public:
     void onButtonUp(platform::MouseButton button, int x, int y) override;
     void onMouseMove(int x, int y) override;
     void onWheel(int delta, int x, int y) override;
+    // Left: moves the evaluation point to the surface point under the cursor, if any.
+    void onDoubleClick(platform::MouseButton button, int x, int y) override;
     void onChar(char32_t character) override;
     void onTimer(int id) override;
 
@@ -158,11 +165,44 @@ public:
     int stripeCount() const { return m_stripes; }
     bool fitOnOpen() const { return m_fitOnOpen; }
     const ShadingCache& shading() const { return m_shading; }
+    // Surface quality: the reference the Deviation map measures from (null for none), and the
+    // range of a map's colours.
+    const BSplineSurface* referenceSurface() const { return m_reference.get(); }
+    MapRange mapRange(AnalysisMap map) const;
+    bool controlPointsShown() const { return m_controlPointsShown; }
+    bool isocurvesShown() const { return m_isocurvesShown; }
+    bool combsShown() const { return m_combsShown; }
+    double combScale() const { return m_combScale; }
+    const CombCache& combs() const { return m_combCache; }
+    // Pixels per model unit at the current zoom.
+    double pixelsPerUnit() const;
+    const LightLineCache& lightLines() const { return m_lightLines; }
+    // The eye's axes in the world, from the camera.
+    EyeFrame eyeFrame() const;
+    // The world onto the window (pixels, y downward) through the camera.
+    WindowMap windowMap() const;
 
 private:
     void registerCommands();
     // The View menu's commands and their check marks.
     void registerViewCommands();
+    // Set as Reference, Deviation and Analysis Range.
+    void registerQualityCommands();
+    // The current surface becomes the reference.
+    void setReferenceFromSurface();
+    // Points of a grid of more than 10,000 control points are drawn 1 pixel wide, so that the
+    // shading and maps between them stay visible; others at the usual size.
+    void showDensePointsSmaller();
+    void OnAnalysisRange();
+    // Hides the control points and the isoparametric curves that View hides, and shows them
+    // again when it shows them; before each paint and pick, since rebuilds make new objects.
+    void applyShownKinds();
+    void registerCombCommands();
+    // The stride of the combs' samples that keeps spikes kSpikeSpacing pixels apart or more.
+    int combStride() const;
+    void drawCombs();
+    void registerLightLineCommands();
+    void drawLightLines();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -245,6 +285,20 @@ private:
     // Kept in the settings.
     bool m_fitOnOpen = true;
     ShadingCache m_shading;
+    std::unique_ptr<BSplineSurface> m_reference;
+    // Each map's range for the session; a map not here is automatic.
+    std::map<AnalysisMap, MapRange> m_ranges;
+    AnalysisRangeDialog m_rangeDlg;
+    bool m_controlPointsShown = true;
+    bool m_isocurvesShown = true;
+    // Some object was hidden by applyShownKinds and may need showing again.
+    bool m_kindsHidden = false;
+    bool m_combsShown = false;
+    // Model units per unit of curvature; fitted to the view when 0 or m_fitCombs is set.
+    double m_combScale = 0.0;
+    bool m_fitCombs = true;
+    CombCache m_combCache;
+    LightLineCache m_lightLines;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
     // The display objects' paint pass, kept between frames (the window's context owns it).

@@ -74,11 +74,11 @@ void CVelorinView::registerViewCommands() {
     };
     on(kMoreStripes, [stripes] { stripes(2); });
     on(kFewerStripes, [stripes] { stripes(-2); });
-    // The stripe count means something only for the zebra map.
+    // The stripe count means something only for the zebra map and the light lines.
     const auto forZebra = [this](int change) {
         platform::CommandState state;
         const int next = std::clamp(m_stripes + change, kFewestStripes, kMostStripes);
-        state.enabled = m_map == AnalysisMap::Zebra && next != m_stripes;
+        state.enabled = (m_map == AnalysisMap::Zebra || isLightLineMap(m_map)) && next != m_stripes;
         return state;
     };
     onUpdate(kMoreStripes, [forZebra] { return forZebra(2); });
@@ -153,6 +153,7 @@ void CVelorinView::showDefaultView() {
 void CVelorinView::fitAfterOpen() {
     if (m_fitOnOpen) {
         fitView();
+        m_fitCombs = true;
     }
 }
 
@@ -160,7 +161,7 @@ void CVelorinView::drawShading() {
     if (!m_shaded && m_map == AnalysisMap::None) {
         return;
     }
-    drawShadedSurface(m_shading.shaded(m_surface, m_map, m_stripes));
+    drawShadedSurface(m_shading.shaded(m_surface, m_map, m_stripes, mapRange(m_map)));
 }
 
 void CVelorinView::drawControlNet() {

@@ -69,6 +69,8 @@ void CVelorinView::showSurface(SurfaceFileData data) {
     // Moved, not copied: a grid of a million points takes tens of milliseconds to copy.
     m_surface = BSplineSurface(std::move(data));
     m_surface.update();
+    setReferenceFromSurface();
+    showDensePointsSmaller();
     invalidate();
 }
 

@@ -54,6 +54,8 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
     if (!m_window) {
         return;
     }
+    // What View hides is not picked either.
+    applyShownKinds();
     if (button == platform::MouseButton::Left) {
         m_window->captureMouse();
         m_lastMouseX = x;

@@ -1,6 +1,8 @@
 // The shading cache of the view and the legend's layout.
 #include "app/view_shading.h"
 
+#include "surface/deviation.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,11 +17,21 @@ const char* analysisName(AnalysisMap map) {
         return "Maximum Curvature";
     case AnalysisMap::Minimum:
         return "Minimum Curvature";
+    case AnalysisMap::Deviation:
+        return "Deviation";
     case AnalysisMap::None:
     case AnalysisMap::Zebra:
+    case AnalysisMap::Isophotes:
+    case AnalysisMap::HighlightLines:
+    case AnalysisMap::ReflectionLines:
         break;
     }
     return nullptr;
+}
+
+bool isLightLineMap(AnalysisMap map) {
+    return map == AnalysisMap::Isophotes || map == AnalysisMap::HighlightLines ||
+           map == AnalysisMap::ReflectionLines;
 }
 
 namespace {
@@ -39,7 +51,24 @@ const std::vector<double>& valuesOf(const LatticeSamples& samples, AnalysisMap m
 
 } // namespace
 
-ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap map, int stripes) {
+void ShadingCache::setReference(const BSplineSurface* reference) {
+    m_reference = reference;
+    m_haveDeviations = false;
+    m_haveColours = false;
+}
+
+namespace {
+
+std::string legendNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", value + 0.0);
+    return text;
+}
+
+} // namespace
+
+ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap map, int stripes,
+                                   const MapRange& range) {
     m_legendShown = false;
     if (!surface.isUsable()) {
         return {};
@@ -50,7 +79,30 @@ ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap ma
         m_revision = surface.displayRevision();
         m_haveSamples = true;
         m_haveColours = false;
+        m_haveDeviations = false;
         m_stripes.clear();
+    }
+    if (map == AnalysisMap::Deviation && !m_haveDeviations) {
+        // Each sample's closest point on the reference, searched from the sample's own
+        // parameters.
+        const std::vector<double> r = surface.getParamRanges();
+        const std::vector<double> us = latticeParams(r[0], r[1], m_samples.columns);
+        const std::vector<double> vs = latticeParams(r[2], r[3], m_samples.rows);
+        std::vector<ParamPoint> params;
+        params.reserve(m_samples.points.size());
+        for (double v : vs) {
+            for (double u : us) {
+                params.push_back({u, v});
+            }
+        }
+        if (m_reference != nullptr) {
+            const SurfaceProjector projector(*m_reference);
+            m_deviations = signedDeviations(projector, m_samples.points, params);
+        } else {
+            m_deviations.assign(m_samples.points.size(), std::nan(""));
+        }
+        m_haveDeviations = true;
+        m_haveColours = false;
     }
     ShadedSurface shaded{m_samples.columns,        m_samples.rows, m_samples.points.data(),
                          m_samples.normals.data(), nullptr,        nullptr};
@@ -62,9 +114,27 @@ ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap ma
         }
         shaded.stripes = m_stripes.data();
     } else if (const char* name = analysisName(map)) {
-        if (!m_haveColours || m_coloured != map) {
-            m_colours = colourByValue(valuesOf(m_samples, map), name);
+        if (!m_haveColours || m_coloured != map || !(m_colouredRange == range)) {
+            const std::vector<double>& values =
+                map == AnalysisMap::Deviation ? m_deviations : valuesOf(m_samples, map);
+            m_colours = range.automatic ? colourByValue(values, name)
+                                        : colourByValueInRange(values, name, range.low, range.high);
+            if (map == AnalysisMap::Deviation) {
+                const DeviationSummary d = summarizeDeviations(values, {});
+                if (m_reference == nullptr) {
+                    m_colours.legend.notes.push_back("no reference surface");
+                } else if (d.samples > 0) {
+                    m_colours.legend.notes.push_back("max |d| " + legendNumber(d.max) + ", RMS " +
+                                                     legendNumber(d.rms));
+                }
+                if (m_reference != nullptr && d.unmatched > 0) {
+                    m_colours.legend.notes.push_back(std::to_string(d.unmatched) +
+                                                     (d.unmatched == 1 ? " sample" : " samples") +
+                                                     " without a closest point");
+                }
+            }
             m_coloured = map;
+            m_colouredRange = range;
             m_haveColours = true;
             ++m_colourings;
         }
@@ -78,16 +148,6 @@ const Legend* ShadingCache::legend() const {
     return m_legendShown ? &m_colours.legend : nullptr;
 }
 
-namespace {
-
-std::string legendNumber(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", value + 0.0);
-    return text;
-}
-
-} // namespace
-
 LegendPicture legendPicture(const Legend& legend, int width, int height, double pixelRatio,
                             int lineHeight) {
     const auto px = [pixelRatio](double logical) {
@@ -96,14 +156,17 @@ LegendPicture legendPicture(const Legend& legend, int width, int height, double 
     const int margin = px(10);
     const int pad = px(6);
     const int barWidth = px(14);
-    const int boxWidth = px(190);
+    // Notes ("12 samples without a closest point") need a wider box than the numbers.
+    const int boxWidth = px(legend.notes.empty() ? 190 : 250);
     // The bar is shorter in a low view, and the legend goes where there is no room for it.
-    const int barHeight = std::min(px(140), height - 2 * margin - 3 * pad - 2 * lineHeight);
+    const int notesHeight = static_cast<int>(legend.notes.size()) * lineHeight;
+    const int barHeight =
+        std::min(px(140), height - 2 * margin - 3 * pad - 2 * lineHeight - notesHeight);
     LegendPicture picture;
     if (barHeight < px(20) || width < boxWidth + 2 * margin) {
         return picture;
     }
-    const int boxHeight = pad + lineHeight + pad + barHeight + lineHeight / 2 + pad;
+    const int boxHeight = pad + lineHeight + notesHeight + pad + barHeight + lineHeight / 2 + pad;
     LegendLayout& l = picture.layout;
     l.boxX = width - margin - boxWidth;
     l.boxY = margin;
@@ -121,7 +184,18 @@ LegendPicture legendPicture(const Legend& legend, int width, int height, double 
     const int labelX = l.barX + barWidth + pad;
     using Text = platform::OverlayText;
     picture.texts.push_back({legend.name, l.barX, boxTop + pad, Text::Align::Left, 0, 0, 0});
-    if (legend.low == 0.0 && legend.high == 0.0) {
+    for (std::size_t k = 0; k < legend.notes.size(); ++k) {
+        picture.texts.push_back({legend.notes[k], l.barX,
+                                 boxTop + pad + lineHeight * static_cast<int>(k + 1),
+                                 Text::Align::Left, 0, 0, 0});
+    }
+    if (legend.fixed) {
+        // The end colours stand for everything beyond the ends.
+        picture.texts.push_back({"> " + legendNumber(legend.high), labelX, barTop - lineHeight / 2,
+                                 Text::Align::Left, 0, 0, 0});
+        picture.texts.push_back({"< " + legendNumber(legend.low), labelX,
+                                 barBottom - lineHeight / 2, Text::Align::Left, 0, 0, 0});
+    } else if (legend.low == 0.0 && legend.high == 0.0) {
         picture.texts.push_back(
             {"0", labelX, (barTop + barBottom - lineHeight) / 2, Text::Align::Left, 0, 0, 0});
     } else {

@@ -11,17 +11,48 @@
 #include <vector>
 
 // The quantity the shaded surface is coloured by, or the zebra stripes.
-enum class AnalysisMap { None, Gaussian, Mean, Maximum, Minimum, Zebra };
+enum class AnalysisMap {
+    None,
+    Gaussian,
+    Mean,
+    Maximum,
+    Minimum,
+    Zebra,
+    Deviation,
+    Isophotes,
+    HighlightLines,
+    ReflectionLines
+};
 
-// The name of a curvature map's quantity ("Gaussian Curvature"); null for None and Zebra.
+// The light-line maps draw their lines over the plainly shaded surface.
+bool isLightLineMap(AnalysisMap map);
+
+// The name of a map's quantity ("Gaussian Curvature", "Deviation"); null for None, Zebra and
+// the light lines.
 const char* analysisName(AnalysisMap map);
+
+// The range a map's colours span: automatic (the percentile range) or fixed, low < high.
+struct MapRange {
+    bool automatic = true;
+    double low = 0.0;
+    double high = 0.0;
+
+    bool operator==(const MapRange& other) const = default;
+};
 
 class ShadingCache {
 public:
     // The shaded surface for a map: the samples are computed again only when the surface's
     // display has been rebuilt since, the colours only when the samples, the map or the stripe
     // count changed. Valid until the next call. Nothing to draw for a surface that is not usable.
-    ShadedSurface shaded(const BSplineSurface& surface, AnalysisMap map, int stripes);
+    ShadedSurface shaded(const BSplineSurface& surface, AnalysisMap map, int stripes,
+                         const MapRange& range = {});
+    // The surface the Deviation map measures from (null for none); it must stay alive and
+    // unchanged until the next call. Each call counts as a new reference.
+    void setReference(const BSplineSurface* reference);
+    // The signed distances of the samples to the reference (NaN where none was found), as the
+    // last Deviation map computed them.
+    const std::vector<double>& deviations() const { return m_deviations; }
     // The legend of the curvature map of the last call; null after None, Zebra or nothing shaded.
     const Legend* legend() const;
     const LatticeSamples& samples() const { return m_samples; }
@@ -40,6 +71,10 @@ private:
     int m_stripeCount = 0;
     std::vector<float> m_stripes;
     bool m_legendShown = false;
+    MapRange m_colouredRange;
+    const BSplineSurface* m_reference = nullptr;
+    bool m_haveDeviations = false;
+    std::vector<double> m_deviations;
     std::size_t m_samplings = 0;
     std::size_t m_colourings = 0;
 };

@@ -119,7 +119,7 @@ public:
 
     void draw() const {
         glEnableClientState(GL_VERTEX_ARRAY);
-        glPointSize(kDisplayPointSize);
+        glPointSize(displayPointSize());
         for (const PointSet& set : pointSets_) {
             glColor3ubv(set.colour.data());
             glBindBuffer(GL_ARRAY_BUFFER, set.buffer);

@@ -224,3 +224,25 @@ const DialogTemplate& controlPointDialogTemplate() {
     };
     return dialog;
 }
+
+const DialogTemplate& analysisRangeDialogTemplate() {
+    namespace id = analysis_range_ids;
+    static const DialogTemplate dialog{
+        kAnalysisRangeDialogId,
+        "Analysis Range",
+        "MS Shell Dlg",
+        8,
+        190,
+        98,
+        {
+            {id::kAutomatic, ControlKind::CheckBox, "&Automatic", 12, 12, 120, 12, 0},
+            {kIdStatic, kLabel, "Minimum:", 12, 36, 40, 8, 0},
+            {id::kMinimum, kEdit, "", 56, 34, 122, 14, kScroll},
+            {kIdStatic, kLabel, "Maximum:", 12, 56, 40, 8, 0},
+            {id::kMaximum, kEdit, "", 56, 54, 122, 14, kScroll},
+            {kIdOk, kDefaultButton, "OK", 70, 78, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 128, 78, 50, 14, 0},
+        },
+    };
+    return dialog;
+}

@@ -11,6 +11,7 @@ constexpr int kElevateDegreeDialogId = 170;
 constexpr int kRemoveKnotDialogId = 171;
 constexpr int kRefineDialogId = 172;
 constexpr int kControlPointDialogId = 173;
+constexpr int kAnalysisRangeDialogId = 174;
 
 // Controls of "Globals" (168).
 namespace globals_ids {
@@ -89,3 +90,12 @@ const platform::DialogTemplate& elevateDegreeDialogTemplate();
 const platform::DialogTemplate& removeKnotDialogTemplate();
 const platform::DialogTemplate& refineDialogTemplate();
 const platform::DialogTemplate& controlPointDialogTemplate();
+
+// Controls of "Analysis Range" (174).
+namespace analysis_range_ids {
+constexpr int kMinimum = 1058;
+constexpr int kMaximum = 1059;
+constexpr int kAutomatic = 1060;
+} // namespace analysis_range_ids
+
+const platform::DialogTemplate& analysisRangeDialogTemplate();

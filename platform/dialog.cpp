@@ -5,6 +5,7 @@
 #include "platform/modal_focus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFont>
@@ -227,6 +228,31 @@ bool Dialog::updateData(bool save) {
     return true;
 }
 
+void DataExchange::exchange(int id, bool& value) {
+    if (savingControls) {
+        value = dialog.isChecked(id);
+    } else {
+        dialog.setChecked(id, value);
+    }
+}
+
+bool Dialog::isChecked(int id) const {
+    auto* box = qobject_cast<QCheckBox*>(widgets ? widgets->control(id) : nullptr);
+    return box && box->isChecked();
+}
+
+void Dialog::setChecked(int id, bool checked) {
+    if (auto* box = qobject_cast<QCheckBox*>(widgets ? widgets->control(id) : nullptr)) {
+        box->setChecked(checked);
+    }
+}
+
+void Dialog::setControlEnabled(int id, bool enabled) {
+    if (QWidget* control = widgets ? widgets->control(id) : nullptr) {
+        control->setEnabled(enabled);
+    }
+}
+
 void Dialog::onClick(int id, std::function<void()> handler) {
     clickHandlers.emplace_back(id, std::move(handler));
 }
@@ -239,7 +265,7 @@ std::string Dialog::controlText(int id) const {
     if (auto* label = qobject_cast<QLabel*>(control)) {
         return label->text().toStdString();
     }
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         return button->text().toStdString();
     }
     return {};
@@ -315,6 +341,19 @@ int Dialog::runModal() {
             icon->setPixmap(QIcon::fromTheme(text).pixmap(rect.size()));
             icon->setAlignment(Qt::AlignCenter);
             widget = icon;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(text, &window);
+            const int id = control.id;
+            QObject::connect(box, &QCheckBox::clicked, &window, [this, id] {
+                for (const auto& [handlerId, handler] : clickHandlers) {
+                    if (handlerId == id) {
+                        handler();
+                    }
+                }
+            });
+            widget = box;
             break;
         }
         case ControlKind::Edit: {
@@ -414,9 +453,18 @@ void DialogHandle::type(int id, const std::string& text) {
 
 void DialogHandle::click(int id) {
     QWidget* control = dialog.widgets ? dialog.widgets->control(id) : nullptr;
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->click();
     }
+}
+
+bool DialogHandle::isChecked(int id) const {
+    return dialog.isChecked(id);
+}
+
+bool DialogHandle::isEnabled(int id) const {
+    QWidget* control = dialog.widgets ? dialog.widgets->control(id) : nullptr;
+    return control && control->isEnabled();
 }
 
 bool DialogHandle::isOpen() const {

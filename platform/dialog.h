@@ -15,7 +15,8 @@ constexpr int kIdCancel = 2;
 constexpr int kIdStatic = -1;
 
 // An Icon shows the desktop theme's icon named by the control's text, scaled to its rectangle.
-enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon };
+// A CheckBox is a box with its text beside it, checked or not; a click toggles it.
+enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon, CheckBox };
 
 // Style bits of a control template.
 namespace style {
@@ -65,6 +66,8 @@ public:
     void exchange(int id, int& value);
     void exchange(int id, double& value);
     void exchange(int id, std::string& value);
+    // A check box: checked is true.
+    void exchange(int id, bool& value);
 
     // Refuses the saved values: shows message, focuses control id and ends the pass as failed,
     // so the dialog stays open. Call only while saving.
@@ -108,6 +111,11 @@ protected:
     // Runs handler when button id is clicked (not for OK and Cancel).
     void onClick(int id, std::function<void()> handler);
 
+    // Whether check box id is checked, and setting it, while the dialog is open.
+    bool isChecked(int id) const;
+    void setChecked(int id, bool checked);
+    // Enables or disables control id while the dialog is open.
+    void setControlEnabled(int id, bool enabled);
     // Direct access to one control's text while the dialog is open; no-ops otherwise.
     std::string controlText(int id) const;
     void setControlText(int id, const std::string& text);
@@ -133,10 +141,15 @@ public:
     std::string text(int id) const;
     // Replaces the text of edit id as a user typing would; read-only and hidden boxes ignore it.
     void type(int id, const std::string& text);
-    // Clicks button id: OK saves and closes when the save succeeds, Cancel closes.
+    // Clicks button id: OK saves and closes when the save succeeds, Cancel closes; a check
+    // box toggles.
     void click(int id);
     bool isOpen() const;
     bool isReadOnly(int id) const;
+    // Check box id is checked.
+    bool isChecked(int id) const;
+    // Control id takes input (it is not disabled).
+    bool isEnabled(int id) const;
     bool isVisible(int id) const;
     // The id of the control that has the keyboard focus; kIdStatic when none has.
     int focusedId() const;

@@ -230,6 +230,15 @@ void ViewWindow::mouseReleaseEvent(QMouseEvent* event) {
                          toGL(event->position().y(), ratio()));
 }
 
+void ViewWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    const auto button = toButton(event->button());
+    if (!button || m_tornDown) {
+        return;
+    }
+    m_handler.onDoubleClick(*button, toGL(event->position().x(), ratio()),
+                            toGL(event->position().y(), ratio()));
+}
+
 void ViewWindow::mouseMoveEvent(QMouseEvent* event) {
     if (m_tornDown) {
         return;
@@ -519,6 +528,14 @@ void GLWindow::sendButtonUp(MouseButton button, int x, int y) {
 
 void GLWindow::sendMouseMove(int x, int y) {
     sendMouse(*m_impl->window, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, x, y);
+}
+
+void GLWindow::sendDoubleClick(MouseButton button, int x, int y) {
+    ViewWindow& w = *m_impl->window;
+    sendButtonDown(button, x, y);
+    sendButtonUp(button, x, y);
+    sendMouse(w, QEvent::MouseButtonDblClick, toQt(button), toQt(button), x, y);
+    sendButtonUp(button, x, y);
 }
 
 void GLWindow::sendWheel(int delta, int x, int y) {

@@ -38,6 +38,8 @@ public:
     virtual void onButtonDown(MouseButton /*button*/, int /*x*/, int /*y*/) {}
     virtual void onButtonUp(MouseButton /*button*/, int /*x*/, int /*y*/) {}
     virtual void onMouseMove(int /*x*/, int /*y*/) {}
+    // The second press of a double click, after the first press and release were delivered.
+    virtual void onDoubleClick(MouseButton /*button*/, int /*x*/, int /*y*/) {}
     // delta is signed, 120 per notch away from the user; (x, y) is the cursor position.
     virtual void onWheel(int /*delta*/, int /*x*/, int /*y*/) {}
     // A typed character (Unicode code point), after accelerators have had their turn.
@@ -121,6 +123,9 @@ public:
     void sendButtonUp(MouseButton button, int x, int y);
     void sendMouseMove(int x, int y);
     void sendWheel(int delta, int x, int y);
+    // A double click at (x, y) as the window system delivers it: press, release, the double
+    // click's press, release.
+    void sendDoubleClick(MouseButton button, int x, int y);
     void sendText(const std::string& text);
 
     struct Impl;

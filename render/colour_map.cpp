@@ -93,6 +93,26 @@ ValueColours colourByValue(const std::vector<double>& values, const std::string&
     return result;
 }
 
+ValueColours colourByValueInRange(const std::vector<double>& values, const std::string& name,
+                                  double low, double high) {
+    ValueColours result;
+    const double middle = 0.5 * (low + high);
+    const double half = 0.5 * (high - low);
+    result.colours.reserve(values.size());
+    for (double v : values) {
+        result.colours.push_back(divergingColour(v - middle, half));
+    }
+    result.legend.name = name;
+    result.legend.low = low;
+    result.legend.high = high;
+    result.legend.fixed = true;
+    for (int k = 0; k < kBarColours; ++k) {
+        const double f = static_cast<double>(k) / (kBarColours - 1);
+        result.legend.bar.push_back(divergingColour((2.0 * f - 1.0) * half, half));
+    }
+    return result;
+}
+
 std::vector<float> zebraCoordinates(const std::vector<Point3>& normals, int stripes) {
     std::vector<float> coordinates;
     coordinates.reserve(normals.size());

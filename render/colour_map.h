@@ -44,6 +44,10 @@ struct Legend {
     double low = 0.0;
     double high = 0.0;
     std::vector<Rgb> bar;
+    // A fixed range: values beyond an end take its colour, which the legend marks ("> 0.5").
+    bool fixed = false;
+    // Lines under the name (a summary of the values, what has none).
+    std::vector<std::string> notes;
 };
 
 struct ValueColours {
@@ -55,6 +59,12 @@ struct ValueColours {
 // |value|, or the largest |value| when that percentile is 0; values that are not finite take
 // kNoValueColour and do not count.
 ValueColours colourByValue(const std::vector<double>& values, const std::string& name);
+
+// A colour per value over the fixed range [low, high] (low < high): low in the blue end
+// colour, high in the red one, their middle neutral; values beyond an end take its colour,
+// values that are not finite kNoValueColour. The legend is marked fixed.
+ValueColours colourByValueInRange(const std::vector<double>& values, const std::string& name,
+                                  double low, double high);
 
 // The zebra map's texture coordinate of each sample: stripes of a fixed environment of light
 // bars parallel to the world x axis, seen through the normal, so that the stripes depend on

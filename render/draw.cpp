@@ -9,6 +9,23 @@
 
 namespace {
 
+float& pointSize() {
+    static float size = kDisplayPointSize;
+    return size;
+}
+
+} // namespace
+
+void setDisplayPointSize(float pixels) {
+    pointSize() = pixels;
+}
+
+float displayPointSize() {
+    return pointSize();
+}
+
+namespace {
+
 // Vertex arrays, not glBegin and glEnd: Mesa keeps buffers of immediate-mode vertices that it
 // never gives back, so that every pick and every frame after a change held more memory.
 void emitArray(GLenum primitive, const Point3* points, std::size_t count) {
@@ -24,7 +41,7 @@ void emitVertices(GLenum primitive, const DisplayPoints& points) {
 }
 
 void emitPoint(const Point3& p) {
-    glPointSize(kDisplayPointSize);
+    glPointSize(displayPointSize());
     emitArray(GL_POINTS, &p, 1);
 }
 
@@ -171,7 +188,7 @@ public:
         }
         glColor3ubv(color_);
         if (!sized_) {
-            glPointSize(kDisplayPointSize);
+            glPointSize(displayPointSize());
             sized_ = true;
         }
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -257,7 +274,7 @@ void drawPass(const DisplayObjectTable& table, unsigned mode, const SelectCullin
             break;
         case DisplayMarkedPolyline:
             emitVertices(GL_LINE_STRIP, object->points);
-            glPointSize(kDisplayPointSize);
+            glPointSize(displayPointSize());
             batch.pointSizeSet();
             emitVertices(GL_POINTS, object->points);
             break;

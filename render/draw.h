@@ -32,8 +32,12 @@ void drawDisplayObjectsSeparately(const DisplayObjectTable& table);
 // The same pass over the process-wide table, every object drawn.
 void drawDisplayObjects(unsigned mode);
 
-// The size in pixels that the pass gives to points.
+// The size in pixels that the pass gives to points, unless set otherwise.
 constexpr float kDisplayPointSize = 3.0f;
+// The size the pass gives to points from now on (the view shows a dense grid's points smaller),
+// and the size it gives now.
+void setDisplayPointSize(float pixels);
+float displayPointSize();
 
 // A surface sampled on a lattice, as drawShadedSurface takes it: columns x rows samples, sample
 // (i, j) at entry j * columns + i, with unit normals (zero where there is none). At most one of

@@ -147,7 +147,7 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
         switch (command.kind) {
         case Kind::Points:
             if (command.setsPointSize) {
-                glPointSize(kDisplayPointSize);
+                glPointSize(displayPointSize());
             }
             glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
                          static_cast<GLsizei>(command.count));
@@ -159,7 +159,7 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
         case Kind::MarkedPolyline:
             glDrawArrays(GL_LINE_STRIP, static_cast<GLint>(command.first),
                          static_cast<GLsizei>(command.count));
-            glPointSize(kDisplayPointSize);
+            glPointSize(displayPointSize());
             glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
                          static_cast<GLsizei>(command.count));
             break;

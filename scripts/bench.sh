@@ -18,7 +18,8 @@ build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
 cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape \
-    velorin-exchange-bench velorin-bench-view velorin-bench-frame -j "$(nproc)"
+    velorin-exchange-bench velorin-bench-view velorin-bench-quality velorin-bench-frame \
+    -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 "$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
 "$build/bench/velorin-bench-shape" --benchmark_repetitions=5 \
@@ -32,6 +33,14 @@ cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"
 "$build/bench/velorin-reader-bench"
 
 "$build/bench/velorin-bench-view" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+"$build/bench/velorin-bench-quality" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true "$@"
+
+# The Python module against the C++ evaluations it calls and SciPy's FITPACK, in one run.
+if cmake --build "$build" --target velorin_python velorin-python-floor -j "$(nproc)" 2>/dev/null; then
+    python=$(sed -n 's/^Python_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
+    "${python:-python3}" bench/python_bench.py "$build"
+fi
 
 # A turn's frame: the kept paint pass against the pass before it and against a minimal program
 # drawing the same primitives the same way, at 200 x 200 and 1000 x 1000.

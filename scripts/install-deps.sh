@@ -12,6 +12,7 @@ packages=(
     nlohmann-json3-dev
     clang libclang-rt-14-dev
     libocct-data-exchange-dev libtbb-dev
+    pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy
 )
 
 missing=()

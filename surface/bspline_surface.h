@@ -301,6 +301,9 @@ public:
     SurfaceSnapshot snapshot() const;
 
 private:
+    // Evaluates many parameters at once from the surface's own data, as the frame update does.
+    friend class SurfaceProbe;
+
     // The members both assignments take over, copied or moved as other is given.
     template <typename Source> void takeOver(Source&& other);
     // isUsable, and with reason given, why not.

@@ -88,7 +88,7 @@ FrameCurvature curvatureAt(const Point3& su, const Point3& sv, const Point3& suu
     const double N = dot(svv, n);
     double k1 = 0.0;
     double k2 = 0.0;
-    principalCurvatures(E, F, G, L, M, N, k1, k2);
+    principalCurvatures(su, sv, n, L, M, N, k1, k2);
     bool umbilic1 = false;
     bool umbilic2 = false;
     Point3 d1 = principalDirectionAt(su, sv, E, F, G, L, M, N, k1, umbilic1);
@@ -243,22 +243,26 @@ bool BSplineSurface::frameHasNormal() const {
     return spanPlane(derivU, derivV);
 }
 
+void unitPrincipalDirectionsOf(const FrameCurvature& c, const Point3& n, const Point3& su,
+                               Point3& e1, Point3& e2) {
+    const bool has1 = !withinTolerance(length(c.d1), 0.0, kTolerance);
+    const bool has2 = !withinTolerance(length(c.d2), 0.0, kTolerance);
+    if (has1) {
+        e1 = normalized(c.d1);
+    } else if (has2) {
+        // n x (d2 x n) = d2 for d2 in the tangent plane.
+        e1 = normalized(cross(c.d2, n));
+    } else {
+        e1 = normalized(su);
+    }
+    e2 = has2 ? normalized(c.d2) : cross(n, e1);
+}
+
 bool BSplineSurface::unitPrincipalDirections(Point3& e1, Point3& e2) const {
     if (!frameHasNormal() || !curvature.computed) {
         return false;
     }
-    const Point3 n = unitNormal;
-    const bool has1 = !withinTolerance(length(curvature.d1), 0.0, kTolerance);
-    const bool has2 = !withinTolerance(length(curvature.d2), 0.0, kTolerance);
-    if (has1) {
-        e1 = normalized(curvature.d1);
-    } else if (has2) {
-        // n x (d2 x n) = d2 for d2 in the tangent plane.
-        e1 = normalized(cross(curvature.d2, n));
-    } else {
-        e1 = normalized(derivU);
-    }
-    e2 = has2 ? normalized(curvature.d2) : cross(n, e1);
+    unitPrincipalDirectionsOf(curvature, unitNormal, derivU, e1, e2);
     return true;
 }
 

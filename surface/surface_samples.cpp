@@ -79,8 +79,8 @@ void analyse(const Vec3& su, const Vec3& sv, const Vec3& suu, const Vec3& svv, c
     }
     double k1 = 0.0;
     double k2 = 0.0;
-    principalCurvatures(dot(Su, Su), dot(Su, Sv), dot(Sv, Sv), dot(toPoint(suu), n),
-                        dot(toPoint(suv), n), dot(toPoint(svv), n), k1, k2);
+    principalCurvatures(Su, Sv, n, dot(toPoint(suu), n), dot(toPoint(suv), n), dot(toPoint(svv), n),
+                        k1, k2);
     out.normal = n;
     out.k1 = k1;
     out.k2 = k2;

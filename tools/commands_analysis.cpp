@@ -2,6 +2,7 @@
 #include "tools/tool_support.h"
 
 #include "render/colour_map.h"
+#include "surface/deviation.h"
 #include "surface/surface_samples.h"
 
 #include <algorithm>
@@ -115,6 +116,43 @@ int analyze(const std::vector<std::string>& args) {
     return kOk;
 }
 
+int deviation(const std::vector<std::string>& args) {
+    long long grid = kDefaultGrid;
+    if (args.size() == 4 && args[2] == "--grid") {
+        if (!parseInteger(args[3], "--grid", kSmallestGrid, kLargestGrid, grid)) {
+            return usageError();
+        }
+    } else if (args.size() != 2) {
+        return usageError();
+    }
+    SurfaceFileReader readers[2];
+    for (int k = 0; k < 2; ++k) {
+        if (!readSurfaceFile(args[static_cast<std::size_t>(k)], readers[k])) {
+            return kFailed;
+        }
+    }
+    const BSplineSurface surface(std::move(readers[0].data));
+    const BSplineSurface reference(std::move(readers[1].data));
+    for (const BSplineSurface* s : {&surface, &reference}) {
+        if (!s->isUsable()) {
+            print(json{{"error", (s == &surface ? args[0] : args[1]) +
+                                     ": the surface cannot be drawn: " + s->unusableReason()}});
+            return kUndrawable;
+        }
+    }
+    const DeviationSummary d = surfaceDeviation(surface, reference, static_cast<int>(grid));
+    json out;
+    out["grid"] = grid;
+    out["samples"] = d.samples;
+    out["unmatched"] = d.unmatched;
+    out["max"] = d.max;
+    out["rms"] = d.rms;
+    out["mean"] = d.mean;
+    out["at"] = json{{"u", d.at.u}, {"v", d.at.v}};
+    print(out);
+    return kOk;
+}
+
 } // namespace
 
 std::vector<Command> analysisCommands() {
@@ -127,6 +165,15 @@ std::vector<Command> analysisCommands() {
          "      and k2 each its min, max and p98, the 98th percentile of |value| that the\n"
          "      editor's maps take as their range.\n",
          analyze},
+        {"deviation", "deviation A B [--grid N]",
+         "      How far A lies from B over the N x N lattice of A's domain (N from 2 to 10000, "
+         "101\n"
+         "      by default): each sample's distance to its closest point on B, signed by B's\n"
+         "      normal. One JSON object: grid, samples, unmatched (samples without a closest\n"
+         "      point), max (of |d|), rms, mean, and at, the u and v of A where |d| is largest.\n"
+         "      The surfaces need not share knots or orders; a surface that cannot be drawn\n"
+         "      exits 3.\n",
+         deviation},
     };
 }
 

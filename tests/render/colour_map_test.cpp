@@ -108,3 +108,24 @@ TEST(ColourMap, ZebraStripesFollowTheNormalAboutX) {
 }
 
 } // namespace
+
+TEST(ColourMap, FixedRangeClampsToTheEndColoursAndMarksTheLegend) {
+    const ValueColours c =
+        colourByValueInRange({-5.0, 0.0, 0.25, 0.5, 9.0, NAN}, "Deviation", 0.0, 0.5);
+    ASSERT_EQ(c.colours.size(), 6u);
+    const Rgb low = divergingColour(-1.0, 1.0);
+    const Rgb high = divergingColour(1.0, 1.0);
+    // Below the range and at its low end: blue; the middle neutral; at and above the top: red.
+    EXPECT_EQ(c.colours[0], low);
+    EXPECT_EQ(c.colours[1], low);
+    EXPECT_EQ(c.colours[2], divergingColour(0.0, 1.0));
+    EXPECT_EQ(c.colours[3], high);
+    EXPECT_EQ(c.colours[4], high);
+    EXPECT_EQ(c.colours[5], kNoValueColour);
+    EXPECT_TRUE(c.legend.fixed);
+    EXPECT_EQ(c.legend.low, 0.0);
+    EXPECT_EQ(c.legend.high, 0.5);
+    EXPECT_EQ(c.legend.bar.front(), low);
+    EXPECT_EQ(c.legend.bar.back(), high);
+    EXPECT_FALSE(colourByValue({1.0}, "K").legend.fixed);
+}

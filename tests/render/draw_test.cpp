@@ -163,7 +163,7 @@ TEST_F(DrawTest, KeptPassPaintsTheSamePixelsAsTheBatchedPassThroughChanges) {
             }
             GLfloat size = 0;
             glGetFloatv(GL_POINT_SIZE, &size);
-            EXPECT_EQ(size, kDisplayPointSize);
+            EXPECT_EQ(size, displayPointSize());
         };
         same("as made");
         // A dragged point turns green and moves; others are hidden, recoloured and freed.

@@ -152,16 +152,26 @@ void expectSameFrame(const BSplineSurface& s, const reference::Frame& f, const s
         {"Suu", c.suu, f.suu},
         {"Svv", c.svv, f.svv},
         {"Suv", c.suv, f.suv},
-        {"d1", c.d1, f.d1},
-        {"d2", c.d2, f.d2},
     };
     for (const auto& v : vectors) {
         EXPECT_TRUE(sameBits(v.ours, v.theirs))
             << at << ": " << v.name << " " << text(v.ours) << " vs " << text(v.theirs);
     }
     EXPECT_EQ(c.computed, f.computed) << at;
-    EXPECT_TRUE(sameBits(c.k1, f.k1)) << at << ": k1 " << c.k1 << " vs " << f.k1;
-    EXPECT_TRUE(sameBits(c.k2, f.k2)) << at << ": k2 " << c.k2 << " vs " << f.k2;
+    // The curvatures come from the shape operator in an orthonormal basis, the reference's from
+    // the quadratic in k: they agree to rounding, and so do the directions taken from them.
+    const double scale = std::max({1.0, std::fabs(f.k1), std::fabs(f.k2)});
+    EXPECT_NEAR(c.k1, f.k1, 1e-12 * scale) << at;
+    EXPECT_NEAR(c.k2, f.k2, 1e-12 * scale) << at;
+    const struct {
+        const char* name;
+        Point3 ours;
+        Point3 theirs;
+    } directions[] = {{"d1", c.d1, f.d1}, {"d2", c.d2, f.d2}};
+    for (const auto& d : directions) {
+        EXPECT_LE(length(d.ours - d.theirs), 1e-9 * std::max(1.0, length(d.theirs)))
+            << at << ": " << d.name << " " << text(d.ours) << " vs " << text(d.theirs);
+    }
 }
 
 // Runs f; the value, or nothing when it throws.

@@ -80,11 +80,10 @@ TEST(RationalSurface, CylinderAndSphereAreExact) {
                 EXPECT_NEAR(std::fabs(dot(e1, e2)), 0.0, 1e-12);
                 EXPECT_NEAR(dot(e1, n), 0.0, 1e-12);
                 if (c.sphere) {
-                    // An umbilic everywhere, the normal pointing out from the centre. The
-                    // square root of a discriminant that is 0 there magnifies its rounding to
-                    // about 1e-8 of k.
-                    EXPECT_NEAR(k.k1, -1 / kRadius, 1e-9);
-                    EXPECT_NEAR(k.k2, -1 / kRadius, 1e-9);
+                    // An umbilic everywhere, the normal pointing out from the centre, both
+                    // curvatures 1/r to rounding.
+                    EXPECT_NEAR(k.k1, -1 / kRadius, 1e-13 / kRadius);
+                    EXPECT_NEAR(k.k2, -1 / kRadius, 1e-13 / kRadius);
                     EXPECT_LT(distance(n, p / kRadius), 1e-12);
                 } else {
                     // Bent around the axis (across it), straight along it.

@@ -161,6 +161,46 @@ TEST(VelorinTool, AnalyzeSumsUpTheCurvaturesOfTheWholeDomain) {
     EXPECT_EQ(runTool("analyze " + example("saddle.dat") + " --grid 2>/dev/null").status, 2);
 }
 
+TEST(VelorinTool, DeviationOfRefinedAndMovedCopies) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("velorin_tool_deviation_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string refined = "'" + (folder / "refined.dat").string() + "'";
+    const std::string moved = "'" + (folder / "moved.dat").string() + "'";
+    const std::string broken = "'" + (folder / "broken.dat").string() + "'";
+    ASSERT_EQ(runTool("refine " + example("wave.dat") + " U 3 -o " + refined).status, 0);
+    ASSERT_EQ(runTool("set-point " + example("wave.dat") + " 3 4 3 4 9 -o " + moved).status, 0);
+    std::ofstream(folder / "broken.dat") << "5 2\npoints[2][2] =\n0 0 0\n1 0 0\n\n0 1 0\n1 1 0\n";
+
+    // The same surface on other knots: no deviation, every sample matched.
+    for (const std::string& args : {example("wave.dat") + " " + refined,
+                                    refined + " " + example("wave.dat") + " --grid 31"}) {
+        const Result r = runTool("deviation " + args);
+        ASSERT_EQ(r.status, 0) << args;
+        const json d = json::parse(r.out);
+        EXPECT_LE(d["max"].get<double>(), 1e-12) << args;
+        EXPECT_EQ(d["unmatched"], 0) << args;
+        EXPECT_EQ(d["samples"], args.find("31") == std::string::npos ? 101 * 101 : 31 * 31);
+    }
+    // One control point moved: the largest deviation where it pulls.
+    const json m = json::parse(runTool("deviation " + moved + " " + example("wave.dat")).out);
+    EXPECT_GT(m["max"].get<double>(), 0.1);
+    EXPECT_GT(m["rms"].get<double>(), 0.0);
+    EXPECT_LT(m["rms"].get<double>(), m["max"].get<double>());
+    EXPECT_TRUE(m["at"].contains("u") && m["at"].contains("v"));
+
+    EXPECT_EQ(runTool("deviation " + example("wave.dat") + " " + broken + " >/dev/null").status, 3);
+    EXPECT_EQ(runTool("deviation " + example("wave.dat") + " 2>/dev/null").status, 2);
+    EXPECT_EQ(runTool("deviation " + example("wave.dat") + " " + refined + " --grid 1 2>/dev/null")
+                  .status,
+              2);
+    EXPECT_EQ(runTool("deviation " + example("wave.dat") + " '" + (folder / "none.dat").string() +
+                      "' 2>/dev/null")
+                  .status,
+              1);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(VelorinTool, CurvesCarryTheirParameters) {
     const json c = json::parse(runTool("curves " + example("bent_sheet.dat")).out);
     const json& first = c["constantU"][0];

@@ -1,0 +1,72 @@
+// A usable surface evaluated at many parameters, from any number of threads at once: the point,
+// the derivatives, the normal and the curvatures, each the same double as the frame update at
+// the evaluation point gives. No display object is made or read, so nothing is shared between
+// calls but the surface's data.
+#pragma once
+
+#include "kernel/point3.h"
+#include "surface/bspline_surface.h"
+
+#include <memory>
+#include <string>
+
+class SurfaceEvaluator;
+class RationalEvaluator;
+
+// What the surface is at one parameter pair, as the frame update finds it there.
+struct SurfaceGeometry {
+    // False when S(u, v) could not be evaluated (a sum too large, a vanishing weight sum): then
+    // nothing below holds.
+    bool evaluated = false;
+    Point3 point;
+    Point3 su;
+    Point3 sv;
+    Point3 suu;
+    Point3 svv;
+    Point3 suv;
+    // The tangents span a plane: normal is the unit normal Su x Sv.
+    bool hasNormal = false;
+    Point3 normal;
+    // With a normal: the principal curvatures k1 <= k2, signed against it, and their unit
+    // directions (e2 = n x e1 where the curvature gives none, e1 along Su at an umbilic).
+    bool hasCurvature = false;
+    double k1 = 0.0;
+    double k2 = 0.0;
+    Point3 e1;
+    Point3 e2;
+};
+
+class SurfaceProbe {
+public:
+    // The surface must stay alive and unchanged while the probe is used.
+    explicit SurfaceProbe(const BSplineSurface& surface);
+    ~SurfaceProbe();
+    SurfaceProbe(const SurfaceProbe&) = delete;
+    SurfaceProbe& operator=(const SurfaceProbe&) = delete;
+
+    // The surface is usable; otherwise reason() says why, and nothing may be evaluated.
+    bool valid() const { return reason_.empty(); }
+    const std::string& reason() const { return reason_; }
+    double uMin() const { return range[0]; }
+    double uMax() const { return range[1]; }
+    double vMin() const { return range[2]; }
+    double vMax() const { return range[3]; }
+    // Why (u, v) cannot be evaluated: a value that is no number or outside the domain ("u = 1.5
+    // lies outside the domain [0, 1]"); empty when it can.
+    std::string outsideDomain(double u, double v) const;
+
+    // S(u, v), as pointAt gives it. Needs a valid probe and (u, v) in the domain; throws
+    // std::exception where the evaluation fails.
+    Point3 point(double u, double v) const;
+    // Everything at (u, v), as the frame update computes it; never throws.
+    SurfaceGeometry geometry(double u, double v) const;
+
+private:
+    const BSplineSurface& surface;
+    std::string reason_;
+    double range[4] = {0.0, 0.0, 0.0, 0.0};
+    // The evaluation the surface takes, set up once: the usability walk over its knots and grid
+    // is not repeated for every parameter.
+    std::unique_ptr<RationalEvaluator> rational;
+    std::unique_ptr<SurfaceEvaluator> fast;
+};

@@ -1,0 +1,111 @@
+// Curvature combs: constant spikes pointing outward on circles, none on straight lines.
+#include "surface/curvature_combs.h"
+
+#include "io/surface_file_reader.h"
+#include "tests/surface/surface_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+SurfaceFileData example(const std::string& name) {
+    SurfaceFileReader reader;
+    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
+        << reader.error();
+    return reader.data;
+}
+
+TEST(CurvatureCombs, CirclesHaveConstantOutwardSpikesAndLinesNone) {
+    // The quarter cylinder of radius 50 about the y axis: circles across, lines along.
+    BSplineSurface s(example("quarter_cylinder.dat"));
+    s.setIsocurveCounts(5, 4);
+    s.update();
+    const std::vector<CurvatureComb> combs = curvatureCombs(s, 7);
+    ASSERT_EQ(combs.size(), s.getIsocurveIds().size());
+    int circles = 0;
+    int lines = 0;
+    for (const CurvatureComb& comb : combs) {
+        ASSERT_GE(comb.bases.size(), 2u);
+        const CombLines drawn = combLines(comb, 1000.0);
+        if (comb.largest == 0.0) {
+            ++lines;
+            EXPECT_TRUE(drawn.spikeSegments.empty());
+            EXPECT_TRUE(drawn.tips.empty()) << "a straight comb draws nothing";
+            continue;
+        }
+        ++circles;
+        EXPECT_NEAR(comb.largest, 1 / 50.0, 1e-14);
+        for (std::size_t k = 0; k < comb.bases.size(); ++k) {
+            const Point3& p = comb.bases[k];
+            const Point3 outward = normalized(Point3(p.x, 0, p.z));
+            EXPECT_NEAR(length(comb.spikes[k]), 1 / 50.0, 1e-14) << k;
+            EXPECT_NEAR(dot(normalized(comb.spikes[k]), outward), 1.0, 1e-12) << k;
+        }
+        // The tips lie on the circle of radius 50 + 1000 / 50 = 70.
+        ASSERT_EQ(drawn.tips.size(), comb.bases.size());
+        ASSERT_EQ(drawn.spikeSegments.size(), 2 * comb.bases.size());
+        for (const Point3& t : drawn.tips) {
+            EXPECT_NEAR(std::hypot(t.x, t.z), 70.0, 1e-10);
+        }
+    }
+    EXPECT_GT(circles, 0);
+    EXPECT_GT(lines, 0);
+    // Every seventh of the 301 vertices, 0 to 294, and the last one.
+    for (const CurvatureComb& comb : combs) {
+        EXPECT_EQ(comb.bases.size(), 300u / 7 + 2);
+    }
+
+    // A plane: no spike anywhere, nothing to draw and nothing divided by zero.
+    BSplineSurface plane(flatData());
+    plane.update();
+    const std::vector<CurvatureComb> flat = curvatureCombs(plane, 1);
+    ASSERT_FALSE(flat.empty());
+    EXPECT_EQ(largestCombCurvature(flat), 0.0);
+    for (const CurvatureComb& comb : flat) {
+        EXPECT_TRUE(combLines(comb, 1.0).tips.empty());
+    }
+    s.releaseDisplayObjects();
+    plane.releaseDisplayObjects();
+    EXPECT_TRUE(curvatureCombs(BSplineSurface(), 1).empty());
+}
+
+TEST(CurvatureCombs, PolynomialCombsMatchTheSurfacesDerivatives) {
+    BSplineSurface s(makeData(4, 3, {}, {}, makeGrid(6, 7, [](int i, int j) {
+                                  return std::sin(0.8 * i) * std::cos(0.6 * j) + 0.05 * i * j;
+                              })));
+    s.setIsocurveCounts(4, 3);
+    s.update();
+    const int every = 5;
+    const std::vector<CurvatureComb> combs = curvatureCombs(s, every);
+    ASSERT_EQ(combs.size(), s.getIsocurveIds().size());
+    int checked = 0;
+    for (std::size_t c = 0; c < combs.size(); ++c) {
+        const CurvatureComb& comb = combs[c];
+        const std::vector<ParamPoint>& at = s.getSampleParamsByCurve().at(s.getIsocurveIds()[c]);
+        const bool alongV = comb.family == ParamDirection::U;
+        EXPECT_EQ(at.front().u == at.back().u, alongV);
+        std::size_t k = 0;
+        for (std::size_t b = 0; b < comb.bases.size();
+             ++b, k = std::min(k + every, at.size() - 1)) {
+            const ParamPoint p = at[k];
+            const Point3 d1 =
+                s.partialDerivative(alongV ? DerivativeKind::Dv : DerivativeKind::Du, p.u, p.v);
+            const Point3 d2 =
+                s.partialDerivative(alongV ? DerivativeKind::Dvv : DerivativeKind::Duu, p.u, p.v);
+            const double speed2 = dot(d1, d1);
+            const Point3 expected = (d2 - d1 * (dot(d1, d2) / speed2)) / speed2 * -1.0;
+            EXPECT_LT(length(comb.bases[b] - s.pointAt(p.u, p.v)), 1e-12);
+            EXPECT_LT(length(comb.spikes[b] - expected), 1e-10 * (1 + length(expected)))
+                << c << " " << b;
+            ++checked;
+        }
+        EXPECT_EQ(k, at.size() - 1) << "the comb ends at the curve's end";
+    }
+    EXPECT_GT(checked, 100);
+    s.releaseDisplayObjects();
+}
+
+} // namespace
