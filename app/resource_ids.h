@@ -53,6 +53,7 @@ constexpr CommandId kViewFitOnOpen = 32908;
 constexpr CommandId kViewShaded = 32909;
 constexpr CommandId kViewControlNet = 32910;
 constexpr CommandId kViewGeometryPanel = 32911;
+constexpr CommandId kViewTrimBoundary = 32960;
 // View, Analysis: the maps (in this order), then the zebra's stripe count.
 constexpr CommandId kMapNone = 32912;
 constexpr CommandId kMapGaussian = 32913;

@@ -172,6 +172,7 @@ void CVelorinView::drawScene() {
     m_drawCache.draw(displayObjectTable());
     drawCombs();
     drawControlNet();
+    drawTrimBoundary();
     drawTangentPatch();
     drawLegend();
     glFlush();

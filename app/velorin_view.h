@@ -18,6 +18,7 @@
 #include "render/draw_cache.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
+#include "surface/trim_boundary.h"
 #include "surface/window_point.h"
 
 #include <array>
@@ -99,6 +100,12 @@ public:
     // A recent-file entry: asks to save changes first, then like openSurfaceFile; an entry
     // that no longer opens is dropped.
     void openRecentFile(const std::string& path);
+    // Imports a STEP or IGES file as Import does after its file dialog: a file of several
+    // faces asks which one ("Import Face"). True when the surface was replaced.
+    bool importCadFile(const std::string& path);
+    // Keeps the loops (in the surface's parameter plane) of an imported face's trim, drawn on
+    // the surface until its knots or grid change or another surface replaces it.
+    void setTrimBoundary(std::vector<ParameterLoop> loops);
     // Shows data as the document's surface, as Open does after a successful read.
     void showSurface(SurfaceFileData data);
 
@@ -161,6 +168,9 @@ public:
     const std::string& filePath() const { return m_filePath; }
     bool shaded() const { return m_shaded; }
     bool controlNetShown() const { return m_controlNet; }
+    // The boundary of the trimmed face last imported, and whether View > Trim Boundary is on.
+    const TrimBoundary& trimBoundary() const { return m_trimBoundary; }
+    bool trimBoundaryShown() const { return m_trimBoundaryShown; }
     AnalysisMap analysisMap() const { return m_map; }
     int stripeCount() const { return m_stripes; }
     bool fitOnOpen() const { return m_fitOnOpen; }
@@ -206,6 +216,7 @@ private:
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
+    void drawTrimBoundary();
     void drawLegend();
     // Shows the geometry at the evaluation point in the panel, when the panel is shown.
     void updateGeometryPanel();
@@ -280,6 +291,8 @@ private:
     // How the surface is shown; view state only, never part of the document or its history.
     bool m_shaded = false;
     bool m_controlNet = false;
+    TrimBoundary m_trimBoundary;
+    bool m_trimBoundaryShown = true;
     AnalysisMap m_map = AnalysisMap::None;
     int m_stripes = 16;
     // Kept in the settings.

@@ -20,6 +20,8 @@ namespace {
 
 // The colour of the lines of the control net.
 constexpr Rgb kControlNetColour{90, 90, 90};
+// A thin white line: the part of the surface the CAD face uses.
+constexpr Rgb kTrimBoundaryColour{255, 255, 255};
 // The fraction of each half of the view that Fit leaves free.
 constexpr double kFitMargin = 0.05;
 constexpr int kFewestStripes = 2;
@@ -59,6 +61,11 @@ void CVelorinView::registerViewCommands() {
         invalidate();
     });
     onUpdate(kViewControlNet, [this, checked] { return checked(m_controlNet); });
+    on(kViewTrimBoundary, [this] {
+        m_trimBoundaryShown = !m_trimBoundaryShown;
+        invalidate();
+    });
+    onUpdate(kViewTrimBoundary, [this, checked] { return checked(m_trimBoundaryShown); });
     const std::pair<platform::CommandId, AnalysisMap> maps[] = {
         {kMapNone, AnalysisMap::None},       {kMapGaussian, AnalysisMap::Gaussian},
         {kMapMean, AnalysisMap::Mean},       {kMapMaximum, AnalysisMap::Maximum},
@@ -175,6 +182,25 @@ void CVelorinView::drawControlNet() {
     }
     drawLatticeLines(m_netPoints.data(), static_cast<int>(grid[0].size()),
                      static_cast<int>(grid.size()), kControlNetColour);
+}
+
+void CVelorinView::setTrimBoundary(std::vector<ParameterLoop> loops) {
+    m_trimBoundary.set(std::move(loops), m_surface);
+    invalidate();
+}
+
+void CVelorinView::drawTrimBoundary() {
+    if (!m_trimBoundaryShown || m_trimBoundary.empty()) {
+        return;
+    }
+    // On top of the curves it runs along, which the depth test would otherwise let win.
+    glPushAttrib(GL_ENABLE_BIT);
+    glDisable(GL_DEPTH_TEST);
+    // One row of a lattice is the polyline through its points.
+    for (const std::vector<Point3>& line : m_trimBoundary.polylines(m_surface)) {
+        drawLatticeLines(line.data(), static_cast<int>(line.size()), 1, kTrimBoundaryColour);
+    }
+    glPopAttrib();
 }
 
 void CVelorinView::drawLegend() {

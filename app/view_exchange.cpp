@@ -1,14 +1,19 @@
 // The view's Import and Export: surfaces from STEP and IGES files, and to STEP, IGES, OBJ and STL.
 #include "app/velorin_view.h"
 
+#include "app/cad_import.h"
 #include "app/velorin_doc.h"
+#include "dialogs/face_dlg.h"
 #include "exchange/exchange.h"
+#include "platform/application.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/progress_dialog.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -30,6 +35,13 @@ bool cancelled(const std::string& error) {
     return error == "cancelled";
 }
 
+// The form the recent-file list keeps, so a path opens from any working folder.
+std::string absoluteFilePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
 } // namespace
 
 void CVelorinView::OnImport() {
@@ -42,35 +54,67 @@ void CVelorinView::OnImport() {
         invalidate();
         return;
     }
-    const std::string path = dialog.path();
+    importCadFile(dialog.path());
+}
+
+bool CVelorinView::importCadFile(const std::string& path) {
+    const auto refuse = [&](const std::string& error) {
+        // Cancel leaves everything as it was, and needs no message.
+        if (!cancelled(error)) {
+            platform::showMessage("Could not import \"" + path + "\".\n\n" + error);
+        }
+        invalidate();
+        return false;
+    };
+    ImportOptions options;
+    bool chosen = false;
+    {
+        platform::ProgressDialog window("Reading \"" + path + "\"...");
+        const FaceList list = cadFaceList(path, progressOf(window));
+        if (!list.ok) {
+            return refuse(list.error);
+        }
+        // A file of one face needs no question; that face is taken, approximated if it must.
+        options.face = list.faces.size() == 1 ? 1 : 0;
+        if (list.faces.size() > 1) {
+            FaceDialog faces(list.faces, list.defaultFace > 0 ? list.defaultFace : 1);
+            if (faces.runModal() != platform::kIdOk) {
+                invalidate();
+                return false;
+            }
+            options.face = faces.face;
+            chosen = true;
+        }
+    }
     ImportResult result;
     {
         platform::ProgressDialog window("Importing \"" + path + "\"...");
-        ImportOptions options;
         options.progress = progressOf(window);
-        result = importSurface(path, options);
+        result = cadImport(path, options);
     }
     if (!result.ok) {
-        // Cancel leaves everything as it was, and needs no message.
-        if (!cancelled(result.error)) {
-            platform::showMessage("Could not import \"" + path + "\".\n\n" + result.error);
-        }
-        invalidate();
-        return;
+        return refuse(result.error);
     }
     showSurface(result.data);
     fitAfterOpen();
+    setTrimBoundary(result.boundary);
     // No ".dat" file holds the imported surface: Save asks where to put it.
     if (m_document) {
         m_document->openUnsaved();
     }
+    platform::RecentFileList().add(absoluteFilePath(path));
     std::string notes;
     for (const std::string& warning : result.warnings) {
+        // The user has just chosen the face in the list.
+        if (chosen && warning.rfind("the file holds ", 0) == 0) {
+            continue;
+        }
         notes += (notes.empty() ? "" : "\n") + warning;
     }
     if (!notes.empty()) {
         platform::showMessage("Imported \"" + path + "\".\n\n" + notes);
     }
+    return true;
 }
 
 void CVelorinView::OnExport() {

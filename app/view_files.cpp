@@ -3,6 +3,7 @@
 #include "app/velorin_view.h"
 
 #include "app/velorin_doc.h"
+#include "exchange/exchange.h"
 #include "io/atomic_write.h"
 #include "platform/application.h"
 #include "platform/file_dialog.h"
@@ -23,11 +24,20 @@ std::string absolutePath(const std::string& path) {
 }
 
 const char* const kDatFilter = "DAT Files (*.dat)|*.dat||";
-const char* const kOpenFilter = "DAT Files (*.dat)|*.dat|All Files (*)|*||";
+const char* const kOpenFilter =
+    "Surfaces (*.dat *.step *.stp *.igs *.iges)|*.dat;*.step;*.stp;*.igs;*.iges|"
+    "DAT Files (*.dat)|*.dat|"
+    "STEP and IGES Files (*.step *.stp *.igs *.iges)|*.step;*.stp;*.igs;*.iges|"
+    "All Files (*)|*||";
 
 } // namespace
 
 bool CVelorinView::openSurfaceFile(const std::string& path) {
+    // A CAD file opens as Import takes it.
+    const std::optional<ExchangeFormat> format = formatOfPath(path);
+    if (format == ExchangeFormat::Step || format == ExchangeFormat::Iges) {
+        return importCadFile(path);
+    }
     m_filePath = path;
     // Read before anything changes: a file that does not read leaves the picture alone. A long
     // read shows its progress, and Cancel leaves everything as it was.
@@ -65,6 +75,7 @@ bool CVelorinView::openSurfaceFile(const std::string& path) {
 
 void CVelorinView::showSurface(SurfaceFileData data) {
     m_pickedPoint.reset();
+    m_trimBoundary.clear();
     resetView();
     // Moved, not copied: a grid of a million points takes tens of milliseconds to copy.
     m_surface = BSplineSurface(std::move(data));

@@ -225,6 +225,26 @@ const DialogTemplate& controlPointDialogTemplate() {
     return dialog;
 }
 
+const DialogTemplate& faceDialogTemplate() {
+    namespace id = face_ids;
+    static const DialogTemplate dialog{
+        kFaceDialogId,
+        "Import Face",
+        "MS Shell Dlg",
+        8,
+        320,
+        206,
+        {
+            {id::kPrompt, kLabel, "Choose the face to import:", 7, 7, 306, 8, 0},
+            {id::kFaces, ControlKind::List, "Face\tSurface\tOrders\tControl points\tSize\tTrimmed",
+             7, 20, 306, 160, 0},
+            {kIdOk, kDefaultButton, "OK", 205, 186, 50, 14, 0},
+            {kIdCancel, kButton, "Cancel", 263, 186, 50, 14, 0},
+        },
+    };
+    return dialog;
+}
+
 const DialogTemplate& analysisRangeDialogTemplate() {
     namespace id = analysis_range_ids;
     static const DialogTemplate dialog{

@@ -11,6 +11,7 @@ constexpr int kElevateDegreeDialogId = 170;
 constexpr int kRemoveKnotDialogId = 171;
 constexpr int kRefineDialogId = 172;
 constexpr int kControlPointDialogId = 173;
+constexpr int kFaceDialogId = 180;
 constexpr int kAnalysisRangeDialogId = 174;
 
 // Controls of "Globals" (168).
@@ -90,6 +91,13 @@ const platform::DialogTemplate& elevateDegreeDialogTemplate();
 const platform::DialogTemplate& removeKnotDialogTemplate();
 const platform::DialogTemplate& refineDialogTemplate();
 const platform::DialogTemplate& controlPointDialogTemplate();
+
+// Controls of "Import Face" (180).
+namespace face_ids {
+constexpr int kPrompt = 1080;
+constexpr int kFaces = 1081;
+} // namespace face_ids
+const platform::DialogTemplate& faceDialogTemplate();
 
 // Controls of "Analysis Range" (174).
 namespace analysis_range_ids {

@@ -2,6 +2,7 @@
 // every call guarded, the files printed by us with reals to the last digit.
 #include "exchange/cad_files.h"
 
+#include "exchange/cad_faces.h"
 #include "exchange/cad_surface.h"
 #include "exchange/occt_support.h"
 
@@ -10,11 +11,17 @@
 #include <IGESControl_Reader.hxx>
 #include <IGESControl_Writer.hxx>
 #include <IGESData_GlobalSection.hxx>
+#include <IGESData_IGESEntity.hxx>
 #include <IGESData_IGESModel.hxx>
 #include <IGESData_IGESWriter.hxx>
+#include <IGESGeom_BoundedSurface.hxx>
+#include <IGESGeom_TrimmedSurface.hxx>
 #include <IGESSelect_WorkLibrary.hxx>
+#include <IGESSolid_Face.hxx>
 #include <Interface_Check.hxx>
 #include <Interface_CheckIterator.hxx>
+#include <Interface_EntityIterator.hxx>
+#include <Interface_Graph.hxx>
 #include <Interface_InterfaceModel.hxx>
 #include <Interface_Static.hxx>
 #include <STEPControl_Controller.hxx>
@@ -23,14 +30,26 @@
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
+#include <StepGeom_Surface.hxx>
+#include <StepShape_FaceSurface.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TransferBRep.hxx>
+#include <Transfer_TransientProcess.hxx>
+#include <XSControl_TransferReader.hxx>
 #include <XSControl_WorkSession.hxx>
 
+#include <algorithm>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -132,30 +151,151 @@ bool writeIges(const TopoDS_Face& face, const ExportOptions& options,
     return printModel(printer, IGESSelect_WorkLibrary::DefineProtocol(), "IGES", bytes, error);
 }
 
-// Why the file is damaged, or empty when it is not: the translator fills what it could not read
-// of an entity (a cut-off list of control points) with zeros, so a fault anywhere is a refusal
-// rather than a surface that is silently wrong.
-std::string damage(const Handle(XSControl_WorkSession) & session, const char* format) {
-    const Interface_CheckIterator checks = session->ModelCheckList();
-    int failed = 0;
-    std::string first;
-    for (checks.Start(); checks.More(); checks.Next()) {
-        const Handle(Interface_Check)& check = checks.Value();
-        if (check->HasFailed() && failed++ == 0) {
-            first = check->CFail(1);
-        }
+// A file read and transferred: its faces in file order, the entity each came from, and the
+// entities the translator could not read. The session keeps the model and its graph.
+struct CadFile {
+    Handle(XSControl_WorkSession) session;
+    std::vector<TopoDS_Face> faces;
+    std::vector<Handle(Standard_Transient)> entities;
+    // By entity number (from 1): true for an entity whose reading failed.
+    std::vector<char> failed;
+    int failedCount = 0;
+    // The kinds of the failed entities, each once, in file order.
+    std::vector<std::string> failedKinds;
+};
+
+std::string kindList(const std::vector<std::string>& kinds) {
+    std::string text;
+    for (const std::string& kind : kinds) {
+        text += (text.empty() ? "" : ", ") + kind;
     }
-    if (failed == 0) {
-        return {};
-    }
-    return std::string("the ") + format + " file is damaged: the translator cannot read " +
-           std::to_string(failed) + " of its entities (" + first + ")";
+    return text;
 }
 
-// Reads and transfers the file; the faces of the result in file order.
+// "Parameter n0.6 (font) : Entity has illegal type" names the kind "font"; otherwise the
+// entity's type.
+std::string failedKind(const std::string& message, const Handle(Interface_InterfaceModel) & model,
+                       const Handle(Standard_Transient) & entity) {
+    const std::size_t open = message.find('(');
+    const std::size_t close = message.find(')', open == std::string::npos ? 0 : open);
+    if (open != std::string::npos && close != std::string::npos && close > open + 1) {
+        return message.substr(open + 1, close - open - 1);
+    }
+    if (!entity.IsNull()) {
+        return model->TypeName(entity, false);
+    }
+    return "unknown";
+}
+
+void collectFailures(CadFile& file) {
+    const Handle(Interface_InterfaceModel) model = file.session->Model();
+    file.failed.assign(static_cast<std::size_t>(model->NbEntities()) + 1, 0);
+    const Interface_CheckIterator checks = file.session->ModelCheckList();
+    for (checks.Start(); checks.More(); checks.Next()) {
+        const Handle(Interface_Check)& check = checks.Value();
+        if (!check->HasFailed()) {
+            continue;
+        }
+        ++file.failedCount;
+        const int number = checks.Number();
+        Handle(Standard_Transient) entity;
+        if (number >= 1 && number <= model->NbEntities()) {
+            file.failed[static_cast<std::size_t>(number)] = 1;
+            entity = model->Value(number);
+        }
+        const std::string kind = failedKind(check->CFail(1), model, entity);
+        if (std::find(file.failedKinds.begin(), file.failedKinds.end(), kind) ==
+            file.failedKinds.end()) {
+            file.failedKinds.push_back(kind);
+        }
+    }
+}
+
+// The entity of the face's surface: what the face's geometry depends on.
+Handle(Standard_Transient) surfaceEntity(const Handle(Standard_Transient) & face) {
+    if (const Handle(StepShape_FaceSurface) step = Handle(StepShape_FaceSurface)::DownCast(face)) {
+        return step->FaceGeometry();
+    }
+    if (const Handle(IGESGeom_TrimmedSurface) trimmed =
+            Handle(IGESGeom_TrimmedSurface)::DownCast(face)) {
+        return trimmed->Surface();
+    }
+    if (const Handle(IGESSolid_Face) solid = Handle(IGESSolid_Face)::DownCast(face)) {
+        return solid->Surface();
+    }
+    if (const Handle(IGESGeom_BoundedSurface) bounded =
+            Handle(IGESGeom_BoundedSurface)::DownCast(face)) {
+        return bounded->Surface();
+    }
+    return face;
+}
+
+// True when an entity that face k's surface refers to, directly or not, failed to read; also
+// when the face's entity is not known, as nothing then shows what it depends on.
+bool usesFailure(const CadFile& file, std::size_t k);
+
+bool dependsOnFailure(const CadFile& file, std::size_t k) {
+    if (file.failedCount == 0) {
+        return false;
+    }
+    // The graph is built on first use, by the translator's code: guarded like the rest of it,
+    // and a failure there counts as a use.
+    bool uses = true;
+    std::string failure;
+    occt::guarded([&] { uses = usesFailure(file, k); }, failure);
+    return uses;
+}
+
+bool usesFailure(const CadFile& file, std::size_t k) {
+    const Handle(Standard_Transient) root =
+        file.entities[k].IsNull() ? nullptr : surfaceEntity(file.entities[k]);
+    if (root.IsNull()) {
+        return true;
+    }
+    const Interface_Graph& graph = file.session->Graph();
+    // As large as the surface's own entities, not the file's: each face is asked once.
+    std::unordered_set<int> seen;
+    std::vector<Handle(Standard_Transient)> pending = {root};
+    while (!pending.empty()) {
+        const Handle(Standard_Transient) entity = pending.back();
+        pending.pop_back();
+        const int number = graph.EntityNumber(entity);
+        if (number <= 0 || static_cast<std::size_t>(number) >= file.failed.size() ||
+            !seen.insert(number).second) {
+            continue;
+        }
+        if (file.failed[number]) {
+            return true;
+        }
+        for (Interface_EntityIterator shared = graph.Shareds(entity); shared.More();
+             shared.Next()) {
+            pending.push_back(shared.Value());
+        }
+    }
+    return false;
+}
+
+// The entity each transferred face came from, by its shape, in one pass over the transfer's map.
+void findFaceEntities(CadFile& file) {
+    std::unordered_map<const TopoDS_TShape*, Handle(Standard_Transient)> byShape;
+    const Handle(Transfer_TransientProcess) process =
+        file.session->TransferReader()->TransientProcess();
+    for (int i = 1; !process.IsNull() && i <= process->NbMapped(); ++i) {
+        const TopoDS_Shape shape = TransferBRep::ShapeResult(process->MapItem(i));
+        if (!shape.IsNull() && shape.ShapeType() == TopAbs_FACE) {
+            byShape.emplace(shape.TShape().get(), process->Mapped(i));
+        }
+    }
+    file.entities.clear();
+    for (const TopoDS_Face& face : file.faces) {
+        const auto found = byShape.find(face.TShape().get());
+        file.entities.push_back(found == byShape.end() ? nullptr : found->second);
+    }
+}
+
+// Reads and transfers the file. An entity that does not read fails only the faces that use it.
 bool readFaces(XSControl_Reader& reader, const std::string& path, const char* format,
-               const Handle(occt::ProgressBridge) & progress, std::vector<TopoDS_Face>& faces,
-               std::string& error) {
+               const Handle(occt::ProgressBridge) & progress, CadFile& file, std::string& error) {
     occt::takeFailure();
     const std::string notReadable = std::string("not a readable ") + format + " file";
     if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
@@ -172,10 +312,8 @@ bool readFaces(XSControl_Reader& reader, const std::string& path, const char* fo
         error = notReadable + ": " + global->CFail(1);
         return false;
     }
-    error = damage(reader.WS(), format);
-    if (!error.empty()) {
-        return false;
-    }
+    file.session = reader.WS();
+    collectFailures(file);
     reader.TransferRoots(progress->range());
     if (progress->cancelled()) {
         error = "cancelled";
@@ -183,33 +321,86 @@ bool readFaces(XSControl_Reader& reader, const std::string& path, const char* fo
     }
     const TopoDS_Shape shape = reader.OneShape();
     for (TopExp_Explorer e(shape, TopAbs_FACE); !shape.IsNull() && e.More(); e.Next()) {
-        faces.push_back(TopoDS::Face(e.Current()));
+        file.faces.push_back(TopoDS::Face(e.Current()));
     }
-    if (faces.empty()) {
+    if (file.faces.empty()) {
         error = translatorReason(std::string("the ") + format + " file holds no surface");
+        if (file.failedCount > 0) {
+            error = std::string("the ") + format +
+                    " file is damaged: " + std::to_string(file.failedCount) +
+                    (file.failedCount == 1 ? " entity" : " entities") + " could not be read (" +
+                    kindList(file.failedKinds) + "), and no face remains";
+        }
         return false;
+    }
+    if (file.failedCount > 0) {
+        findFaceEntities(file);
     }
     return true;
 }
 
-// The face's surface as our data; false with the reason.
-bool takeFace(const TopoDS_Face& face, int number, ImportResult& result) {
-    bool trimmed = false;
-    std::string reason;
-    const Handle(Geom_BSplineSurface) surface = faceSurface(face, trimmed, reason);
-    if (surface.IsNull() || !fromGeomSurface(surface, result.data, reason)) {
-        result.error = "face " + std::to_string(number) + ": " + reason;
+// Reads and transfers a STEP or IGES file under the guard.
+bool readCadFile(const std::string& path, ExchangeFormat format, const ExchangeProgress& callback,
+                 CadFile& file, std::string& error) {
+    const Handle(occt::ProgressBridge) progress = new occt::ProgressBridge(callback);
+    const char* name = formatName(format);
+    bool read = false;
+    std::string failure;
+    const bool ran = occt::guarded(
+        [&] {
+            if (format == ExchangeFormat::Step) {
+                STEPControl_Reader reader;
+                useMillimetres();
+                read = readFaces(reader, path, name, progress, file, error);
+            } else {
+                IGESControl_Reader reader;
+                useMillimetres();
+                // Surfaces as they are: no splitting or smoothing at their C0 knots.
+                Interface_Static::SetIVal("read.iges.bspline.continuity", 0);
+                read = readFaces(reader, path, name, progress, file, error);
+            }
+        },
+        failure);
+    if (!ran) {
+        error = std::string("the ") + name + " translator failed: " + failure;
         return false;
     }
-    result.face = number;
-    if (trimmed) {
-        result.warnings.push_back("face " + std::to_string(number) +
-                                  " is trimmed: the trim was dropped and its whole underlying "
-                                  "surface taken");
-    }
-    return true;
+    return read;
 }
 
+std::string unreadNote(const CadFile& file) {
+    return std::to_string(file.failedCount) + (file.failedCount == 1 ? " entity" : " entities") +
+           " could not be read (" + kindList(file.failedKinds) + ")";
+}
+
+// The face k (from 0) as our data; false with the reason. A face whose surface uses an entity
+// that did not read is refused: the translator fills what it could not read (a cut-off list of
+// control points) with zeros, which would give a surface silently wrong.
+bool takeFace(const CadFile& file, std::size_t k, const char* format, const ImportOptions& options,
+              ImportResult& result) {
+    const int number = static_cast<int>(k) + 1;
+    if (dependsOnFailure(file, k)) {
+        result.error = std::string("the ") + format + " file is damaged: the surface of face " +
+                       std::to_string(number) + " uses entities that could not be read (" +
+                       unreadNote(file) + ")";
+        return false;
+    }
+    result.warnings.clear();
+    return convertFace(file.faces[k], number, format, options, result);
+}
+
+// The face Import takes by default: the first whose own surface is a B-spline, else the first
+// that converts exactly; faces is the listing when it is known.
+std::vector<std::size_t> defaultOrder(const CadFile& file) {
+    std::vector<std::size_t> bsplines;
+    std::vector<std::size_t> others;
+    for (std::size_t k = 0; k < file.faces.size(); ++k) {
+        const std::string type = ownSurfaceType(file.faces[k]);
+        (type == "bspline" ? bsplines : others).push_back(k);
+    }
+    bsplines.insert(bsplines.end(), others.begin(), others.end());
+    return bsplines;
+}
 } // namespace
 
 bool encodeCadFile(const SurfaceFileData& data, ExchangeFormat format, const ExportOptions& options,
@@ -238,58 +429,94 @@ bool encodeCadFile(const SurfaceFileData& data, ExchangeFormat format, const Exp
     return ran && written;
 }
 
+namespace {
+
+// The file the last listing read, so that the import of a face chosen from the list reads it
+// no second time; taken by that import, and dropped whenever the file's size or modification
+// time differ from what they were.
+struct ListedFile {
+    std::string path;
+    struct stat info {};
+    CadFile file;
+};
+
+std::mutex& listedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::optional<ListedFile>& listedFile() {
+    static std::optional<ListedFile> listed;
+    return listed;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The listed file, when path is still that file; otherwise nothing. Either way it is forgotten.
+std::optional<CadFile> takeListed(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(listedMutex());
+    std::optional<ListedFile> listed = std::move(listedFile());
+    listedFile().reset();
+    struct stat now {};
+    if (!listed || listed->path != path || ::stat(path.c_str(), &now) != 0 ||
+        !sameFile(now, listed->info)) {
+        return std::nullopt;
+    }
+    return std::move(listed->file);
+}
+
+void keepListed(const std::string& path, const struct stat& info, CadFile file) {
+    const std::lock_guard<std::mutex> lock(listedMutex());
+    listedFile() = ListedFile{path, info, std::move(file)};
+}
+
+} // namespace
+
 ImportResult importCadFile(const std::string& path, ExchangeFormat format,
                            const ImportOptions& options) {
     ImportResult result;
-    const Handle(occt::ProgressBridge) progress = new occt::ProgressBridge(options.progress);
     const char* name = formatName(format);
-    std::vector<TopoDS_Face> faces;
-    bool read = false;
-    std::string failure;
-    const bool ran = occt::guarded(
-        [&] {
-            if (format == ExchangeFormat::Step) {
-                STEPControl_Reader reader;
-                useMillimetres();
-                read = readFaces(reader, path, name, progress, faces, result.error);
-            } else {
-                IGESControl_Reader reader;
-                useMillimetres();
-                // Surfaces as they are: no splitting or smoothing at their C0 knots.
-                Interface_Static::SetIVal("read.iges.bspline.continuity", 0);
-                read = readFaces(reader, path, name, progress, faces, result.error);
-            }
-        },
-        failure);
-    if (!ran) {
-        result.error = std::string("the ") + name + " translator failed: " + failure;
+    std::optional<CadFile> listed = takeListed(path);
+    CadFile file;
+    if (listed) {
+        file = std::move(*listed);
+    } else if (!readCadFile(path, format, options.progress, file, result.error)) {
         return result;
     }
-    if (!read) {
-        return result;
-    }
-    result.faceCount = static_cast<int>(faces.size());
+    result.faceCount = static_cast<int>(file.faces.size());
     if (options.face > result.faceCount) {
         result.error = "the file holds " + std::to_string(result.faceCount) + " face" +
                        (result.faceCount == 1 ? "" : "s") + "; there is no face " +
                        std::to_string(options.face);
         return result;
     }
+    bool bspline = false;
     if (options.face > 0) {
-        result.ok = takeFace(faces[options.face - 1], options.face, result);
+        result.ok =
+            takeFace(file, static_cast<std::size_t>(options.face - 1), name, options, result);
     } else {
+        // Only faces that convert exactly are taken unasked.
+        ImportOptions exactly = options;
+        exactly.exact = true;
         std::string firstError;
-        for (int k = 1; k <= result.faceCount && !result.ok; ++k) {
-            result.ok = takeFace(faces[k - 1], k, result);
-            if (k == 1) {
+        for (std::size_t k : defaultOrder(file)) {
+            result.ok = takeFace(file, k, name, exactly, result);
+            if (result.ok) {
+                bspline = ownSurfaceType(file.faces[k]) == "bspline";
+                break;
+            }
+            if (firstError.empty()) {
                 firstError = result.error;
             }
         }
         if (!result.ok) {
-            result.error =
-                result.faceCount == 1
-                    ? firstError
-                    : "no face of the file gives a B-spline surface (" + firstError + ")";
+            result.error = result.faceCount == 1
+                               ? firstError
+                               : "no face of the file converts exactly to a B-spline surface (" +
+                                     firstError + "); --face K takes one by approximation";
         }
     }
     if (!result.ok) {
@@ -297,9 +524,51 @@ ImportResult importCadFile(const std::string& path, ExchangeFormat format,
         return result;
     }
     result.error.clear();
+    if (file.failedCount > 0) {
+        result.warnings.push_back(unreadNote(file) + "; the surface does not use them");
+    }
     if (result.faceCount > 1) {
-        result.warnings.push_back("the file holds " + std::to_string(result.faceCount) +
-                                  " faces; face " + std::to_string(result.face) + " was taken");
+        const std::string count = std::to_string(result.faceCount);
+        const std::string taken = std::to_string(result.face);
+        result.warnings.push_back("the file holds " + count + " faces; face " + taken +
+                                  (options.face > 0 ? std::string()
+                                   : bspline        ? ", the first with a B-spline surface,"
+                                                    : ", the first that converts exactly,") +
+                                  " was taken (--face K from 1 to " + count + " takes another)");
     }
     return result;
+}
+
+FaceList listCadFaces(const std::string& path, ExchangeFormat format,
+                      const ExchangeProgress& progress) {
+    FaceList list;
+    CadFile file;
+    // Taken before the read, so that a file changed while it is read is read again.
+    struct stat before {};
+    const bool known = ::stat(path.c_str(), &before) == 0;
+    takeListed("");
+    if (!readCadFile(path, format, progress, file, list.error)) {
+        return list;
+    }
+    list.faces.reserve(file.faces.size());
+    for (std::size_t k = 0; k < file.faces.size(); ++k) {
+        list.faces.push_back(describeFace(file.faces[k], static_cast<int>(k) + 1));
+    }
+    for (const bool wantBSpline : {true, false}) {
+        for (std::size_t k = 0; k < file.faces.size() && list.defaultFace == 0; ++k) {
+            const FaceInfo& info = list.faces[k];
+            if (info.exact && (!wantBSpline || info.surface == "bspline") &&
+                !dependsOnFailure(file, k)) {
+                list.defaultFace = info.index;
+            }
+        }
+    }
+    if (file.failedCount > 0) {
+        list.warnings.push_back(unreadNote(file));
+    }
+    if (known) {
+        keepListed(path, before, std::move(file));
+    }
+    list.ok = true;
+    return list;
 }

@@ -15,3 +15,7 @@ bool encodeCadFile(const SurfaceFileData& data, ExchangeFormat format, const Exp
 // importSurface for a STEP or IGES file that is known to be a regular, non-empty file.
 ImportResult importCadFile(const std::string& path, ExchangeFormat format,
                            const ImportOptions& options);
+
+// listFaces for a STEP or IGES file that is known to be a regular, non-empty file.
+FaceList listCadFaces(const std::string& path, ExchangeFormat format,
+                      const ExchangeProgress& progress);

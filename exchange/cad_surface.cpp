@@ -124,6 +124,8 @@ bool curveConvertsExactly(Handle(Geom_Curve) curve) {
 
 // GeomConvert approximates what it has no formula for (offsets of free-form surfaces, sweeps of
 // offset curves): such surfaces are refused rather than changed.
+} // namespace
+
 bool convertsExactly(Handle(Geom_Surface) surface, std::string& error) {
     for (;;) {
         if (surface->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface))) {
@@ -155,13 +157,15 @@ bool convertsExactly(Handle(Geom_Surface) surface, std::string& error) {
     return false;
 }
 
+namespace {
+
 bool near(double a, double b, double tolerance) {
     return std::fabs(a - b) <= tolerance;
 }
 
-// True when every edge of the face runs along the border of surface's parameter rectangle, so
-// the face is the whole surface; sampled at a few points of each edge's curve on the surface.
-bool boundedByDomain(const TopoDS_Face& face, const Handle(Geom_BSplineSurface) & surface) {
+} // namespace
+
+bool boundedByDomain(const TopoDS_Face& face, const Handle(Geom_Surface) & surface) {
     double u1 = 0.0;
     double u2 = 0.0;
     double v1 = 0.0;
@@ -198,8 +202,6 @@ bool boundedByDomain(const TopoDS_Face& face, const Handle(Geom_BSplineSurface) 
     }
     return true;
 }
-
-} // namespace
 
 std::string cadRefusal(const SurfaceFileData& data) {
     const std::size_t rows = data.grid.size();

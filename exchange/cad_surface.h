@@ -5,6 +5,7 @@
 #include "io/surface_file_data.h"
 
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
 
 #include <string>
@@ -33,3 +34,12 @@ bool fromGeomSurface(const Handle(Geom_BSplineSurface) & surface, SurfaceFileDat
 // leaves out part of that domain. Null, with the reason, for a surface that has no exact
 // B-spline form (an offset of a free-form surface, a sweep of an offset curve).
 Handle(Geom_BSplineSurface) faceSurface(const TopoDS_Face& face, bool& trimmed, std::string& error);
+
+// True when GeomConvert turns surface into a B-spline without approximation: B-spline, Bezier
+// and elementary surfaces, offsets that are again elementary, sweeps of lines, conics and
+// B-spline curves. Otherwise false, with "its surface (...) has no exact B-spline form".
+bool convertsExactly(Handle(Geom_Surface) surface, std::string& error);
+
+// True when every edge of the face runs along the border of surface's parameter rectangle (its
+// Bounds), so the face is the whole surface; sampled at a few points of each edge's curve.
+bool boundedByDomain(const TopoDS_Face& face, const Handle(Geom_Surface) & surface);

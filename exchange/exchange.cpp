@@ -9,6 +9,7 @@
 #include "surface/bspline_surface.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
@@ -170,6 +171,10 @@ ImportResult importSurface(const std::string& path, const ImportOptions& options
         return result;
     }
     if (*format != ExchangeFormat::Dat) {
+        if (!(options.tolerance >= 0.0) || !std::isfinite(options.tolerance)) {
+            result.error = "the tolerance must be a finite number above 0";
+            return result;
+        }
         return importCadFile(path, *format, options);
     }
     SurfaceFileReader reader;
@@ -180,6 +185,21 @@ ImportResult importSurface(const std::string& path, const ImportOptions& options
     result.data = reader.data;
     result.ok = true;
     return result;
+}
+
+FaceList listFaces(const std::string& path, const ExchangeProgress& progress) {
+    FaceList list;
+    const std::optional<ExchangeFormat> format = formatOfPath(path);
+    if (!format || (*format != ExchangeFormat::Step && *format != ExchangeFormat::Iges)) {
+        list.error = "the extension names no CAD format whose faces can be listed (.step, .stp, "
+                     ".igs, .iges)";
+        return list;
+    }
+    list.error = unreadableReason(path);
+    if (!list.error.empty()) {
+        return list;
+    }
+    return listCadFaces(path, *format, progress);
 }
 
 bool encodeSurface(const BSplineSurface& surface, ExchangeFormat format,

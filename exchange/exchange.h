@@ -32,11 +32,20 @@ using ExchangeProgress = std::function<bool(double done)>;
 // Import
 
 struct ImportOptions {
-    // The face to take, counted from 1 in the file's order; 0 takes the first face whose surface
-    // is, or converts exactly to, a B-spline surface.
+    // The face to take, counted from 1 in the file's order; 0 takes the first face whose own
+    // surface is a B-spline, else the first whose surface converts exactly to one.
     int face = 0;
+    // How far an approximated surface may stray from the face's own (offset surfaces and the
+    // others without an exact B-spline form); 0 takes 1e-7 of the face's size.
+    double tolerance = 0.0;
+    // Refuses every face that would need an approximation.
+    bool exact = false;
     ExchangeProgress progress;
 };
+
+// A closed loop of the face's boundary in its surface's parameter plane, as (u, v) pairs; the
+// last point repeats the first.
+using TrimLoop = std::vector<std::pair<double, double>>;
 
 struct ImportResult {
     bool ok = false;
@@ -51,6 +60,14 @@ struct ImportResult {
     // The faces the file holds and the one taken (from 1); both 0 for a ".dat" file.
     int faceCount = 0;
     int face = 0;
+    // An approximated face: the largest distance from the face's own surface on a 20 x 20
+    // lattice of its domain, and the tolerance it was held to. Both 0 for an exact conversion.
+    double deviation = 0.0;
+    double tolerance = 0.0;
+    // A trimmed face: the loops of its boundary on the surface taken, and the share of the
+    // surface's parameter area they keep (1 for an untrimmed face).
+    std::vector<TrimLoop> boundary;
+    double kept = 1.0;
 };
 
 // Reads the surface of a ".dat", STEP or IGES file, the format given by the extension. A STEP or
@@ -61,6 +78,38 @@ struct ImportResult {
 // reads only in part, one without a usable face, a face number beyond the count and a surface
 // with no exact B-spline form.
 ImportResult importSurface(const std::string& path, const ImportOptions& options = {});
+
+// One face of a STEP or IGES file, as the face listing shows it.
+struct FaceInfo {
+    int index = 0;       // from 1, in the file's order
+    std::string surface; // the file's own type: "bspline", "plane", "cylinder", "cone",
+                         // "sphere", "torus", "revolution", "extrusion", "offset", "other"
+    bool exact = false;  // converts exactly to a B-spline; otherwise only by approximation
+    bool trimmed = false;
+    // Of its B-spline form; unknown (0) for a face that would be approximated.
+    bool rational = false;
+    int orderU = 0;
+    int orderV = 0;
+    int pointsU = 0;
+    int pointsV = 0;
+    double size = 0.0; // the diagonal of its bounding box, millimetres
+    double area = 0.0; // square millimetres
+    double kept = 1.0; // the share of its surface's parameter area the trim keeps
+};
+
+struct FaceList {
+    bool ok = false;
+    std::vector<FaceInfo> faces;
+    // The face Import takes by default (from 1), 0 when none would convert.
+    int defaultFace = 0;
+    // Entities of the file that could not be read, as a warning; empty when all read.
+    std::vector<std::string> warnings;
+    std::string error;
+};
+
+// The faces of a STEP or IGES file: the file read once, no face approximated. Fails as
+// importSurface does for a file that does not read or holds no face.
+FaceList listFaces(const std::string& path, const ExchangeProgress& progress = {});
 
 // Export
 

@@ -11,12 +11,14 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <charconv>
@@ -137,6 +139,7 @@ struct Dialog::Widgets {
         return found == controls.end() ? nullptr : found->second;
     }
     QLineEdit* edit(int id) const { return qobject_cast<QLineEdit*>(control(id)); }
+    QTreeWidget* list(int id) const { return qobject_cast<QTreeWidget*>(control(id)); }
     int idOf(const QWidget* widget) const {
         for (const auto& [id, control] : controls) {
             if (control == widget) {
@@ -186,6 +189,23 @@ void DataExchange::exchange(int id, std::string& value) {
         dialog.setControlText(id, value);
     } else {
         value = dialog.controlText(id);
+    }
+}
+
+void DataExchange::exchangeSelection(int id, int& row) {
+    QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    if (!list) {
+        return;
+    }
+    if (savingControls) {
+        QTreeWidgetItem* item = list->currentItem();
+        row = item ? list->indexOfTopLevelItem(item) : -1;
+        return;
+    }
+    QTreeWidgetItem* item = row >= 0 ? list->topLevelItem(row) : nullptr;
+    list->setCurrentItem(item);
+    if (item) {
+        list->scrollToItem(item, QAbstractItemView::PositionAtCenter);
     }
 }
 
@@ -285,6 +305,24 @@ void Dialog::setControlText(int id, const std::string& text) {
     }
 }
 
+void Dialog::setListRows(int id, const std::vector<std::string>& rows) {
+    QTreeWidget* list = widgets ? widgets->list(id) : nullptr;
+    if (!list) {
+        return;
+    }
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const std::string& row : rows) {
+        items.push_back(new QTreeWidgetItem(QString::fromStdString(row).split('\t')));
+    }
+    // One insertion, so a thousand rows fill at once.
+    list->clear();
+    list->addTopLevelItems(items);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        list->resizeColumnToContents(c);
+    }
+}
+
 void Dialog::repaint() {
     if (widgets) {
         widgets->window->update();
@@ -360,6 +398,22 @@ int Dialog::runModal() {
             auto* edit = new QLineEdit(text, &window);
             edit->setReadOnly((control.styles & style::kReadOnly) != 0);
             widget = edit;
+            break;
+        }
+        case ControlKind::List: {
+            auto* list = new QTreeWidget(&window);
+            list->setHeaderLabels(text.split('\t'));
+            list->setRootIsDecorated(false);
+            list->setUniformRowHeights(true);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setAllColumnsShowFocus(true);
+            list->header()->setStretchLastSection(true);
+            QObject::connect(list, &QTreeWidget::itemDoubleClicked, &window, [this, &window] {
+                if (updateData(true)) {
+                    window.accept();
+                }
+            });
+            widget = list;
             break;
         }
         case ControlKind::PushButton:
@@ -486,6 +540,37 @@ int DialogHandle::focusedId() const {
         return kIdStatic;
     }
     return dialog.widgets->idOf(dialog.widgets->window->focusWidget());
+}
+
+int DialogHandle::rowCount(int id) const {
+    const QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    return list ? list->topLevelItemCount() : 0;
+}
+
+std::string DialogHandle::rowText(int id, int row) const {
+    const QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    const QTreeWidgetItem* item = list ? list->topLevelItem(row) : nullptr;
+    if (!item) {
+        return {};
+    }
+    QStringList columns;
+    for (int c = 0; c < item->columnCount(); ++c) {
+        columns.push_back(item->text(c));
+    }
+    return columns.join('\t').toStdString();
+}
+
+int DialogHandle::selectedRow(int id) const {
+    const QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    QTreeWidgetItem* item = list ? list->currentItem() : nullptr;
+    return item ? list->indexOfTopLevelItem(item) : -1;
+}
+
+void DialogHandle::selectRow(int id, int row) {
+    QTreeWidget* list = dialog.widgets ? dialog.widgets->list(id) : nullptr;
+    if (list && row >= 0 && row < list->topLevelItemCount()) {
+        list->setCurrentItem(list->topLevelItem(row));
+    }
 }
 
 void DialogHandle::wait(int milliseconds) {

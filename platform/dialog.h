@@ -15,8 +15,10 @@ constexpr int kIdCancel = 2;
 constexpr int kIdStatic = -1;
 
 // An Icon shows the desktop theme's icon named by the control's text, scaled to its rectangle.
+// A List shows rows of columns, one row selected; its text holds the column titles separated by
+// tabs, and a double-click on a row presses OK.
 // A CheckBox is a box with its text beside it, checked or not; a click toggles it.
-enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon, CheckBox };
+enum class ControlKind { Label, Edit, PushButton, DefaultPushButton, Icon, CheckBox, List };
 
 // Style bits of a control template.
 namespace style {
@@ -66,6 +68,8 @@ public:
     void exchange(int id, int& value);
     void exchange(int id, double& value);
     void exchange(int id, std::string& value);
+    // The selected row of list id (from 0; -1 for none), shown or read back.
+    void exchangeSelection(int id, int& row);
     // A check box: checked is true.
     void exchange(int id, bool& value);
 
@@ -111,6 +115,9 @@ protected:
     // Runs handler when button id is clicked (not for OK and Cancel).
     void onClick(int id, std::function<void()> handler);
 
+    // Fills list id with rows, each its columns separated by tabs; once, however many.
+    void setListRows(int id, const std::vector<std::string>& rows);
+
     // Whether check box id is checked, and setting it, while the dialog is open.
     bool isChecked(int id) const;
     void setChecked(int id, bool checked);
@@ -153,6 +160,12 @@ public:
     bool isVisible(int id) const;
     // The id of the control that has the keyboard focus; kIdStatic when none has.
     int focusedId() const;
+    // List id: its rows, the text of one (columns separated by tabs), the selected row (-1 for
+    // none), and a row selected as a click would.
+    int rowCount(int id) const;
+    std::string rowText(int id, int row) const;
+    int selectedRow(int id) const;
+    void selectRow(int id, int row);
     // Lets the event loop run for about milliseconds, so timers tick behind the dialog.
     void wait(int milliseconds);
     // Saves an image of the dialog as it is drawn (PNG by the extension); false on failure.

@@ -18,7 +18,8 @@ build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
     -DVELORIN_GUI=OFF >/dev/null
 cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape \
-    velorin-exchange-bench velorin-bench-view velorin-bench-quality velorin-bench-frame \
+    velorin-exchange-bench velorin-bench-view velorin-bench-quality velorin-bench-cad \
+    velorin-bench-frame \
     -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 "$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
@@ -27,6 +28,9 @@ cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-s
 # Exchange: each benchmark runs once per repetition (an OBJ of a million samples, a STEP file
 # of 40000 control points), three repetitions, the fastest taken.
 "$build/bench/velorin-exchange-bench" --benchmark_enable_random_interleaving=true
+# Real CAD files (skipped without the samples beside the repository): faces and import against
+# Open CASCADE's own read and transfer.
+"$build/bench/velorin-bench-cad" --benchmark_enable_random_interleaving=true
 
 # The reader and the first update after Open on a 1000 x 1000 grid, with their ratios.
 cmake --build "$build" --target velorin-reader-bench -j "$(nproc)"

@@ -4,6 +4,7 @@
 #include "tools/tool_support.h"
 
 #include "exchange/exchange.h"
+#include "io/atomic_write.h"
 
 #include <iostream>
 #include <optional>
@@ -31,11 +32,42 @@ std::optional<ExchangeFormat> formatNamed(const std::string& name) {
     return formatOfPath("." + name);
 }
 
+// --tolerance T: a finite number above 0.
+bool parseTolerance(const std::vector<std::string>& args, std::size_t& k, double& tolerance) {
+    if (k + 1 >= args.size() || !parseNumber(args[k + 1], "--tolerance", tolerance) ||
+        !(tolerance > 0.0)) {
+        return false;
+    }
+    k += 1;
+    return true;
+}
+
+// The face taken, its trim and, for an approximation, how close it came: {"face", "kept",
+// "deviation", "tolerance", "loops": [[[u, v], ...], ...]} in the surface's parameter plane.
+json boundaryJson(const ImportResult& result) {
+    json loops = json::array();
+    for (const TrimLoop& loop : result.boundary) {
+        json points = json::array();
+        for (const auto& [u, v] : loop) {
+            points.push_back({u, v});
+        }
+        loops.push_back(std::move(points));
+    }
+    return {{"face", result.face},
+            {"kept", result.kept},
+            {"deviation", result.deviation},
+            {"tolerance", result.tolerance},
+            {"loops", std::move(loops)}};
+}
+
 int convert(const std::vector<std::string>& args) {
     std::vector<std::string> paths;
     int cellsU = 0;
     int cellsV = 0;
     int face = 0;
+    double tolerance = 0.0;
+    bool exact = false;
+    std::string boundaryPath;
     std::optional<ExchangeFormat> to;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& a = args[k];
@@ -56,6 +88,17 @@ int convert(const std::vector<std::string>& args) {
                 return convertUsage("--face takes a whole number from 1");
             }
             k += 1;
+        } else if (a == "--tolerance") {
+            if (!parseTolerance(args, k, tolerance)) {
+                return convertUsage("--tolerance takes a finite number above 0");
+            }
+        } else if (a == "--exact") {
+            exact = true;
+        } else if (a == "--boundary") {
+            if (k + 1 >= args.size() || args[k + 1].empty()) {
+                return convertUsage("--boundary takes the path of the JSON file to write");
+            }
+            boundaryPath = args[++k];
         } else if (a == "--to") {
             if (k + 1 >= args.size() || !(to = formatNamed(args[k + 1]))) {
                 return convertUsage("--to takes dat, step, stp, igs, iges, obj or stl");
@@ -92,8 +135,10 @@ int convert(const std::vector<std::string>& args) {
     if (cellsU > 0 && !mesh) {
         return convertUsage("--grid is for OBJ and STL output");
     }
-    if (face > 0 && *from == ExchangeFormat::Dat) {
-        return convertUsage("--face is for STEP and IGES input");
+    if ((face > 0 || tolerance > 0.0 || exact || !boundaryPath.empty()) &&
+        *from == ExchangeFormat::Dat) {
+        return convertUsage(
+            "--face, --tolerance, --exact and --boundary are for STEP and IGES input");
     }
 
     SurfaceFileData data;
@@ -106,18 +151,26 @@ int convert(const std::vector<std::string>& args) {
     } else {
         ImportOptions options;
         options.face = face;
+        options.tolerance = tolerance;
+        options.exact = exact;
         const ImportResult result = importSurface(in, options);
         for (const std::string& warning : result.warnings) {
             std::cerr << in << ": warning: " << warning << "\n";
         }
         if (!result.ok) {
             std::cerr << in << ": " << result.error << "\n";
-            return kFailed;
-        }
-        if (result.faceCount > 1) {
-            std::cerr << in << ": --face K (1 to " << result.faceCount << ") takes another face\n";
+            // A face beyond the file's count is a bad argument; one that will not convert, a
+            // refusal.
+            return result.faceCount > 0 && face > result.faceCount ? kUsage : kFailed;
         }
         data = result.data;
+        if (!boundaryPath.empty()) {
+            std::string error;
+            if (!writeFileReplacing(boundaryPath, boundaryJson(result).dump() + "\n", error)) {
+                std::cerr << boundaryPath << ": " << error << "\n";
+                return kFailed;
+            }
+        }
     }
 
     const BSplineSurface surface(std::move(data));
@@ -143,10 +196,45 @@ int convert(const std::vector<std::string>& args) {
     return writeSurfaceText(bytes, toStandardOutput ? std::string() : out);
 }
 
+json faceJson(const FaceInfo& face, bool taken) {
+    json out = {{"index", face.index}, {"surface", face.surface}, {"rational", nullptr},
+                {"exact", face.exact}, {"trimmed", face.trimmed}, {"orders", nullptr},
+                {"points", nullptr},   {"size", face.size},       {"area", face.area},
+                {"kept", face.kept},   {"default", taken}};
+    // A face that would be approximated has no B-spline form until it is.
+    if (face.exact) {
+        out["rational"] = face.rational;
+        out["orders"] = {face.orderU, face.orderV};
+        out["points"] = {face.pointsU, face.pointsV};
+    }
+    return out;
+}
+
+int faces(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return usageError();
+    }
+    const FaceList list = listFaces(args[0]);
+    for (const std::string& warning : list.warnings) {
+        std::cerr << args[0] << ": warning: " << warning << "\n";
+    }
+    if (!list.ok) {
+        std::cerr << args[0] << ": " << list.error << "\n";
+        return kFailed;
+    }
+    json out = json::array();
+    for (const FaceInfo& face : list.faces) {
+        out.push_back(faceJson(face, face.index == list.defaultFace));
+    }
+    print(out);
+    return kOk;
+}
+
 } // namespace
 
 std::vector<Command> exchangeCommands() {
-    return {{"convert", kConvertSynopsis, kConvertHelp, convert}};
+    return {{"convert", kConvertSynopsis, kConvertHelp, convert},
+            {"faces", kFacesSynopsis, kFacesHelp, faces}};
 }
 
 } // namespace tool

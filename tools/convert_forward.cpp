@@ -1,5 +1,6 @@
-// velorin-tool's convert: it runs velorin-tool-convert, the program beside this one that holds
-// the exchange formats, with the same arguments, so that no other command loads Open CASCADE.
+// velorin-tool's convert and faces: they run velorin-tool-convert, the program beside this one
+// that holds the exchange formats, with the same arguments, so that no other command loads Open
+// CASCADE.
 #include "tools/convert_command.h"
 #include "tools/tool_support.h"
 
@@ -13,14 +14,14 @@
 namespace tool {
 namespace {
 
-int forwardConvert(const std::vector<std::string>& args) {
+int forward(const char* command, const std::vector<std::string>& args) {
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
         program = "velorin-tool";
     }
     program.replace_filename("velorin-tool-convert");
-    std::vector<std::string> argv = {program.string(), "convert"};
+    std::vector<std::string> argv = {program.string(), command};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (std::string& a : argv) {
@@ -37,7 +38,10 @@ int forwardConvert(const std::vector<std::string>& args) {
 } // namespace
 
 std::vector<Command> exchangeCommands() {
-    return {{"convert", kConvertSynopsis, kConvertHelp, forwardConvert}};
+    return {{"convert", kConvertSynopsis, kConvertHelp,
+             [](const std::vector<std::string>& args) { return forward("convert", args); }},
+            {"faces", kFacesSynopsis, kFacesHelp,
+             [](const std::vector<std::string>& args) { return forward("faces", args); }}};
 }
 
 } // namespace tool

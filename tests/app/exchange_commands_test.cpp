@@ -126,6 +126,6 @@ TEST_F(ExchangeCommandTest, CancelInTheProgressWindowLeavesEverythingAsItWas) {
     EXPECT_EQ(document().path(), path);
     EXPECT_FALSE(std::filesystem::exists(again));
     ASSERT_FALSE(labels.empty());
-    EXPECT_EQ(labels.front(), "Importing \"" + cad + "\"...");
+    EXPECT_EQ(labels.front(), "Reading \"" + cad + "\"...");
     EXPECT_EQ(labels.back(), "Exporting \"" + again + "\"...");
 }

@@ -61,7 +61,11 @@ TEST_F(EditorTest, FileDialogsAskAsDescribed) {
     ASSERT_EQ(fileDialogs.size(), 2u);
     EXPECT_EQ(fileDialogs[0].mode(), platform::FileDialogMode::Open);
     EXPECT_EQ(fileDialogs[0].defaultExtension(), "dat");
-    EXPECT_EQ(fileDialogs[0].filter(), "DAT Files (*.dat)|*.dat|All Files (*)|*||");
+    EXPECT_EQ(fileDialogs[0].filter(),
+              "Surfaces (*.dat *.step *.stp *.igs *.iges)|*.dat;*.step;*.stp;*.igs;*.iges|"
+              "DAT Files (*.dat)|*.dat|"
+              "STEP and IGES Files (*.step *.stp *.igs *.iges)|*.step;*.stp;*.igs;*.iges|"
+              "All Files (*)|*||");
     EXPECT_EQ(fileDialogs[1].mode(), platform::FileDialogMode::Save);
     EXPECT_EQ(fileDialogs[1].defaultExtension(), "dat");
     EXPECT_EQ(fileDialogs[1].filter(), "DAT Files (*.dat)|*.dat||");

@@ -383,6 +383,7 @@ TEST_F(ExchangeFaces, TheFaceIsChosenAmongSeveral) {
     for (const auto& r : refused) {
         ImportOptions options;
         options.face = r.face;
+        options.exact = true;
         const ImportResult result = importSurface(file, options);
         EXPECT_FALSE(result.ok) << r.face;
         EXPECT_NE(result.error.find(r.error), std::string::npos) << result.error;

@@ -550,6 +550,8 @@ TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
     std::filesystem::create_directory(files("folder.igs"));
     const std::string wave = example("wave.dat");
     const std::string out = files.quoted("out");
+    const std::string step = files.quoted("wave.step");
+    ASSERT_EQ(runTool("convert " + wave + " " + step).status, 0);
     const struct {
         std::string arguments;
         int status;
@@ -572,6 +574,11 @@ TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
         {wave + " " + out + ".step --grid 3 3", 2, "OBJ and STL"},
         {wave + " " + out + ".step --face 1", 2, "STEP and IGES input"},
         {wave + " " + out + ".dat --to obj", 2, "--to"},
+        {step + " " + out + ".dat --face 2", 2, "there is no face 2"},
+        {step + " " + out + ".dat --tolerance 0", 2, "--tolerance takes a finite number above 0"},
+        {step + " " + out + ".dat --tolerance -1e-6", 2, "--tolerance"},
+        {step + " " + out + ".dat --tolerance nan", 2, "--tolerance"},
+        {wave + " " + out + ".dat --exact", 2, "STEP and IGES input"},
         {wave, 2, "usage"},
     };
     for (const auto& c : cases) {
@@ -583,6 +590,43 @@ TEST(VelorinTool, ConvertRefusesWithAReasonAndWritesNothing) {
                 << c.arguments;
         }
     }
+}
+
+TEST(VelorinTool, FacesListsTheFacesOfACadFileAsJson) {
+    const Scratch files;
+    const std::string step = files.quoted("wave.step");
+    ASSERT_EQ(runTool("convert " + example("wave.dat") + " " + step).status, 0);
+    const Result r = runTool("faces " + step);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const nlohmann::json faces = nlohmann::json::parse(r.out);
+    ASSERT_EQ(faces.size(), 1u);
+    const nlohmann::json& face = faces[0];
+    EXPECT_EQ(face["index"], 1);
+    EXPECT_EQ(face["surface"], "bspline");
+    EXPECT_EQ(face["exact"], true);
+    EXPECT_EQ(face["rational"], false);
+    EXPECT_EQ(face["trimmed"], false);
+    EXPECT_EQ(face["orders"], nlohmann::json({4, 4}));
+    EXPECT_EQ(face["points"], nlohmann::json({8, 8}));
+    EXPECT_GT(face["size"].get<double>(), 0.0);
+    EXPECT_GT(face["area"].get<double>(), 0.0);
+    EXPECT_EQ(face["kept"], 1.0);
+    EXPECT_EQ(face["default"], true);
+
+    // --boundary: the face taken and its (absent) trim, for a caller that draws it.
+    const std::string json = files("boundary.json");
+    ASSERT_EQ(runTool("convert " + step + " - --boundary '" + json + "'").status, 0);
+    std::ifstream in(json);
+    const nlohmann::json boundary = nlohmann::json::parse(in);
+    EXPECT_EQ(boundary["face"], 1);
+    EXPECT_EQ(boundary["kept"], 1.0);
+    EXPECT_EQ(boundary["deviation"], 0.0);
+    EXPECT_TRUE(boundary["loops"].empty());
+
+    const Result dat = runTool("faces " + example("wave.dat") + " 2>&1");
+    EXPECT_EQ(dat.status, 1);
+    EXPECT_NE(dat.out.find("no CAD format"), std::string::npos) << dat.out;
+    EXPECT_EQ(runTool("faces 2>&1").status, 2);
 }
 
 } // namespace
