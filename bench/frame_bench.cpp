@@ -3,6 +3,7 @@
 // frame), and by the yardstick, a minimal program that draws the same primitives the same way on
 // the same driver (one vertex buffer a colour for the points, one call each; the curves from one
 // vertex buffer, one call each). Each frame turns the camera a little and waits for the driver.
+// Beside it, undo of a drag against the drag's release, and the full update undo did before.
 // The ratios are printed after the run.
 #include "bench/bench_surfaces.h"
 #include "bench/bench_units.h"
@@ -185,6 +186,45 @@ void BM_TurnFloor(benchmark::State& state, int side) {
     }
 }
 
+// A drag's release on a 1000 x 1000 surface: the point moved and followed as a drag does, then
+// (timed) the release.
+void BM_Release(benchmark::State& state, int side) {
+    Scene scene(state, side);
+    BSplineSurface& s = scene.surface;
+    double sign = 1.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.selectControlPoint(s.getControlPointIds().idAt(side / 2, side / 3));
+        s.dragSelectedPoint({0.01 * sign, 0.02, 0.05 * sign});
+        s.followDrag();
+        sign = -sign;
+        state.ResumeTiming();
+        s.finishDrag();
+    }
+}
+
+// Undo (or redo) of that move, as the view shows the history's step.
+void BM_UndoMove(benchmark::State& state, int side) {
+    Scene scene(state, side);
+    BSplineSurface& s = scene.surface;
+    const Point3 from = s.controlGrid()[side / 3][side / 2];
+    const Point3 to = from + Point3(0.01, 0.02, 0.05);
+    bool back = false;
+    for (auto _ : state) {
+        s.setControlPoint(side / 3, side / 2, back ? from : to);
+        s.followPointChange(side / 3, side / 2);
+        back = !back;
+    }
+}
+
+// What undo did before: a full update.
+void BM_FullUpdate(benchmark::State& state, int side) {
+    Scene scene(state, side);
+    for (auto _ : state) {
+        scene.surface.update();
+    }
+}
+
 void printRatios(const FastestRuns& runs) {
     std::printf("\nA turn's frame of the display objects (offscreen Mesa):\n");
     for (const int side : {200, 1000}) {
@@ -198,6 +238,12 @@ void printRatios(const FastestRuns& runs) {
                     "  drawn as before %7.2f ms: %.2fx faster now\n",
                     side, side, kept * 1e3, floor * 1e3, kept / floor, before * 1e3, before / kept);
     }
+    const double release = runs.seconds("Release/1000");
+    const double undo = runs.seconds("UndoMove/1000");
+    const double update = runs.seconds("FullUpdate/1000");
+    std::printf("Undo of a drag at 1000 x 1000 %.2f ms against the drag's release %.2f ms: %.2fx "
+                "(1.2 wanted); a full update, as undo did before: %.2f ms\n",
+                undo * 1e3, release * 1e3, undo / release, update * 1e3);
 }
 
 } // namespace
@@ -215,6 +261,14 @@ int main(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
         }
+    }
+    for (const auto& [name, function] : {std::pair<const char*, Function>{"Release", BM_Release},
+                                         {"UndoMove", BM_UndoMove},
+                                         {"FullUpdate", BM_FullUpdate}}) {
+        benchmark::RegisterBenchmark(
+            (std::string(name) + "/1000").c_str(),
+            [function = function](benchmark::State& state) { function(state, 1000); })
+            ->Unit(benchmark::kMillisecond);
     }
     FastestRuns reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
