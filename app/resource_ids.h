@@ -110,6 +110,11 @@ constexpr CommandId kReverseV = 32835;
 constexpr CommandId kSwapUV = 32836;
 constexpr CommandId kControlPoint = 32837;
 
+// Fitting: File, Import Points; View, Points; Surfaces, Rebuild.
+constexpr CommandId kImportPoints = 32960;
+constexpr CommandId kViewPoints = 32961;
+constexpr CommandId kRebuild = 32962;
+
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;
 constexpr unsigned kIdleMessage = 57345;

@@ -17,6 +17,7 @@ CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSettin
     registerQualityCommands();
     registerCombCommands();
     registerLightLineCommands();
+    registerFittingCommands();
 }
 
 CVelorinView::~CVelorinView() = default;
@@ -173,6 +174,7 @@ void CVelorinView::drawScene() {
     drawCombs();
     drawControlNet();
     drawTrimBoundary();
+    drawImportedPoints();
     drawTangentPatch();
     drawLegend();
     glFlush();

@@ -12,6 +12,7 @@
 #include "dialogs/insert_knot_dlg.h"
 #include "dialogs/refine_dlg.h"
 #include "dialogs/remove_knot_dlg.h"
+#include "io/point_file.h"
 #include "io/surface_file_reader.h"
 #include "platform/command_target.h"
 #include "platform/gl_window.h"
@@ -135,6 +136,14 @@ public:
     void OnReverse(ParamDirection direction);
     void OnSwapDirections();
     void OnControlPoint();
+    // Fitting: File, Import Points; Surfaces, Rebuild.
+    void OnImportPoints();
+    void OnRebuild();
+    // Reads a point file (with the progress window) and shows its points; false, with a
+    // message unless cancelled, when it does not read.
+    bool importPoints(const std::string& path);
+    const PointCloud& importedPoints() const { return m_importedPoints; }
+    bool pointsShown() const { return m_pointsShown; }
     void OnReset();
     void OnFuzzinessMore();
     void OnFuzzinessLess();
@@ -213,6 +222,8 @@ private:
     void drawCombs();
     void registerLightLineCommands();
     void drawLightLines();
+    void registerFittingCommands();
+    void drawImportedPoints();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -316,4 +327,7 @@ private:
     std::vector<Point3> m_netPoints;
     // The display objects' paint pass, kept between frames (the window's context owns it).
     DisplayDrawCache m_drawCache;
+    // The points of the last Import Points, shown as dots while View, Points is checked.
+    PointCloud m_importedPoints;
+    bool m_pointsShown = false;
 };

@@ -161,6 +161,7 @@ bool LineSource::countLine() {
 void LineSource::endSkippedLine(bool comment) {
     lineStarted_ = false;
     mode_ = Mode::LineStart;
+    blankSkipped_ = blankSkipped_ || !comment;
     if (countLine()) {
         trace(comment ? "#" : "\"\"");
     }
@@ -242,6 +243,8 @@ bool LineSource::next(Line& line) {
             }
             line.text = std::string_view(data_ + contentStart_, stop - contentStart_);
             line.number = lineCount_;
+            line.afterBlank = blankSkipped_;
+            blankSkipped_ = false;
             mode_ = Mode::LineStart;
             lineStarted_ = false;
             pos_ = terminator;

@@ -29,6 +29,9 @@ public:
     struct Line {
         std::string_view text;
         int number = 0;
+        // A blank line (not a comment) was passed since the previous kept line: point files
+        // end a row of a grid there.
+        bool afterBlank = false;
     };
     // The next kept line; false at the end of the input or when it cannot be read on
     // (failure() then says why).
@@ -86,6 +89,7 @@ private:
     int lineCount_ = 0;
     std::string failure_;
     bool cancelled_ = false;
+    bool blankSkipped_ = false;
 
     // The file, when reading one.
     int fd_ = -1;

@@ -62,3 +62,7 @@ chmod 700 "$runtime"
 XDG_RUNTIME_DIR="$runtime" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     "$editor_build/bench/velorin-bench-editor" 1000
 rm -rf "$runtime"
+
+# Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
+cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
+"$build/bench/velorin-bench-fitting"

@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     libocct-data-exchange-dev libtbb-dev
     pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy
+    libeigen3-dev
 )
 
 missing=()

@@ -12,7 +12,7 @@ namespace {
 std::vector<tool::Command> allCommands() {
     std::vector<tool::Command> commands;
     for (auto group : {tool::inspectCommands, tool::analysisCommands, tool::editCommands,
-                       tool::shapeCommands, tool::exchangeCommands}) {
+                       tool::shapeCommands, tool::fittingCommands, tool::exchangeCommands}) {
         for (const tool::Command& command : group()) {
             commands.push_back(command);
         }

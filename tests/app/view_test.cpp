@@ -284,8 +284,8 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
     }
     EXPECT_EQ(file, (std::vector<std::string>{"&New\tCtrl+N", "&Open...\tCtrl+O", "Save",
                                               "Save &As...\tCtrl+Shift+S", "", "&Import...",
-                                              "&Export...", "Export I&mage...", "", "Recent File",
-                                              "", "E&xit\tCtrl+Q"}));
+                                              "Import &Points...", "&Export...", "Export I&mage...",
+                                              "", "Recent File", "", "E&xit\tCtrl+Q"}));
     // Nothing to take back or make again yet.
     EXPECT_EQ(frame().menuTexts({"&Edit"}),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}));
@@ -305,6 +305,10 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
         EXPECT_EQ(frame().menuItemEnabled(id), std::optional<bool>(true)) << id;
     }
     EXPECT_EQ(frame().menuItemEnabled(kSplineProperties), std::optional<bool>(false));
+    // Fitting: Points shows imported points, of which there are none yet.
+    EXPECT_EQ(frame().menuItemEnabled(kImportPoints), std::optional<bool>(true));
+    EXPECT_EQ(frame().menuItemEnabled(kRebuild), std::optional<bool>(true));
+    EXPECT_EQ(frame().menuItemEnabled(kViewPoints), std::optional<bool>(false));
     for (platform::CommandId id : {kFileNew, kFileOpen, kFileSave, kAppAbout}) {
         EXPECT_EQ(frame().toolButtonEnabled(id), std::optional<bool>(true)) << id;
     }

@@ -1,0 +1,144 @@
+// The view's fitting commands: File, Import Points (the points shown as grey dots, then the
+// "Fit Surface" dialog, whose result becomes a new untitled document), View, Points, and
+// Surfaces, Rebuild (one step of the document's history).
+#include "app/velorin_view.h"
+
+#include "app/resource_ids.h"
+#include "app/velorin_doc.h"
+#include "dialogs/fitting_dialogs.h"
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "platform/progress_dialog.h"
+#include "render/point_draw.h"
+#include "render/view_fit.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kPointFilter = "Point Files (*.xyz;*.csv;*.txt;*.pts)|*.xyz;*.csv;*.txt;*.pts|"
+                                 "All Files (*)|*||";
+constexpr Rgb kPointColour{150, 150, 150};
+constexpr float kPointPixels = 4.0f;
+// The fraction of each half of the view that framing the points leaves free, as Fit does.
+constexpr double kFitMargin = 0.05;
+
+} // namespace
+
+void CVelorinView::registerFittingCommands() {
+    using namespace ids;
+    on(kImportPoints, [this] { OnImportPoints(); });
+    on(kRebuild, [this] { OnRebuild(); });
+    on(kViewPoints, [this] {
+        m_pointsShown = !m_pointsShown;
+        invalidate();
+    });
+    onUpdate(kViewPoints, [this] {
+        platform::CommandState state;
+        state.checked = m_pointsShown;
+        state.enabled = !m_importedPoints.points.empty();
+        return state;
+    });
+}
+
+void CVelorinView::drawImportedPoints() {
+    if (m_pointsShown) {
+        drawPointDots(m_importedPoints.points.data(), m_importedPoints.points.size(), kPointColour,
+                      kPointPixels);
+    }
+}
+
+bool CVelorinView::importPoints(const std::string& path) {
+    PointFileReader reader;
+    {
+        platform::ProgressDialog window("Reading \"" + path + "\"...");
+        reader.setProgress([&window](std::uint64_t done, std::uint64_t total) {
+            return window.update(done, total);
+        });
+        if (!reader.read(path)) {
+            if (!reader.cancelled()) {
+                platform::showMessage("Could not read \"" + path + "\".\n\n" + reader.error());
+            }
+            return false;
+        }
+    }
+    m_importedPoints = std::move(reader.cloud);
+    m_pointsShown = true;
+    // The points framed (with the surface, when there is one), as Open frames a surface.
+    if (m_fitOnOpen) {
+        EyeExtent extent(m_modelMatrix);
+        extent.add(m_importedPoints.points.data(), m_importedPoints.points.size());
+        if (m_surface.isUsable()) {
+            for (const std::vector<Point3>& row : m_surface.controlGrid()) {
+                extent.add(row.data(), row.size());
+            }
+        }
+        const auto [w, h, d] = viewHalfExtents();
+        m_modelMatrix = extent.fit(w, h, d, kFitMargin);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixd(m_modelMatrix.data());
+    }
+    invalidate();
+    return true;
+}
+
+void CVelorinView::OnImportPoints() {
+    platform::FileDialog dialog(platform::FileDialogMode::Open, "xyz", kPointFilter);
+    if (!dialog.run() || !importPoints(dialog.path())) {
+        invalidate();
+        return;
+    }
+    FitDialog fit;
+    fit.cloud = &m_importedPoints;
+    if (m_importedPoints.rows < 2) {
+        fit.method = FitMethod::Scattered;
+    }
+    // A lighter surface than the data by default: at most a tenth of the points a way.
+    fit.countU = std::clamp(m_importedPoints.columns / 10, 4, 20);
+    fit.countV = std::clamp(m_importedPoints.rows / 10, 4, 20);
+    if (fit.method == FitMethod::Scattered) {
+        fit.countU = fit.countV = 8;
+    }
+    if (fit.runModal() != platform::kIdOk || !confirmDiscard("making a surface from the points")) {
+        invalidate();
+        return;
+    }
+    showSurface(std::move(fit.result.surface));
+    fitAfterOpen();
+    // No file holds the fitted surface yet.
+    if (m_document) {
+        m_document->openUnsaved();
+    }
+}
+
+void CVelorinView::OnRebuild() {
+    if (!requireSurface()) {
+        return;
+    }
+    if (!m_surface.isUsable()) {
+        platform::showMessage("The surface cannot be rebuilt: " + m_surface.unusableReason() + ".");
+        return;
+    }
+    RebuildDialog dialog;
+    dialog.original = m_surface.toFileData();
+    std::tie(dialog.orderU, dialog.orderV) = m_surface.getOrders();
+    dialog.orderU = std::max(dialog.orderU, 2);
+    dialog.orderV = std::max(dialog.orderV, 2);
+    const auto [columns, rows] = m_surface.getControlPointCounts();
+    dialog.countU = std::max(columns, dialog.orderU);
+    dialog.countV = std::max(rows, dialog.orderV);
+    if (dialog.runModal() != platform::kIdOk) {
+        return;
+    }
+    const SurfaceFileData& s = dialog.result.surface;
+    SurfaceModel before = SurfaceModel::of(m_surface);
+    m_surface.setOrders(s.orderU, s.orderV);
+    m_surface.setGrid(s.grid);
+    m_surface.setWeights({});
+    m_surface.setKnotsU(s.knotsU);
+    m_surface.setKnotsV(s.knotsV);
+    recordReplacement("Rebuild", std::move(before));
+    rebuildSurface();
+}

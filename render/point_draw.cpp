@@ -1,0 +1,21 @@
+// Dots for measured points.
+#include "render/point_draw.h"
+
+#include <GL/gl.h>
+
+void drawPointDots(const Point3* points, std::size_t count, Rgb colour, float pixels) {
+    if (points == nullptr || count == 0) {
+        return;
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_POINT_SMOOTH);
+    glPointSize(pixels);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, sizeof(Point3), &points[0].x);
+    glColor3ub(colour.r, colour.g, colour.b);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+    glPopClientAttrib();
+    glPopAttrib();
+}

@@ -1,0 +1,10 @@
+// Measured points drawn as small dots over the view, from a vertex array.
+#pragma once
+
+#include "kernel/point3.h"
+#include "render/colour_map.h"
+
+#include <cstddef>
+
+// count points as round dots of diameter pixels, in one colour, unlit and depth tested.
+void drawPointDots(const Point3* points, std::size_t count, Rgb colour, float pixels);

@@ -1,0 +1,87 @@
+// Fitting in the running editor: Import Points shows the points and makes the fitted surface a
+// new untitled document after the save question; Rebuild is one step of Undo.
+#include "editor_fixture.h"
+
+#include "app/velorin_doc.h"
+#include "dialogs/fitting_dialogs.h"
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string writeGrid(int rows, int columns) {
+    const std::string path = scratchFolder() + "/probe.xyz";
+    std::ofstream out(path);
+    out.precision(17);
+    out << "x y z\n";
+    for (int j = 0; j < rows; ++j) {
+        for (int i = 0; i < columns; ++i) {
+            out << i << " " << j << " " << std::sin(0.4 * i) * std::cos(0.3 * j) << "\n";
+        }
+        out << "\n";
+    }
+    return path;
+}
+
+} // namespace
+
+TEST_F(EditorTest, ImportPointsMakesTheFitANewDocumentAfterTheSaveQuestion) {
+    start({sourcePath("examples/saddle.dat")});
+    // An edit to be asked about.
+    dialogScript = [](platform::DialogHandle& d) { d.click(platform::kIdOk); };
+    run(ids::kSwapUV);
+    ASSERT_TRUE(document().isModified());
+    const std::string edited = view().surface().toFileText();
+
+    // Cancel at the save question: the points are shown, the surface stays.
+    fileAnswers = {writeGrid(9, 11)};
+    run(ids::kImportPoints);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(view().importedPoints().points.size(), 99u);
+    EXPECT_TRUE(view().pointsShown());
+    EXPECT_EQ(view().surface().toFileText(), edited);
+
+    // Discard: the interpolated surface through every point, untitled and modified.
+    fileAnswers = {writeGrid(9, 11)};
+    answers = {1};
+    run(ids::kImportPoints);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(view().surface().getControlPointCounts(), std::make_pair(11, 9));
+    EXPECT_NEAR(view().surface().pointAt(1, 1).z, std::sin(4.0) * std::cos(2.4), 1e-9);
+    EXPECT_EQ(document().displayName(), "Untitled");
+    EXPECT_TRUE(document().isModified());
+    EXPECT_TRUE(run(ids::kViewPoints));
+    EXPECT_FALSE(view().pointsShown());
+
+    // A file that does not read says why and shows nothing new.
+    const std::string bad = scratchFolder() + "/bad.csv";
+    std::ofstream(bad) << "1,2,3\n1,2\n";
+    fileAnswers = {bad};
+    run(ids::kImportPoints);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("line 2: expected 3 numbers (x y z), found 2"), std::string::npos)
+        << messages[0];
+    EXPECT_EQ(view().importedPoints().points.size(), 99u);
+}
+
+TEST_F(EditorTest, RebuildIsOneStepOfUndo) {
+    start({sourcePath("examples/wave.dat")});
+    const std::string before = view().surface().toFileText();
+    dialogScript = [](platform::DialogHandle& d) {
+        d.type(fit_ids::kCountU, "5");
+        d.type(fit_ids::kCountV, "4");
+        d.click(fit_ids::kPreview);
+        EXPECT_EQ(d.text(fit_ids::kSummary).rfind("Max ", 0), 0u);
+        d.click(platform::kIdOk);
+    };
+    run(ids::kRebuild);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(view().surface().getControlPointCounts(), std::make_pair(5, 4));
+    EXPECT_TRUE(view().surface().isUsable());
+    EXPECT_EQ(document().history().undoName(), "Rebuild");
+    run(ids::kEditUndo);
+    EXPECT_EQ(view().surface().toFileText(), before);
+    EXPECT_FALSE(document().isModified());
+}

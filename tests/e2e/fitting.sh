@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# A surface from measured points, as a person makes one: File, Import Points of a grid file, Fit
+# by interpolation, the surface through the grey dots; then Surfaces, Rebuild to fewer points
+# with Preview, OK, and Ctrl+Z back.
+#
+# usage: fitting.sh VELORIN VELORIN_TOOL [FOLDER_FOR_FAILED_SCREENSHOTS]
+set -uo pipefail
+
+. "$(dirname "$0")/lib.sh" "$@"
+
+# A 16 x 12 grid of a gentle wave, 10 units across, with a header line.
+points="$work/probe.xyz"
+awk 'BEGIN { print "x y z"
+    for (j = 0; j < 12; j++) {
+        for (i = 0; i < 16; i++)
+            printf "%.6f %.6f %.6f\n", i * 10 / 15 - 5, j * 8 / 11 - 4, sin(i * 0.4) * cos(j * 0.3)
+        print ""
+    } }' >"$points"
+
+step=start
+start_editor
+main=$(window "Untitled - Velorin") || fail "the main window did not appear"
+grey_view_found() {
+    shot start
+    view=$(convert "$work/start.png" -fill black +opaque "rgb(191,191,191)" \
+        -fill white -opaque "rgb(191,191,191)" -define connected-components:verbose=true \
+        -connected-components 4 null: 2>/dev/null |
+        awk '/srgb\(255,255,255\)/ { print $4, $2 }' | sort -n | tail -n 1 | cut -d' ' -f2)
+    [[ $view =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
+        [ "${BASH_REMATCH[1]}" -ge 400 ] && [ "${BASH_REMATCH[2]}" -ge 300 ]
+}
+until_true 100 grey_view_found || fail "no grey view appeared"
+
+# ---- File, Import Points; the Fit Surface dialog; OK interpolates ----
+step=import-points
+focus_main
+xdotool key alt+f
+sleep 0.3
+xdotool key p
+type_path Open "$points"
+dialog "Fit Surface"
+shot fit-dialog
+xdotool key Return
+closed "Fit Surface"
+expect_title "Untitled* - Velorin"
+fitted() {
+    shot fitted
+    [ "$(count fitted 150,150,150)" -gt 50 ] && [ "$(count fitted 255,255,0)" -gt 200 ] &&
+        [ "$(blobs fitted | wc -l)" -ge 100 ]
+}
+until_true 50 fitted || fail "no grey dots, curves and 16 x 12 control points after the fit" \
+    "(grey $(count fitted 150,150,150), yellow $(count fitted 255,255,0)," \
+    "points $(blobs fitted | wc -l))"
+echo "ok: Import Points and Fit: $(blobs fitted | wc -l) control points over the grey dots"
+
+# ---- Surfaces, Rebuild to 6 x 5 with Preview; OK; Ctrl+Z ----
+step=rebuild
+focus_main
+xdotool key alt+h
+sleep 0.3
+xdotool key Right
+sleep 0.3
+xdotool key b
+dialog "Rebuild"
+# Orders U, V, then the control points U, V.
+xdotool key Tab Tab ctrl+a
+xdotool type "6"
+xdotool key Tab ctrl+a
+xdotool type "5"
+xdotool key alt+p
+sleep 1
+shot rebuild-preview
+gone "Rebuild" && fail "Preview closed the dialog"
+xdotool key Return
+closed "Rebuild"
+rebuilt() {
+    shot rebuilt
+    # The 30 control points, and the red tangent of the evaluation point's frame.
+    local n
+    n=$(blobs rebuilt | wc -l)
+    [ "$n" -ge 30 ] && [ "$n" -le 40 ]
+}
+until_true 50 rebuilt || fail "not 6 x 5 control points after Rebuild ($(blobs rebuilt | wc -l))"
+[ "$(count rebuilt 150,150,150)" -gt 50 ] || fail "the points went with the rebuild"
+echo "ok: Rebuild to 6 x 5 with Preview"
+
+step=undo
+focus_main
+xdotool key ctrl+z
+undone() {
+    shot undone
+    [ "$(blobs undone | wc -l)" -ge 100 ]
+}
+until_true 50 undone || fail "Ctrl+Z did not bring the 16 x 12 surface back"
+echo "ok: Ctrl+Z brings the interpolated surface back"
+echo "e2e fitting: all steps passed"
