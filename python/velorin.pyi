@@ -11,6 +11,17 @@ Direction = str  # "u" or "v"
 
 MAX_ORDER: int
 
+def fit(
+    points: ArrayLike,
+    orders: Optional[Tuple[int, int]] = None,
+    control_points: Optional[Tuple[int, int]] = None,
+    param: str = "chord",
+    smooth: float = 0.0,
+    scattered: bool = False,
+    base: Optional["Surface"] = None,
+) -> Tuple["Surface", Dict[str, Any]]: ...
+def read_points(path: str) -> FloatArray: ...
+
 class FileFormatError(ValueError):
     """A .dat file that does not read; `line` is its 1-based line (0: not about one line)."""
 
@@ -71,3 +82,10 @@ class Surface:
     def with_point(self, i: int, j: int, xyz: ArrayLike) -> "Surface": ...
     def with_weight(self, i: int, j: int, w: float) -> "Surface": ...
     def deviation(self, other: "Surface", grid: int = 101) -> Dict[str, Any]: ...
+    def rebuild(
+        self,
+        orders: Optional[Tuple[int, int]] = None,
+        control_points: Optional[Tuple[int, int]] = None,
+        tolerance: Optional[float] = None,
+        smooth: float = 0.0,
+    ) -> Tuple["Surface", Dict[str, Any]]: ...

@@ -5,11 +5,13 @@
 
 #include "exchange/exchange.h"
 #include "io/atomic_write.h"
+#include "io/point_file.h"
 #include "io/surface_file_reader.h"
 #include "kernel/knot_vector.h"
 #include "kernel/number_text.h"
 #include "surface/bspline_surface.h"
 #include "surface/deviation.h"
+#include "surface/surface_fitting.h"
 #include "surface/surface_probe.h"
 #include "surface/surface_samples.h"
 
@@ -689,6 +691,154 @@ py::array_t<double> knotArray(const KnotVector& k) {
     return a;
 }
 
+// ---- fitting ----
+
+FitParameterization parameterization(const std::string& text) {
+    if (text == "chord") {
+        return FitParameterization::ChordLength;
+    }
+    if (text == "centripetal") {
+        return FitParameterization::Centripetal;
+    }
+    if (text == "uniform") {
+        return FitParameterization::Uniform;
+    }
+    refuse("param must be \"chord\", \"centripetal\" or \"uniform\", not \"" + text + "\"");
+}
+
+void fitShape(FitOptions& options, const py::object& orders, const py::object& points) {
+    if (!orders.is_none()) {
+        const auto o = orders.cast<std::pair<int, int>>();
+        if (o.first < 1 || o.second < 1 || o.first > kMaxOrder || o.second > kMaxOrder) {
+            refuse("orders must lie between 1 and " + std::to_string(kMaxOrder));
+        }
+        options.orderU = o.first;
+        options.orderV = o.second;
+    }
+    if (!points.is_none()) {
+        const auto c = points.cast<std::pair<int, int>>();
+        if (c.first < 1 || c.second < 1) {
+            refuse("control_points must be at least 1 each way");
+        }
+        options.countU = c.first;
+        options.countV = c.second;
+    }
+}
+
+double smoothing(double smooth) {
+    if (!(std::isfinite(smooth) && smooth >= 0.0)) {
+        refuse("smooth must be a finite number of at least 0");
+    }
+    return smooth;
+}
+
+// The surface a fit made and its summary, as velorin-tool fit and rebuild print it.
+py::tuple fitOutcome(FitResult&& result, const char* method) {
+    py::dict summary;
+    summary["method"] = method;
+    summary["orderU"] = result.surface.orderU;
+    summary["orderV"] = result.surface.orderV;
+    summary["pointsU"] = result.surface.grid.empty() ? 0 : result.surface.grid[0].size();
+    summary["pointsV"] = result.surface.grid.size();
+    summary["maxDeviation"] = result.maxDeviation;
+    summary["rmsDeviation"] = result.rmsDeviation;
+    summary["rounds"] = result.rounds;
+    return py::make_tuple(fromData(std::move(result.surface)), summary);
+}
+
+py::tuple fit(const py::handle& points, const py::object& orders, const py::object& controlPoints,
+              const std::string& param, double smooth, bool scattered, const py::object& base) {
+    FitOptions options;
+    fitShape(options, orders, controlPoints);
+    options.parameterization = parameterization(param);
+    options.smoothing = smoothing(smooth);
+    py::array_t<double> a = realArray(points, "points");
+    FitResult result;
+    std::string reason;
+    bool ok = false;
+    if (scattered) {
+        if (a.ndim() != 2 || a.shape(1) != 3) {
+            refuse("scattered points must have the shape (N, 3); got " + shapeText(a));
+        }
+        if (controlPoints.is_none()) {
+            refuse("a scattered fit needs control_points=(NU, NV)");
+        }
+        const auto p = a.unchecked<2>();
+        std::vector<Point3> cloud(static_cast<std::size_t>(p.shape(0)));
+        for (py::ssize_t k = 0; k < p.shape(0); ++k) {
+            cloud[static_cast<std::size_t>(k)] = {p(k, 0), p(k, 1), p(k, 2)};
+        }
+        SurfaceFileData baseData;
+        if (!base.is_none()) {
+            baseData = base.cast<const Surface&>().usable().toFileData();
+        }
+        py::gil_scoped_release release;
+        ok = fitScattered(cloud, options, base.is_none() ? nullptr : &baseData, result, reason);
+    } else {
+        if (!base.is_none()) {
+            refuse("base goes with scattered=True");
+        }
+        if (a.ndim() != 3 || a.shape(2) != 3) {
+            refuse("a grid of points must have the shape (NU, NV, 3); got " + shapeText(a));
+        }
+        // [i, j] with i along U: the grid's row j holds the points i.
+        const auto p = a.unchecked<3>();
+        FitGrid grid;
+        grid.columns = static_cast<int>(p.shape(0));
+        grid.rows = static_cast<int>(p.shape(1));
+        grid.points.resize(static_cast<std::size_t>(grid.columns) * grid.rows);
+        for (py::ssize_t i = 0; i < p.shape(0); ++i) {
+            for (py::ssize_t j = 0; j < p.shape(1); ++j) {
+                grid.points[static_cast<std::size_t>(j) * grid.columns + i] = {
+                    p(i, j, 0), p(i, j, 1), p(i, j, 2)};
+            }
+        }
+        py::gil_scoped_release release;
+        ok = controlPoints.is_none() ? interpolateGrid(grid, options, result, reason)
+                                     : approximateGrid(grid, options, result, reason);
+    }
+    if (!ok) {
+        refuse(reason);
+    }
+    return fitOutcome(std::move(result), scattered                 ? "scattered"
+                                         : controlPoints.is_none() ? "interpolation"
+                                                                   : "least squares");
+}
+
+py::array_t<double> readPoints(const std::string& path) {
+    requireRegularFile(path);
+    PointFileReader reader;
+    bool ok = false;
+    {
+        py::gil_scoped_release release;
+        ok = reader.read(path);
+    }
+    if (!ok) {
+        std::string reason = reader.error();
+        const int line = reader.errorLine();
+        const std::string prefix = "line " + std::to_string(line) + ": ";
+        if (line > 0 && reason.compare(0, prefix.size(), prefix) == 0) {
+            reason.erase(0, prefix.size());
+        }
+        raiseFileFormat(path + ":" + (line > 0 ? std::to_string(line) + ": " : std::string(" ")) +
+                            reason,
+                        line);
+    }
+    const PointCloud& c = reader.cloud;
+    py::array_t<double> out(
+        {static_cast<py::ssize_t>(c.columns), static_cast<py::ssize_t>(c.rows), py::ssize_t{3}});
+    auto w = out.mutable_unchecked<3>();
+    for (int j = 0; j < c.rows; ++j) {
+        for (int i = 0; i < c.columns; ++i) {
+            const Point3& p = c.points[static_cast<std::size_t>(j) * c.columns + i];
+            w(i, j, 0) = p.x;
+            w(i, j, 1) = p.y;
+            w(i, j, 2) = p.z;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 PYBIND11_MODULE(velorin, m) {
@@ -707,6 +857,30 @@ its 1-based line (0 when the fault is not about one line).)";
         PyExc_ValueError, nullptr);
     m.attr("FileFormatError") = py::handle(fileFormatError);
     m.attr("MAX_ORDER") = kMaxOrder;
+
+    m.def(
+        "fit", &fit, py::arg("points"), py::arg("orders") = py::none(),
+        py::arg("control_points") = py::none(), py::arg("param") = "chord", py::arg("smooth") = 0.0,
+        py::arg("scattered") = false, py::arg("base") = py::none(),
+        R"(fit(points, orders=None, control_points=None, param="chord", smooth=0.0, scattered=False, base=None) -> (Surface, dict)
+
+A surface from measured points, as velorin-tool fit makes it.
+- A grid, points of shape (NU, NV, 3) indexed [i along U, j along V]: without control_points
+  the interpolating surface through every point (orders default (4, 4), lowered to the counts;
+  param "chord", "centripetal" or "uniform"); with control_points=(NU, NV) the least-squares
+  surface of that many control points, its parameters corrected by closest point.
+- scattered=True, points of shape (N, 3) in any order, control_points required: parameters from
+  the points' best-fit plane, or from their closest points on the Surface base.
+smooth (>= 0) weighs a fairing term of the control net's second differences. The summary dict
+gives method, orderU, orderV, pointsU, pointsV, maxDeviation and rmsDeviation (the data's
+distance to the surface) and rounds. Raises ValueError with the reason for data it refuses.)");
+    m.def("read_points", &readPoints, py::arg("path"),
+          R"(read_points(path) -> array (NU, NV, 3)
+
+A point file (.xyz, .csv, .txt, .pts): one point a line, blank lines ending the rows of a grid.
+Indexed [i along a row, j the row]; a file of one row gives shape (N, 1, 3), which
+reshape(-1, 3) turns into scattered points. Raises OSError, or velorin.FileFormatError with the
+line of a refused line.)");
 
     py::class_<Surface>(m, "Surface",
                         R"(A tensor-product B-spline surface, rational where some weight is not 1.
@@ -958,6 +1132,44 @@ How far this surface lies from `other` over its grid x grid lattice (both ends i
 sample's signed distance to its closest point on `other` (signed by other's normal). The dict
 holds max (the largest |d|), rms, mean, at ((u, v) of the largest), samples and unmatched (the
 samples without a closest point). The surfaces need not share orders or knots.)")
+        .def(
+            "rebuild",
+            [](const Surface& s, const py::object& orders, const py::object& controlPoints,
+               const py::object& tolerance, double smooth) {
+                FitOptions options;
+                fitShape(options, orders, controlPoints);
+                options.smoothing = smoothing(smooth);
+                if (controlPoints.is_none() == tolerance.is_none()) {
+                    refuse("rebuild takes control_points=(NU, NV) or tolerance=T, one of them");
+                }
+                const SurfaceFileData original = s.usable().toFileData();
+                FitResult result;
+                std::string reason;
+                bool ok = false;
+                if (tolerance.is_none()) {
+                    py::gil_scoped_release release;
+                    ok = rebuildSurface(original, options, result, reason);
+                } else {
+                    const double t = tolerance.cast<double>();
+                    if (!(std::isfinite(t) && t > 0.0)) {
+                        refuse("tolerance must be a finite number above 0");
+                    }
+                    py::gil_scoped_release release;
+                    ok = rebuildWithinTolerance(original, options, t, result, reason);
+                }
+                if (!ok) {
+                    refuse(reason);
+                }
+                return fitOutcome(std::move(result), "rebuild");
+            },
+            py::arg("orders") = py::none(), py::arg("control_points") = py::none(),
+            py::arg("tolerance") = py::none(), py::arg("smooth") = 0.0,
+            R"(rebuild(orders=None, control_points=None, tolerance=None, smooth=0.0) -> (Surface, dict)
+
+The surface sampled densely and fitted again with orders (default (4, 4)) and control_points
+(NU, NV), or with the fewest control points whose deviation stays within tolerance; the
+summary dict (as velorin-tool rebuild prints it) gives orderU, orderV, pointsU, pointsV,
+maxDeviation and rmsDeviation from the original (closest point) and rounds.)")
         .def("__repr__", [](const Surface& s) {
             const auto [nu, nv] = s.get().getControlPointCounts();
             const auto [ou, ov] = s.get().getOrders();

@@ -4,6 +4,7 @@ import json
 import math
 import os
 import subprocess
+import sys
 import tempfile
 
 import numpy as np
@@ -137,6 +138,91 @@ def test_deviation_is_the_tools(other, tmp_path):
         assert d[key] == expected[key], key
     assert d["at"] == (expected["at"]["u"], expected["at"]["v"])
     assert s.deviation(s.refine("u", 2), grid=11)["max"] <= 1e-12
+
+
+def write_points(path, grid):
+    """A point file of grid [i, j]: rows j, points i, blank lines between the rows."""
+    with open(path, "w") as f:
+        f.write("x y z\n")
+        for j in range(grid.shape[1]):
+            for i in range(grid.shape[0]):
+                f.write(" ".join(repr(float(c)) for c in grid[i, j]) + "\n")
+            f.write("\n")
+
+
+@pytest.mark.parametrize(
+    "args,kwargs",
+    [
+        ([], {}),
+        (["--param", "centripetal", "--orders", "3", "3"], dict(param="centripetal", orders=(3, 3))),
+        (["--points", "5", "4"], dict(control_points=(5, 4))),
+        (["--points", "5", "4", "--smooth", "0.01"], dict(control_points=(5, 4), smooth=0.01)),
+    ],
+)
+def test_fit_makes_what_the_tool_makes(args, kwargs, tmp_path):
+    s = velorin.Surface.read(example("wave.dat"))
+    data = s.grid(9, 7)
+    points = tmp_path / "points.xyz"
+    write_points(points, data)
+    assert np.array_equal(velorin.read_points(str(points)), data)
+    out = tmp_path / "tool.dat"
+    summary = tool_json("fit", str(points), *args, "-o", str(out))
+    fitted, mine = velorin.fit(data, **kwargs)
+    assert mine == summary
+    fitted.write(str(tmp_path / "mine.dat"))
+    assert (tmp_path / "mine.dat").read_text() == out.read_text()
+    if not args:
+        # Interpolation goes through every data point.
+        assert mine["maxDeviation"] <= 1e-12
+
+
+def test_scattered_fit_and_rebuild(tmp_path):
+    s = velorin.Surface.read(example("wave.dat"))
+    rng = np.random.default_rng(3)
+    cloud = s.evaluate(rng.random(2000), rng.random(2000))
+    points = tmp_path / "cloud.xyz"
+    write_points(points, cloud[:, None, :])
+    assert np.array_equal(velorin.read_points(str(points)).reshape(-1, 3), cloud)
+    expected = tool_json("fit", str(points), "--scattered", "--points", "8", "8", "-o",
+                         str(tmp_path / "tool.dat"))
+    fitted, summary = velorin.fit(cloud, control_points=(8, 8), scattered=True)
+    assert summary == expected and summary["method"] == "scattered"
+    rebuilt, r = s.rebuild(control_points=(6, 5))
+    code, out, err = tool("rebuild", example("wave.dat"), "--points", "6", "5")
+    assert code == 0
+    assert json.loads(err.strip().splitlines()[-1]) == r
+    path = tmp_path / "r.dat"
+    rebuilt.write(str(path))
+    assert path.read_text() == out
+    within, t = s.rebuild(tolerance=0.05)
+    assert t["maxDeviation"] <= 0.05
+
+
+@pytest.mark.parametrize(
+    "call,message",
+    [
+        (lambda: velorin.fit(np.zeros((1, 5, 3))), ""),
+        (lambda: velorin.fit(np.zeros((5, 3))), "shape (NU, NV, 3)"),
+        (lambda: velorin.fit(np.zeros((5, 3)), scattered=True), "control_points"),
+        (lambda: velorin.fit(np.zeros((4, 4, 3)), param="arc"), "param must be"),
+        (lambda: velorin.fit(np.zeros((4, 4, 3)), smooth=-1), "smooth must be"),
+        (lambda: velorin.Surface.read(example("wave.dat")).rebuild(), "one of them"),
+    ],
+)
+def test_fit_refusals(call, message):
+    with pytest.raises(ValueError) as e:
+        call()
+    assert message in str(e.value)
+
+
+def test_point_file_errors(tmp_path):
+    bad = tmp_path / "bad.xyz"
+    bad.write_text("0 0 0\n1 1 one\n")
+    with pytest.raises(velorin.FileFormatError) as e:
+        velorin.read_points(str(bad))
+    assert e.value.line == 2
+    with pytest.raises(OSError):
+        velorin.read_points(str(tmp_path / "none.xyz"))
 
 
 def test_shapes_broadcast_like_numpy():
@@ -331,3 +417,17 @@ def test_docstrings_are_there():
                  "with_point", "with_weight"):
         assert getattr(velorin.Surface, name).__doc__, name
     assert "[i, j]" in velorin.Surface.__init__.__doc__
+
+
+def test_the_fitting_example_runs(tmp_path):
+    data = velorin.Surface.read(example("saddle.dat")).grid(12, 10)
+    points = tmp_path / "scan.xyz"
+    write_points(points, data)
+    script = os.path.join(HERE, "..", "..", "python", "examples", "fit_and_check.py")
+    out = tmp_path / "fitted.step"
+    r = subprocess.run([sys.executable, script, str(points), str(out), "6", "5"],
+                       capture_output=True, text=True)
+    assert r.returncode == 0, r.stderr
+    assert "least squares: orders (4, 4), 6 x 5 control points" in r.stdout
+    back = velorin.Surface.read(str(out))
+    assert back.orders == (4, 4) and back.points.shape == (6, 5, 3)
