@@ -10,7 +10,9 @@
 // the files (for "ask me next time").
 class RecoveryCopy {
 public:
-    RecoveryCopy(std::string id, std::string folder, int lockFd);
+    // folderFd: the opened folder, which the copy duplicates; the copy's files are reached
+    // through it by name, so no link in place of the folder is followed.
+    RecoveryCopy(std::string id, std::string folder, int lockFd, int folderFd = -1);
     ~RecoveryCopy();
     RecoveryCopy(RecoveryCopy&& other) noexcept;
     RecoveryCopy& operator=(RecoveryCopy&& other) noexcept;
@@ -40,6 +42,7 @@ private:
     std::string m_id;
     std::string m_folder;
     int m_lockFd = -1;
+    int m_folderFd = -1;
     std::string m_originalPath;
     long m_pid = 0;
     bool m_noteRead = false;
@@ -50,9 +53,15 @@ private:
 // after a random id: the surface text (ID.dat), a note with the original path and the owner's
 // process id (ID.info), and a lock (ID.lock) that the owner holds for as long as it runs, so a
 // copy whose lock is free belongs to nobody, whatever became of its process id.
+//
+// The folder is the user's own or it is not used: one that belongs to another user, or that
+// the group or others may write, turns the copies off. Files inside are reached by name through
+// the opened folder, created 0600 without following links, and only regular files of the user's
+// are ever offered.
 class RecoveryStore {
 public:
-    // $XDG_STATE_HOME/velorin/recovery, or ~/.local/state/velorin/recovery when it is unset.
+    // $XDG_STATE_HOME/velorin/recovery, else $HOME/.local/state/velorin/recovery, else the same
+    // under the home folder the password database names; empty when there is none of them.
     static std::string defaultFolder();
 
     explicit RecoveryStore(std::string folder);
@@ -78,10 +87,12 @@ public:
 
 private:
     bool ensureLock(std::string& error);
+    bool openFolder(bool create, std::string& error);
     std::string file(const char* extension) const;
 
     std::string m_folder;
     std::string m_id;
+    int m_folderFd = -1;
     int m_lockFd = -1;
     bool m_written = false;
 };

@@ -111,7 +111,7 @@ constexpr CommandId kSwapUV = 32836;
 constexpr CommandId kControlPoint = 32837;
 
 // Fitting: File, Import Points; View, Points; Surfaces, Rebuild.
-constexpr CommandId kImportPoints = 32960;
+constexpr CommandId kImportPoints = 32990;
 constexpr CommandId kViewPoints = 32961;
 constexpr CommandId kRebuild = 32962;
 

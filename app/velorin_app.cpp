@@ -5,6 +5,7 @@
 #include "app/about_dlg.h"
 #include "app/resource_ids.h"
 #include "app/resources.h"
+#include "exchange/exchange.h"
 #include "platform/message_box.h"
 
 #include <filesystem>
@@ -40,6 +41,8 @@ bool CVelorinApp::InitInstance(platform::Application& application,
     m_view->setDocument(*m_document);
     m_recovery = std::make_shared<RecoveryStore>(RecoveryStore::defaultFolder());
     m_recoveryWriter = std::make_unique<RecoveryWriter>(m_recovery);
+    // The CPU time the STEP and IGES translator may take on one file before it is stopped.
+    setTranslatorTimeLimit(platform::storedNumber("Exchange/TranslatorTimeLimit", 60));
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->OnCreate()) {
         return false;

@@ -39,8 +39,9 @@ void BM_FullUpdate(benchmark::State& state) {
     }
 }
 
-// The combs of the default 40 + 40 curves of 300 samples at the stride a fitted 800 x 600 view
-// takes: the curves span about 500 pixels there, so every third sample keeps spikes 4 apart.
+// The combs of the default 40 + 40 curves of 300 samples at the stride the editor's default
+// window takes after Open (its view 900 x 628 pixels): the curves span about 600 pixels
+// there, so every second sample keeps spikes 4 apart (151 spikes a curve).
 void BM_Combs(benchmark::State& state) {
     const EmptyTable empty;
     BSplineSurface s(bumpySurfaceData(kSide));
@@ -48,7 +49,7 @@ void BM_Combs(benchmark::State& state) {
     // As the view keeps them: computed again into the same storage.
     std::vector<CurvatureComb> combs;
     for (auto _ : state) {
-        curvatureCombsInto(s, 3, combs);
+        curvatureCombsInto(s, 2, combs);
         benchmark::DoNotOptimize(combs.data());
     }
 }

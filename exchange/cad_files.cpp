@@ -3,7 +3,9 @@
 #include "exchange/cad_files.h"
 
 #include "exchange/cad_faces.h"
+#include "exchange/cad_numbers.h"
 #include "exchange/cad_surface.h"
+#include "exchange/iges_weights.h"
 #include "exchange/occt_support.h"
 
 #include <APIHeaderSection_MakeHeader.hxx>
@@ -312,6 +314,13 @@ bool readFaces(XSControl_Reader& reader, const std::string& path, const char* fo
         error = notReadable + ": " + global->CFail(1);
         return false;
     }
+    // Numbers that are no numbers, weights not above 0, decreasing knots: no surface of the
+    // file is to be trusted.
+    error = modelNumbersRefusal(model);
+    if (!error.empty()) {
+        return false;
+    }
+    keepSurfacesAsWritten(model);
     file.session = reader.WS();
     collectFailures(file);
     reader.TransferRoots(progress->range());
@@ -386,7 +395,14 @@ bool takeFace(const CadFile& file, std::size_t k, const char* format, const Impo
         return false;
     }
     result.warnings.clear();
-    return convertFace(file.faces[k], number, format, options, result);
+    if (!convertFace(file.faces[k], number, format, options, result)) {
+        return false;
+    }
+    if (const std::string reason = surfaceNumbersRefusal(result.data); !reason.empty()) {
+        result.error = "face " + std::to_string(number) + ": " + reason;
+        return false;
+    }
+    return true;
 }
 
 // The face Import takes by default: the first whose own surface is a B-spline, else the first
@@ -478,6 +494,14 @@ void keepListed(const std::string& path, const struct stat& info, CadFile file) 
 ImportResult importCadFile(const std::string& path, ExchangeFormat format,
                            const ImportOptions& options) {
     ImportResult result;
+    // IGES weights as the file writes them: the translator would quietly replace some.
+    const std::vector<IgesSurfaceWeights> igesWeights = format == ExchangeFormat::Iges
+                                                            ? igesSurfaceWeights(path)
+                                                            : std::vector<IgesSurfaceWeights>{};
+    result.error = igesWeightsRefusal(igesWeights);
+    if (!result.error.empty()) {
+        return result;
+    }
     const char* name = formatName(format);
     std::optional<CadFile> listed = takeListed(path);
     CadFile file;
@@ -523,6 +547,7 @@ ImportResult importCadFile(const std::string& path, ExchangeFormat format,
         result.data.clear();
         return result;
     }
+    restoreIgesWeights(igesWeights, result.data);
     result.error.clear();
     if (file.failedCount > 0) {
         result.warnings.push_back(unreadNote(file) + "; the surface does not use them");

@@ -275,9 +275,35 @@ TopoDS_Face wholeFace(const Handle(Geom_BSplineSurface) & surface, std::string& 
     return face;
 }
 
-bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData& data,
-                     std::string& error) {
-    error.clear();
+namespace {
+
+// A closed surface the translator made periodic comes back unclamped: its first and last knots
+// lie beyond the domain (-0.25 0 0 ... 1 1 1.25). Where each end knot already appears degree
+// times, the outermost knot shapes nothing inside the domain, so it takes the end's value: the
+// clamped knots of the file, the surface and its control points unchanged.
+void clampEnds(KnotVector& knots, int degree) {
+    const std::size_t n = knots.size();
+    if (degree < 1 || n < static_cast<std::size_t>(2 * degree + 2)) {
+        return;
+    }
+    const auto repeats = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from + 1; k <= to; ++k) {
+            if (knots[k] != knots[from]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const std::size_t p = static_cast<std::size_t>(degree);
+    if (repeats(1, p)) {
+        knots[0] = knots[1];
+    }
+    if (repeats(n - 1 - p, n - 2)) {
+        knots[n - 1] = knots[n - 2];
+    }
+}
+
+void takeGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData& data) {
     Handle(Geom_BSplineSurface) surface = given;
     if (surface->IsUPeriodic() || surface->IsVPeriodic()) {
         surface = Handle(Geom_BSplineSurface)::DownCast(given->Copy());
@@ -299,6 +325,12 @@ bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData&
     data.orderV = surface->VDegree() + 1;
     data.knotsU.assign(uKnots.begin(), uKnots.end());
     data.knotsV.assign(vKnots.begin(), vKnots.end());
+    if (given->IsUPeriodic()) {
+        clampEnds(data.knotsU, data.orderU - 1);
+    }
+    if (given->IsVPeriodic()) {
+        clampEnds(data.knotsV, data.orderV - 1);
+    }
     const TColgp_Array2OfPnt& poles = surface->Poles();
     data.grid.assign(static_cast<std::size_t>(rows), std::vector<Point3>(columns));
     for (int j = 0; j < rows; ++j) {
@@ -317,7 +349,21 @@ bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData&
             }
         }
     }
-    return true;
+}
+
+} // namespace
+
+bool fromGeomSurface(const Handle(Geom_BSplineSurface) & given, SurfaceFileData& data,
+                     std::string& error) {
+    error.clear();
+    // Inside the guard: making a periodic surface non-periodic throws for some degrees.
+    std::string failure;
+    const bool ran = occt::guarded([&] { takeGeomSurface(given, data); }, failure);
+    if (!ran) {
+        data.clear();
+        error = "Open CASCADE cannot give the surface's B-spline: " + failure;
+    }
+    return ran;
 }
 
 Handle(Geom_BSplineSurface)

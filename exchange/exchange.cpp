@@ -2,8 +2,8 @@
 // the CAD translators and the meshes.
 #include "exchange/exchange.h"
 
-#include "exchange/cad_files.h"
 #include "exchange/mesh_files.h"
+#include "exchange/translator_process.h"
 #include "io/atomic_write.h"
 #include "io/surface_file_reader.h"
 #include "surface/bspline_surface.h"
@@ -175,7 +175,14 @@ ImportResult importSurface(const std::string& path, const ImportOptions& options
             result.error = "the tolerance must be a finite number above 0";
             return result;
         }
-        return importCadFile(path, *format, options);
+        const translator::Run run =
+            translator::run(translator::importArguments(path, *format, options), {},
+                            options.progress, "nothing was imported");
+        if (!run.replied) {
+            result.error = run.cancelled ? "cancelled" : run.failure;
+            return result;
+        }
+        return translator::importResultOf(run.reply);
     }
     SurfaceFileReader reader;
     if (!reader.read(path)) {
@@ -199,7 +206,13 @@ FaceList listFaces(const std::string& path, const ExchangeProgress& progress) {
     if (!list.error.empty()) {
         return list;
     }
-    return listCadFaces(path, *format, progress);
+    const translator::Run run = translator::run(translator::facesArguments(path, *format), {},
+                                                progress, "no face was listed");
+    if (!run.replied) {
+        list.error = run.cancelled ? "cancelled" : run.failure;
+        return list;
+    }
+    return translator::faceListOf(run.reply);
 }
 
 bool encodeSurface(const BSplineSurface& surface, ExchangeFormat format,
@@ -217,7 +230,14 @@ bool encodeSurface(const BSplineSurface& surface, ExchangeFormat format,
     if (format == ExchangeFormat::Obj || format == ExchangeFormat::Stl) {
         return encodeMesh(surface, format, options, bytes, error);
     }
-    return encodeCadFile(surface.toFileData(), format, options, bytes, error);
+    const translator::Run run =
+        translator::run(translator::exportArguments(format, options), surface.toFileText() + "\n",
+                        options.progress, "nothing was written");
+    if (!run.replied) {
+        error = run.cancelled ? "cancelled" : run.failure;
+        return false;
+    }
+    return translator::exportResultOf(run.reply, bytes, error);
 }
 
 bool exportSurface(const BSplineSurface& surface, const std::string& path, ExchangeFormat format,

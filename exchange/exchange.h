@@ -29,6 +29,21 @@ bool isBinaryFormat(ExchangeFormat format);
 // returning false cancels the work, which then fails with the error "cancelled".
 using ExchangeProgress = std::function<bool(double done)>;
 
+// The translator
+
+// STEP and IGES are read and written in a process of their own (velorin-translator), so that a
+// file that crashes, aborts, loops or floods memory ends that process and not its caller. Its
+// limits: CPU time (seconds), address space and stack (bytes); a failure says which was reached,
+// and a crash names its signal.
+struct TranslatorLimits {
+    int seconds = 60;
+    unsigned long long addressSpace = 0; // half the machine's memory, at most 8 GiB
+    unsigned long long stack = 0;
+};
+TranslatorLimits translatorLimits();
+// The CPU time limit of every later import and export (60 s unless set); at least 1.
+void setTranslatorTimeLimit(int seconds);
+
 // Import
 
 struct ImportOptions {

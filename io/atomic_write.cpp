@@ -2,6 +2,7 @@
 #include "io/atomic_write.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,22 @@ int followLinks(const std::string& path, std::string& target) {
     }
 }
 
+// The temporary file being written, for removePendingTemporary; set only while it exists.
+char pendingName[4096];
+volatile std::sig_atomic_t pendingSet = 0;
+
+void setPending(const std::string& name) {
+    pendingSet = 0;
+    if (name.size() < sizeof pendingName) {
+        std::memcpy(pendingName, name.c_str(), name.size() + 1);
+        pendingSet = 1;
+    }
+}
+
+void clearPending() {
+    pendingSet = 0;
+}
+
 // Sixteen hexadecimal digits no other process can foresee.
 std::string randomSuffix() {
     std::uint64_t bits = 0;
@@ -106,6 +123,7 @@ int createTemporary(const std::string& target, std::string& name, int& err) {
         const int fd =
             ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            setPending(name);
             return fd;
         }
         if (errno != EEXIST) {
@@ -160,6 +178,13 @@ bool writeInPlace(const std::string& target, const std::string& text, std::strin
 
 } // namespace
 
+void removePendingTemporary() {
+    if (pendingSet) {
+        ::unlink(pendingName);
+        pendingSet = 0;
+    }
+}
+
 bool writeFileReplacing(const std::string& path, const std::string& text, std::string& error) {
     std::string target;
     if (const int err = followLinks(path, target); err != 0) {
@@ -190,6 +215,7 @@ bool writeFileReplacing(const std::string& path, const std::string& text, std::s
             const int accessError = errno;
             ::close(fd);
             ::unlink(temporary.c_str());
+            clearPending();
             error = notWritable(info, accessError);
             return false;
         }
@@ -219,6 +245,7 @@ bool writeFileReplacing(const std::string& path, const std::string& text, std::s
         err = errno;
         ok = false;
     }
+    clearPending();
     if (!ok) {
         ::unlink(temporary.c_str());
         error = std::strerror(err);

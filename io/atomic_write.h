@@ -16,3 +16,9 @@
 // - A device or other non-regular file at path is written in place, since it cannot be
 //   replaced; a directory at path is refused.
 bool writeFileReplacing(const std::string& path, const std::string& text, std::string& error);
+
+// Removes the temporary file a writeFileReplacing of this process is writing at this moment, if
+// any. Safe to call from a signal handler (a program that ends on SIGTERM, SIGHUP or SIGINT
+// calls it first, so no half-written file is left beside the target); the write in progress
+// then fails.
+void removePendingTemporary();

@@ -57,7 +57,7 @@ Termination& termination() {
     return instance;
 }
 
-constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 } // namespace
 
@@ -163,6 +163,13 @@ bool storedFlag(const std::string& name, bool fallback) {
 void storeFlag(const std::string& name, bool value) {
     QSettings settings;
     settings.setValue(QString::fromStdString(name), value);
+}
+
+int storedNumber(const std::string& name, int fallback) {
+    QSettings settings;
+    bool ok = false;
+    const int value = settings.value(QString::fromStdString(name), fallback).toInt(&ok);
+    return ok ? value : fallback;
 }
 
 RecentFileList::RecentFileList(int capacity) : m_capacity(std::max(capacity, 1)) {}

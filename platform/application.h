@@ -31,7 +31,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-// Runs handler from the event loop when the process receives SIGTERM or SIGHUP (a logout), then
+// Runs handler from the event loop when the process receives SIGTERM, SIGHUP (a logout) or SIGINT
+// (Ctrl+C in its terminal), then
 // ends the process as that signal would have. Modal loops run it too. An empty handler gives the
 // signals back their default meaning; set it so before the Application object goes.
 void setTerminationHandler(std::function<void()> handler);
@@ -48,6 +49,8 @@ void keepLoadedLibrariesMapped();
 // by name ("View/FitOnOpen"); the fallback when it was never stored.
 bool storedFlag(const std::string& name, bool fallback);
 void storeFlag(const std::string& name, bool value);
+// A whole-number setting the same way; the fallback when it was never stored or is no number.
+int storedNumber(const std::string& name, int fallback);
 
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {

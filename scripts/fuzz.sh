@@ -2,7 +2,10 @@
 # Builds one libFuzzer target with clang and runs it on a copy of its seed corpus for a
 # bounded time. Fails on a crash, a hang (one input over 1 s), a leak or a sanitizer report.
 #
-#   scripts/fuzz.sh TARGET SECONDS     TARGET: reader, knot_text or number_scan
+#   scripts/fuzz.sh TARGET SECONDS     TARGET: reader, knot_text, number_scan or exchange
+#
+# exchange runs the STEP and IGES import in the translator child, velorin-translator of the test
+# build (VELORIN_TRANSLATOR names it), so each input costs a process start.
 #
 # The binary goes to build/fuzz/ (VELORIN_FUZZ_BUILD overrides); a failing input is kept
 # there as TARGET-crash-..., TARGET-timeout-... or TARGET-leak-... and its path printed.
@@ -16,6 +19,11 @@ case "$target" in
 reader) sources=(io/surface_file_reader.cpp io/line_source.cpp io/number_scan.cpp kernel/trace.cpp) ;;
 knot_text) sources=(dialogs/knot_text.cpp io/number_scan.cpp) ;;
 number_scan) sources=(io/number_scan.cpp) ;;
+exchange)
+    sources=(exchange/translator_process.cpp exchange/translator_protocol.cpp
+        io/surface_file_reader.cpp io/surface_file_writer.cpp io/line_source.cpp
+        io/number_scan.cpp kernel/trace.cpp)
+    ;;
 *)
     echo "fuzz.sh: unknown target '$target'" >&2
     exit 2
@@ -48,7 +56,7 @@ stale=false
 if [ ! -x "$binary" ]; then
     stale=true
 else
-    for f in "$main" "${sources[@]}" io/*.h kernel/*.h dialogs/knot_text.h "$0"; do
+    for f in "$main" "${sources[@]}" io/*.h kernel/*.h dialogs/knot_text.h exchange/*.h "$0"; do
         if [ "$f" -nt "$binary" ]; then
             stale=true
             break
@@ -70,7 +78,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/corpus"
 cp "$corpus"/* "$work/corpus/"
 
-options=(-max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -detect_leaks=1
+# A translator child may take its whole time limit (2 s of CPU) on one input.
+timeout=1
+[ "$target" = exchange ] && timeout=30
+options=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -detect_leaks=1
     -max_len=16384 -print_final_stats=1 -artifact_prefix="$build/$target-")
 [ -f "$dict" ] && options+=(-dict="$dict")
 

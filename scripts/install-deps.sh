@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev libqt6opengl6-dev
     libgl-dev libglu1-mesa-dev libegl-dev libosmesa6-dev
     xvfb xauth xdotool imagemagick
+    python3 procps
     nlohmann-json3-dev
     clang libclang-rt-14-dev
     libocct-data-exchange-dev libtbb-dev

@@ -25,40 +25,211 @@ Point3 awayFromCentre(const Point3& d1, const Point3& d2) {
     return isFinitePoint(toward) ? toward * -1.0 : Point3();
 }
 
-// The vertex indices a comb takes: every `every`-th and the last.
-std::vector<std::size_t> combIndices(std::size_t n, int every) {
-    std::vector<std::size_t> indices;
-    const std::size_t step = static_cast<std::size_t>(every);
-    for (std::size_t k = 0; k < n; k = k + step < n || k == n - 1 ? k + step : n - 1) {
-        indices.push_back(k);
-    }
-    return indices;
+// The vertex index after k of a comb over n vertices taking every step-th and the last; n once
+// past the last.
+std::size_t nextCombIndex(std::size_t k, std::size_t n, std::size_t step) {
+    return k == n - 1 ? n : std::min(k + step, n - 1);
 }
 
-// The basis along the curves of one family at the comb's parameters, computed once and shared
-// by every curve that samples the same parameters.
+// Two coordinates of a point in one register: the sums below run x and y side by side and z
+// apart, each lane's products and sums being exactly the scalar ones.
+typedef double Pair __attribute__((vector_size(16)));
+
+// A point, or a sum of points, as its (x, y) pair and its z.
+struct Coords {
+    Pair xy;
+    double z;
+    double unused;
+};
+
+// a + q * (r, r).
+inline Coords plusScaled(const Coords& a, const Coords& q, Pair r) {
+    return {a.xy + q.xy * r, a.z + q.z * r[0], 0.0};
+}
+
+inline Coords scaled(const Coords& q, Pair r) {
+    return {q.xy * r, q.z * r[0], 0.0};
+}
+
+inline Coords coordsOf(const Point3& p) {
+    return {Pair{p.x, p.y}, p.z, 0.0};
+}
+
+// The basis along the curves of one family at the comb's parameters: the window start and the
+// values with their first and second derivatives, each value twice (as a pair), 3 (p + 1) per
+// parameter. Kept from one call to the next (a comb redrawn on every move of a drag samples the
+// same parameters), and shared by every curve of the family.
 struct SharedBasis {
+    KnotVector knots;
+    int p = -1;
+    int count = 0;
     std::vector<double> ts;
     std::vector<int> start;
-    std::vector<double> values; // 3 (p + 1) per parameter
+    std::vector<Pair> values;
     std::vector<char> valid;
 };
+
+// True when the comb's parameters of a curve sampled at `at`, running along v or u, are ts.
+bool sameParams(const std::vector<ParamPoint>& at, bool alongV, std::size_t step,
+                const std::vector<double>& ts) {
+    const std::size_t n = at.size();
+    std::size_t j = 0;
+    for (std::size_t k = 0; k < n; k = nextCombIndex(k, n, step), ++j) {
+        if (j == ts.size() || (alongV ? at[k].v : at[k].u) != ts[j]) {
+            return false;
+        }
+    }
+    return j == ts.size();
+}
+
+// Makes b the basis of knots, degree p and count control points at the comb's parameters of a
+// curve sampled at `at`.
+void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count,
+                const std::vector<ParamPoint>& at, bool alongV, std::size_t step,
+                BasisWorkspace& ws) {
+    const std::size_t width = static_cast<std::size_t>(p) + 1;
+    b.knots = knots;
+    b.p = p;
+    b.count = count;
+    b.ts.clear();
+    const std::size_t n = at.size();
+    for (std::size_t k = 0; k < n; k = nextCombIndex(k, n, step)) {
+        b.ts.push_back(alongV ? at[k].v : at[k].u);
+    }
+    b.start.assign(b.ts.size(), 0);
+    b.values.assign(3 * width * b.ts.size(), Pair{0.0, 0.0});
+    b.valid.assign(b.ts.size(), 0);
+    std::vector<double> R(3 * width);
+    for (std::size_t k = 0; k < b.ts.size(); ++k) {
+        b.valid[k] = windowBasis(knots, p, count, b.ts[k], 2, ws, b.start[k], R.data());
+        for (std::size_t i = 0; i < 3 * width; ++i) {
+            b.values[3 * width * k + i] = Pair{R[i], R[i]};
+        }
+    }
+}
+
+SharedBasis& sharedBasis(bool alongV) {
+    thread_local SharedBasis shared[2];
+    return shared[alongV ? 1 : 0];
+}
+
+// The curve's control points, reduced from the grid with the fixed direction's basis N of
+// degree p from first: along v (alongV) line r sums row r's columns first .., otherwise line c
+// sums column c of the rows first ... A degree P >= 0 fixes p.
+template <int P>
+void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, int degree,
+                int count, Coords* line) {
+    const int p = P >= 0 ? P : degree;
+    if (alongV) {
+        for (int r = 0; r < count; ++r) {
+            const Point3* c = grid[r].data() + first;
+            Coords sum = scaled(coordsOf(c[0]), N[0]);
+            for (int o = 1; o <= p; ++o) {
+                sum = plusScaled(sum, coordsOf(c[o]), N[o]);
+            }
+            line[r] = sum;
+        }
+        return;
+    }
+    thread_local std::vector<const Point3*> rowsOf;
+    rowsOf.resize(static_cast<std::size_t>(p) + 1);
+    const Point3** rows = rowsOf.data();
+    for (int o = 0; o <= p; ++o) {
+        rows[o] = grid[first + o].data();
+    }
+    for (int r = 0; r < count; ++r) {
+        Coords sum = scaled(coordsOf(rows[0][r]), N[0]);
+        for (int o = 1; o <= p; ++o) {
+            sum = plusScaled(sum, coordsOf(rows[o][r]), N[o]);
+        }
+        line[r] = sum;
+    }
+}
+
+// The comb of the curve with control points line at the shared basis b, into comb (its
+// vectors sized to the parameters; shrunk to the samples taken). The bases are the drawn
+// vertices where the curve's polyline is given (every step-th of its n and the last), the
+// curve's own sums otherwise. A degree P >= 0 fixes p.
+template <int P>
+void combOfLine(const Coords* line, const SharedBasis& b, int degree, const Point3* drawn,
+                std::size_t drawnCount, std::size_t step, CurvatureComb& comb) {
+    const int p = P >= 0 ? P : degree;
+    const std::size_t width = static_cast<std::size_t>(p) + 1;
+    const std::size_t n = b.ts.size();
+    comb.bases.resize(n);
+    comb.spikes.resize(n);
+    Point3* bases = comb.bases.data();
+    Point3* spikes = comb.spikes.data();
+    std::size_t taken = 0;
+    double largest2 = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!b.valid[k]) {
+            continue;
+        }
+        const Pair* R = b.values.data() + 3 * width * k;
+        const Coords* q = line + b.start[k];
+        Coords c1 = scaled(q[0], R[width]);
+        Coords c2 = scaled(q[0], R[2 * width]);
+        for (int o = 1; o <= p; ++o) {
+            c1 = plusScaled(c1, q[o], R[width + o]);
+            c2 = plusScaled(c2, q[o], R[2 * width + o]);
+        }
+        double x0 = 0.0, y0 = 0.0, z0 = 0.0;
+        if (drawn != nullptr) {
+            // A polyline's vertices are finite points.
+            const Point3& v = drawn[std::min(k * step, drawnCount - 1)];
+            x0 = v.x;
+            y0 = v.y;
+            z0 = v.z;
+        } else {
+            Coords c0 = scaled(q[0], R[0]);
+            for (int o = 1; o <= p; ++o) {
+                c0 = plusScaled(c0, q[o], R[o]);
+            }
+            x0 = c0.xy[0];
+            y0 = c0.xy[1];
+            z0 = c0.z;
+            if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(z0)) {
+                continue;
+            }
+        }
+        // awayFromCentre on the doubles: the part of C'' across the tangent over |C'|^2,
+        // negated; zero without a tangent or where it is not finite.
+        const double x1 = c1.xy[0], y1 = c1.xy[1], z1 = c1.z;
+        const double x2 = c2.xy[0], y2 = c2.xy[1], z2 = c2.z;
+        double sx = 0.0, sy = 0.0, sz = 0.0;
+        const double speed2 = x1 * x1 + y1 * y1 + z1 * z1;
+        if (speed2 > 0.0 && std::isfinite(speed2)) {
+            const double along = (x2 * x1 + y2 * y1 + z2 * z1) / speed2;
+            // x / speed2 * -1 is x times -(1 / speed2), exactly.
+            const double away = -(1.0 / speed2);
+            sx = (x2 - x1 * along) * away;
+            sy = (y2 - y1 * along) * away;
+            sz = (z2 - z1 * along) * away;
+            if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sz)) {
+                sx = sy = sz = 0.0;
+            }
+        }
+        Point3& base = bases[taken];
+        base.x = x0;
+        base.y = y0;
+        base.z = z0;
+        Point3& spike = spikes[taken];
+        spike.x = sx;
+        spike.y = sy;
+        spike.z = sz;
+        ++taken;
+        // The square root is monotonic: the largest length is that of the largest square.
+        largest2 = std::max(largest2, sx * sx + sy * sy + sz * sz);
+    }
+    comb.bases.resize(taken);
+    comb.spikes.resize(taken);
+    comb.largest = std::sqrt(largest2);
+}
 
 // The combs of a polynomial surface: each curve's control points reduced from the grid at its
 // fixed parameter, then the curve and its two derivatives from the shared basis.
 bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<CurvatureComb>& combs) {
-    // The entries of an earlier call are refilled, their storage kept.
-    std::size_t used = 0;
-    const auto next = [&combs, &used]() -> CurvatureComb& {
-        if (used == combs.size()) {
-            combs.emplace_back();
-        }
-        CurvatureComb& c = combs[used++];
-        c.bases.clear();
-        c.spikes.clear();
-        c.largest = 0.0;
-        return c;
-    };
     const ControlGrid& grid = surface.controlGrid();
     const auto [orderU, orderV] = surface.getOrders();
     const KnotVector knotsU = surface.getKnotsU();
@@ -66,18 +237,29 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
     const int columns = static_cast<int>(grid[0].size());
     const int rows = static_cast<int>(grid.size());
     const auto& params = surface.getSampleParamsByCurve();
-    SharedBasis shared[2];
-    BasisWorkspace ws;
-    std::vector<double> fixedBasis;
-    std::vector<double> line;
-    std::vector<double> ts;
+    const std::size_t step = static_cast<std::size_t>(every);
+    const DisplayObjectTable& table = displayObjectTable();
+    thread_local BasisWorkspace ws;
+    thread_local std::vector<double> fixedBasis;
+    thread_local std::vector<Pair> fixedPairs;
+    thread_local std::vector<Coords> line;
+    // Whether each family's shared basis was checked against this surface's knots yet.
+    bool knotsChecked[2] = {false, false};
+    // The entries of an earlier call are refilled, their storage kept.
+    std::size_t used = 0;
     for (DisplayId id : surface.getIsocurveIds()) {
         const auto found = params.find(id);
         if (found == params.end() || found->second.size() < 2) {
             continue;
         }
         const std::vector<ParamPoint>& at = found->second;
-        CurvatureComb& comb = next();
+        if (used == combs.size()) {
+            combs.emplace_back();
+        }
+        CurvatureComb& comb = combs[used++];
+        comb.bases.clear();
+        comb.spikes.clear();
+        comb.largest = 0.0;
         comb.family = at.front().u == at.back().u ? ParamDirection::U : ParamDirection::V;
         const bool alongV = comb.family == ParamDirection::U;
         // Along V the curve runs over the rows, its fixed u picking columns; along U the other
@@ -88,71 +270,44 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
         const int runP = (alongV ? orderV : orderU) - 1;
         const int fixedCount = alongV ? columns : rows;
         const int runCount = alongV ? rows : columns;
-        fixedBasis.resize(static_cast<std::size_t>(3 * (fixedP + 1)));
+        const std::size_t fixedWidth = static_cast<std::size_t>(fixedP) + 1;
+        fixedBasis.resize(3 * fixedWidth);
         int fixedStart = 0;
         const double fixedT = alongV ? at.front().u : at.front().v;
         if (!windowBasis(fixedKnots, fixedP, fixedCount, fixedT, 0, ws, fixedStart,
                          fixedBasis.data())) {
             continue;
         }
-        // The curve's control points as x, y, z triples: the sums below run on plain doubles.
-        line.assign(3 * static_cast<std::size_t>(runCount), 0.0);
-        for (int r = 0; r < runCount; ++r) {
-            double x = 0.0, y = 0.0, z = 0.0;
-            for (int o = 0; o <= fixedP; ++o) {
-                const Point3& c = alongV ? grid[r][fixedStart + o] : grid[fixedStart + o][r];
-                x += c.x * fixedBasis[o];
-                y += c.y * fixedBasis[o];
-                z += c.z * fixedBasis[o];
-            }
-            line[3 * r] = x;
-            line[3 * r + 1] = y;
-            line[3 * r + 2] = z;
+        fixedPairs.resize(fixedWidth);
+        for (std::size_t o = 0; o < fixedWidth; ++o) {
+            fixedPairs[o] = Pair{fixedBasis[o], fixedBasis[o]};
         }
-        const std::vector<std::size_t> indices = combIndices(at.size(), every);
-        ts.clear();
-        for (std::size_t k : indices) {
-            ts.push_back(alongV ? at[k].v : at[k].u);
+        line.resize(static_cast<std::size_t>(runCount));
+        const bool cubic = fixedP == 3 && runP == 3;
+        if (cubic) {
+            reduceLine<3>(grid, alongV, fixedStart, fixedPairs.data(), fixedP, runCount,
+                          line.data());
+        } else {
+            reduceLine<-1>(grid, alongV, fixedStart, fixedPairs.data(), fixedP, runCount,
+                           line.data());
         }
-        SharedBasis& b = shared[alongV ? 1 : 0];
-        const std::size_t width = static_cast<std::size_t>(runP) + 1;
-        if (b.ts != ts) {
-            b.ts = ts;
-            b.start.assign(ts.size(), 0);
-            b.values.assign(3 * width * ts.size(), 0.0);
-            b.valid.assign(ts.size(), 0);
-            for (std::size_t k = 0; k < ts.size(); ++k) {
-                b.valid[k] = windowBasis(runKnots, runP, runCount, ts[k], 2, ws, b.start[k],
-                                         b.values.data() + 3 * width * k);
+        SharedBasis& b = sharedBasis(alongV);
+        const int family = alongV ? 1 : 0;
+        if (!knotsChecked[family] || !sameParams(at, alongV, step, b.ts)) {
+            if (b.p != runP || b.count != runCount || b.knots != runKnots ||
+                !sameParams(at, alongV, step, b.ts)) {
+                shareBasis(b, runKnots, runP, runCount, at, alongV, step, ws);
             }
+            knotsChecked[family] = true;
         }
-        comb.bases.reserve(ts.size());
-        comb.spikes.reserve(ts.size());
-        for (std::size_t k = 0; k < ts.size(); ++k) {
-            if (!b.valid[k]) {
-                continue;
-            }
-            const double* R = b.values.data() + 3 * width * k;
-            const double* q = line.data() + 3 * static_cast<std::size_t>(b.start[k]);
-            double c0[3] = {0, 0, 0}, c1[3] = {0, 0, 0}, c2[3] = {0, 0, 0};
-            for (std::size_t o = 0; o < width; ++o) {
-                for (int a = 0; a < 3; ++a) {
-                    const double qa = q[3 * o + a];
-                    c0[a] += qa * R[o];
-                    c1[a] += qa * R[width + o];
-                    c2[a] += qa * R[2 * width + o];
-                }
-            }
-            const Point3 c(c0[0], c0[1], c0[2]);
-            const Point3 d1(c1[0], c1[1], c1[2]);
-            const Point3 d2(c2[0], c2[1], c2[2]);
-            if (!isFinitePoint(c)) {
-                continue;
-            }
-            const Point3 spike = awayFromCentre(d1, d2);
-            comb.bases.push_back(c);
-            comb.spikes.push_back(spike);
-            comb.largest = std::max(comb.largest, length(spike));
+        // The curve's drawn vertices, one per sample parameter, give the bases.
+        const DisplayObject* object = table.find(id);
+        const bool drawn = object != nullptr && object->points.size() == at.size();
+        const Point3* vertices = drawn ? object->points.data() : nullptr;
+        if (cubic) {
+            combOfLine<3>(line.data(), b, runP, vertices, at.size(), step, comb);
+        } else {
+            combOfLine<-1>(line.data(), b, runP, vertices, at.size(), step, comb);
         }
     }
     combs.resize(used);
@@ -190,7 +345,7 @@ void curvatureCombsInto(const BSplineSurface& surface, int every,
         comb.family = at.front().u == at.back().u ? ParamDirection::U : ParamDirection::V;
         const bool alongV = comb.family == ParamDirection::U;
         const std::size_t n = at.size();
-        for (std::size_t k : combIndices(n, every)) {
+        for (std::size_t k = 0; k < n; k = nextCombIndex(k, n, static_cast<std::size_t>(every))) {
             LocalDerivatives d;
             if (evaluator.at(at[k].u, at[k].v, d)) {
                 const Point3 spike =

@@ -88,34 +88,49 @@ LightField lightField(LightLineKind kind, const LatticeSamples& samples, const E
 
 namespace {
 
-// Where the level crosses the edge from a (value fa) to b (value fb), fa != fb.
-Point3 crossing(const Point3& a, const Point3& b, double fa, double fb, double level) {
+// Where the level crosses the edge from a (value fa) to b (value fb), fa != fb: a + (b - a) t,
+// coordinate by coordinate as Point3's operations form it.
+void crossing(const Point3& a, const Point3& b, double fa, double fb, double level, Point3& out) {
     const double t = (level - fa) / (fb - fa);
-    return a + (b - a) * t;
+    out.x = a.x + (b.x - a.x) * t;
+    out.y = a.y + (b.y - a.y) * t;
+    out.z = a.z + (b.z - a.z) * t;
 }
 
+// The segments of one triangle, written into out from used on (out grows as needed; the
+// points past used are spare room, their fields as a Point3 has them).
 void contourTriangle(const Point3* p[3], const double f[3], double low, double high,
-                     const std::vector<double>& levels, std::vector<Point3>& out) {
+                     const double* levels, std::size_t levelCount, std::vector<Point3>& out,
+                     std::size_t& used) {
     // Levels are sorted: only those within [low, high) cross.
-    auto first = std::lower_bound(levels.begin(), levels.end(), low);
-    for (auto it = first; it != levels.end() && *it < high; ++it) {
+    const double* first = std::lower_bound(levels, levels + levelCount, low);
+    const double* last = std::lower_bound(first, levels + levelCount, high);
+    if (first == last) {
+        return;
+    }
+    // Room for a segment per level, each crossing two edges.
+    const std::size_t room = used + 2 * static_cast<std::size_t>(last - first);
+    if (out.size() < room) {
+        out.resize(std::max(room, 2 * out.size()));
+    }
+    Point3* ends = out.data() + used;
+    for (const double* it = first; it != last; ++it) {
         const double c = *it;
-        Point3 ends[2];
         int found = 0;
         for (int e = 0; e < 3 && found < 2; ++e) {
             const int a = e;
-            const int b = (e + 1) % 3;
+            const int b = e == 2 ? 0 : e + 1;
             // An edge crosses when its ends lie on either side; an end exactly at the level
             // counts as above, so that a vertex on the level is taken once.
             if ((f[a] < c) != (f[b] < c)) {
-                ends[found++] = crossing(*p[a], *p[b], f[a], f[b], c);
+                crossing(*p[a], *p[b], f[a], f[b], c, ends[found++]);
             }
         }
         if (found == 2) {
-            out.push_back(ends[0]);
-            out.push_back(ends[1]);
+            ends += 2;
         }
     }
+    used = static_cast<std::size_t>(ends - out.data());
 }
 
 } // namespace
@@ -128,13 +143,16 @@ std::vector<Point3> contourSegments(const LatticeSamples& samples, const LightFi
 
 void contourSegmentsInto(const LatticeSamples& samples, const LightField& field,
                          std::vector<Point3>& out) {
-    out.clear();
     const int columns = samples.columns;
     const int rows = samples.rows;
     if (columns < 2 || rows < 2 || field.values.size() != samples.points.size() ||
         field.levels.empty()) {
+        out.clear();
         return;
     }
+    // The points out holds are written over, not made anew (a redraw contours into the
+    // storage of the last lines); it is cut to what was written at the end.
+    std::size_t used = 0;
     std::vector<double> levels = field.levels;
     std::sort(levels.begin(), levels.end());
     const auto at = [columns](int i, int j) {
@@ -165,8 +183,9 @@ void contourSegmentsInto(const LatticeSamples& samples, const LightField& field,
                     (field.period > 0.0 && high - low > 0.5 * field.period)) {
                     continue;
                 }
-                contourTriangle(p, f, low, high, levels, out);
+                contourTriangle(p, f, low, high, levels.data(), levels.size(), out, used);
             }
         }
     }
+    out.resize(used);
 }

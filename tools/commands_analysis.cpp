@@ -78,7 +78,7 @@ int analyze(const std::vector<std::string>& args) {
         return kFailed;
     }
     const BSplineSurface surface(reader.data);
-    if (!surface.isUsable()) {
+    if (!undrawableReason(surface).empty()) {
         print(json{{"error", "the surface is not usable"}});
         return kFailed;
     }
@@ -134,9 +134,9 @@ int deviation(const std::vector<std::string>& args) {
     const BSplineSurface surface(std::move(readers[0].data));
     const BSplineSurface reference(std::move(readers[1].data));
     for (const BSplineSurface* s : {&surface, &reference}) {
-        if (!s->isUsable()) {
+        if (const std::string why = undrawableReason(*s); !why.empty()) {
             print(json{{"error", (s == &surface ? args[0] : args[1]) +
-                                     ": the surface cannot be drawn: " + s->unusableReason()}});
+                                     ": the surface cannot be drawn: " + why}});
             return kUndrawable;
         }
     }

@@ -88,6 +88,14 @@ int convert(const std::vector<std::string>& args) {
                 return convertUsage("--face takes a whole number from 1");
             }
             k += 1;
+        } else if (a == "--time-limit") {
+            int seconds = 0;
+            if (k + 1 >= args.size() ||
+                !parseCount(args[k + 1], "--time-limit", 1, 86400, seconds)) {
+                return convertUsage("--time-limit takes a whole number of seconds from 1 to 86400");
+            }
+            setTranslatorTimeLimit(seconds);
+            k += 1;
         } else if (a == "--tolerance") {
             if (!parseTolerance(args, k, tolerance)) {
                 return convertUsage("--tolerance takes a finite number above 0");
@@ -174,8 +182,9 @@ int convert(const std::vector<std::string>& args) {
     }
 
     const BSplineSurface surface(std::move(data));
-    if (*format != ExchangeFormat::Dat && !surface.isUsable()) {
-        std::cerr << in << ": reads, but cannot be drawn, so cannot be written as "
+    if (const std::string why = undrawableReason(surface);
+        *format != ExchangeFormat::Dat && !why.empty()) {
+        std::cerr << in << ": reads, but cannot be drawn (" << why << "), so cannot be written as "
                   << formatName(*format) << "\n";
         return kUndrawable;
     }

@@ -19,9 +19,8 @@ int check(const std::vector<std::string>& args) {
         return kFailed;
     }
     const BSplineSurface surface(std::move(reader.data));
-    if (!surface.isUsable()) {
-        std::cerr << args[0] << ": reads, but cannot be drawn: " << surface.unusableReason()
-                  << "\n";
+    if (const std::string why = undrawableReason(surface); !why.empty()) {
+        std::cerr << args[0] << ": reads, but cannot be drawn: " << why << "\n";
         return kUndrawable;
     }
     std::cout << "ok\n";
@@ -50,9 +49,10 @@ int info(const std::vector<std::string>& args) {
     out["uRange"] = json::array({ranges[0], ranges[1]});
     out["vRange"] = json::array({ranges[2], ranges[3]});
     out["rational"] = surface.isRational();
-    out["usable"] = surface.isUsable();
-    if (!surface.isUsable()) {
-        out["reason"] = surface.unusableReason();
+    const std::string why = undrawableReason(surface);
+    out["usable"] = why.empty();
+    if (!why.empty()) {
+        out["reason"] = why;
     }
     print(out);
     return kOk;
@@ -77,8 +77,8 @@ int eval(const std::vector<std::string>& args) {
     // The update builds nothing for a surface that cannot be drawn, so the refusal is at once.
     auto surface = std::make_unique<BSplineSurface>();
     openSurface(*surface, std::move(reader.data));
-    if (!surface->isUsable()) {
-        return evalError("the surface cannot be drawn: " + surface->unusableReason());
+    if (const std::string why = undrawableReason(*surface); !why.empty()) {
+        return evalError("the surface cannot be drawn: " + why);
     }
     surface->setEvalPoint({u, v});
     const ParamPoint at = surface->getEvalPoint();

@@ -68,19 +68,29 @@ std::string noControlPoint(const BSplineSurface& s, int i, int j) {
            std::to_string(rows) + " along V (J).";
 }
 
-// Reads the file of a command, runs change on its surface and writes the result.
-template <class Change> int changeSurface(const Arguments& a, Change change) {
+// Reads the file of a command, runs change on its surface and writes the result. A change of the
+// shape needs a surface that can be drawn: one that check refuses is refused the same way, with
+// check's reason and exit 3 (moving a point or giving it a weight may mend one, so they do not).
+template <class Change> int changeSurface(const Arguments& a, Change change, bool drawable = true) {
     SurfaceFileReader reader;
     if (!readSurfaceFile(a.positional[0], reader)) {
         return kFailed;
     }
     BSplineSurface surface(std::move(reader.data));
+    if (const std::string why = undrawableReason(surface); drawable && !why.empty()) {
+        std::cerr << a.positional[0] << ": reads, but cannot be drawn: " << why << "\n";
+        return kUndrawable;
+    }
     std::string reason;
     if (!change(surface, reason)) {
         std::cerr << reason << "\n";
         return kFailed;
     }
     return writeSurfaceText(surface.toFileText(), outPath(a));
+}
+
+template <class Change> int editSurface(const Arguments& a, Change change) {
+    return changeSurface(a, change, false);
 }
 
 int elevate(const std::vector<std::string>& args) {
@@ -163,7 +173,7 @@ int setPoint(const std::vector<std::string>& args) {
         !parseNumber(a.positional[5], "Z", p.z)) {
         return usageError();
     }
-    return changeSurface(a, [&](BSplineSurface& s, std::string& reason) {
+    return editSurface(a, [&](BSplineSurface& s, std::string& reason) {
         // I runs along U, within a row; J along V, from row to row.
         if (s.setControlPoint(j, i, p)) {
             return true;
@@ -188,7 +198,7 @@ int setWeight(const std::vector<std::string>& args) {
                   << "\"\n";
         return usageError();
     }
-    return changeSurface(a, [&](BSplineSurface& s, std::string& reason) {
+    return editSurface(a, [&](BSplineSurface& s, std::string& reason) {
         if (s.setWeight(j, i, w)) {
             return true;
         }

@@ -7,7 +7,7 @@ namespace tool {
 
 inline constexpr const char* kConvertSynopsis =
     "convert IN OUT [--grid NU NV] [--face K] [--tolerance T] [--exact] [--boundary JSON]\n"
-    "                       [--to FORMAT]";
+    "                       [--to FORMAT] [--time-limit S]";
 inline constexpr const char* kConvertHelp =
     "      Reads IN (.dat, .step/.stp, .igs/.iges) and writes OUT in the format of its\n"
     "      extension (.dat, .step/.stp, .igs/.iges, .obj, .stl), in any letter case. STEP "
@@ -26,7 +26,9 @@ inline constexpr const char* kConvertHelp =
     "and\n"
     "      tolerance, and the trim's loops in (u, v) as JSON to the file JSON. OUT - "
     "writes\n"
-    "      to standard output in the format --to names (default dat; never binary STL).\n";
+    "      to standard output in the format --to names (default dat; never binary STL).\n"
+    "      STEP and IGES are read and written in a process apart, stopped after S seconds\n"
+    "      of CPU time (default 60) or at half the memory (at most 8 GiB).\n";
 
 inline constexpr const char* kFacesSynopsis = "faces FILE";
 inline constexpr const char* kFacesHelp =

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <streambuf>
+#include <tuple>
 #include <unistd.h>
 
 namespace tool {
@@ -169,6 +170,31 @@ int finishOutput(int code) {
         return kFailed;
     }
     return code;
+}
+
+} // namespace tool
+
+namespace tool {
+
+std::string undrawableReason(const BSplineSurface& surface) {
+    if (!surface.isUsable()) {
+        return surface.unusableReason();
+    }
+    const auto [orderU, orderV] = surface.getOrders();
+    const auto [columns, rows] = surface.getControlPointCounts();
+    const std::size_t haveU = surface.getKnotsU().size();
+    const std::size_t haveV = surface.getKnotsV().size();
+    for (const auto& [have, order, count, d] :
+         {std::tuple{haveU, orderU, columns, "U"}, std::tuple{haveV, orderV, rows, "V"}}) {
+        const std::size_t needed =
+            static_cast<std::size_t>(count) + static_cast<std::size_t>(order);
+        if (have < needed) {
+            return std::string("the knot vector in ") + d + " holds " + std::to_string(have) +
+                   " knots, but " + std::to_string(count) + " control points of order " +
+                   std::to_string(order) + " need " + std::to_string(needed);
+        }
+    }
+    return {};
 }
 
 } // namespace tool

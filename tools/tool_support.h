@@ -58,6 +58,11 @@ bool readSurfaceFile(const std::string& path, SurfaceFileReader& reader);
 // is taken over, not copied.
 void openSurface(BSplineSurface& surface, SurfaceFileData&& data);
 
+// Why the tool's commands do not take the surface, empty when they do: the editor's own verdict
+// (unusableReason), and beyond it knot vectors shorter than the control points and the order
+// need, which every shape command and the exchange refuse; check, info and the rest say so alike.
+std::string undrawableReason(const BSplineSurface& surface);
+
 json point(const Point3& p);
 json points(const std::vector<Point3>& ps);
 // One JSON object on a line of standard output.

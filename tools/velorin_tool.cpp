@@ -2,6 +2,9 @@
 // ".dat" surfaces. It reads, builds and updates surfaces exactly as the editor's Open does.
 #include "tools/tool_support.h"
 
+#include "io/atomic_write.h"
+
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -50,9 +53,20 @@ int run(const std::vector<std::string>& args) {
     return tool::usageError();
 }
 
+// A signal that ends the tool takes the temporary file of a write in progress with it, then ends
+// the tool as it would have.
+void endOnSignal(int signal) {
+    removePendingTemporary();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        std::signal(signal, endOnSignal);
+    }
     tool::checkStandardOutput();
     std::vector<std::string> args(argv + 1, argv + argc);
     int code = tool::kFailed;

@@ -17,7 +17,10 @@ std::string sample(const std::string& name) {
     const std::string folder = other != nullptr && *other != '\0'
                                    ? std::string(other)
                                    : sourcePath("../shared/real-cad-samples");
-    return folder + "/" + name;
+    // The recent-file list keeps a file by its canonical path: so does the test.
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    return std::filesystem::exists(path) ? std::filesystem::canonical(path).string()
+                                         : path.string();
 }
 
 #define REQUIRE_SAMPLES()                                                                          \

@@ -192,9 +192,8 @@ TEST_F(ExchangeTest, OnlyUnreadableEntitiesTheSurfaceUsesRefuseTheFile) {
         {"infinite.step",
          stepWith(whole, std::regex("(#" + firstPoint + " = CARTESIAN_POINT\\('',\\()[^,]*"),
                   "$011.0E+999"),
-         "the STEP file is damaged: the surface of face 1 has a control point, knot or weight "
-         "that is not a finite number",
-         false},
+         // Refused before any face is made, naming the entity and the value.
+         "the point has the coordinate inf: coordinates must be finite numbers", false},
     };
     for (const auto& c : cases) {
         writeText(path(c.name), c.text);

@@ -130,6 +130,36 @@ TEST_F(AtomicWrite, WriteErrorKeepsTheOldFileByteForByte) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// A signal in the middle of the write (here the file size limit's SIGXFSZ, which arrives while
+// the temporary file is being written) finds the temporary file to remove, as the tool's
+// handlers of SIGTERM, SIGHUP and SIGINT do before they end it.
+TEST_F(AtomicWrite, ASignalDuringTheWriteCanRemoveTheTemporaryFile) {
+    const fs::path target = folder / "kept.dat";
+    put(target, "old\n");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        struct rlimit small {};
+        small.rlim_cur = small.rlim_max = 4096;
+        std::signal(SIGXFSZ, [](int) {
+            removePendingTemporary();
+            ::_exit(9);
+        });
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::string error;
+        writeFileReplacing(target.string(), std::string(100000, 'n'), error);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9);
+    EXPECT_EQ(contents(target), "old\n");
+    EXPECT_EQ(entries(), 1u);
+    // With no write in progress it removes nothing.
+    removePendingTemporary();
+    EXPECT_EQ(entries(), 1u);
+}
+
 TEST_F(AtomicWrite, ReadOnlyFolderKeepsTheOldFile) {
     const fs::path target = folder / "kept.dat";
     put(target, "old");

@@ -180,7 +180,8 @@ TEST(VelorinTool, DeviationOfRefinedAndMovedCopies) {
         const json d = json::parse(r.out);
         EXPECT_LE(d["max"].get<double>(), 1e-12) << args;
         EXPECT_EQ(d["unmatched"], 0) << args;
-        EXPECT_EQ(d["samples"], args.find("31") == std::string::npos ? 101 * 101 : 31 * 31);
+        // "--grid 31", not "31": the scratch folder's name holds the process id.
+        EXPECT_EQ(d["samples"], args.find("--grid 31") == std::string::npos ? 101 * 101 : 31 * 31);
     }
     // One control point moved: the largest deviation where it pulls.
     const json m = json::parse(runTool("deviation " + moved + " " + example("wave.dat")).out);
