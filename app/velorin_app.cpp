@@ -120,8 +120,9 @@ bool CVelorinApp::writeRecoveryNow() {
     return written;
 }
 
-bool CVelorinApp::removeRecovery() {
-    return m_recoveryWriter->remove(kRecoveryWait);
+bool CVelorinApp::removeRecovery(std::chrono::milliseconds wait) {
+    // The removal follows a copy in flight on its thread, in order, whether or not this waits.
+    return m_recoveryWriter->remove(wait);
 }
 
 void CVelorinApp::collectRecovery() {
@@ -186,7 +187,7 @@ bool CVelorinApp::mayClose() {
         return false;
     }
     m_recoveryTimer.stop();
-    if (!removeRecovery()) {
+    if (!removeRecovery(kRecoveryWait)) {
         // The window closes all the same: what is on disk is a whole earlier copy or none.
         platform::showMessage("The recovery copy \"" + m_recovery->copyPath() +
                               "\" could not be finished in time; it may hold an earlier state.");

@@ -22,6 +22,8 @@ public:
     // How long a removal, a copy that must be written before going on (a logout, a recovered
     // document), or quitting waits for the recovery copy's thread.
     static constexpr std::chrono::milliseconds kRecoveryWait{10000};
+    // How long a removal on a change of the document waits before the work goes on.
+    static constexpr std::chrono::milliseconds kRemovalWait{200};
 
     CVelorinApp();
     ~CVelorinApp() override;
@@ -50,9 +52,10 @@ private:
     void writeRecovery();
     // Writes the recovery copy and waits for it (bounded); false when it could not be written.
     bool writeRecoveryNow();
-    // Removes the recovery copy once a copy being written is done; false when that did not
-    // finish in time.
-    bool removeRecovery();
+    // Removes the recovery copy once a copy being written is done, waiting for that at most
+    // `wait` (a Save or an undo to the saved state need not wait for a large copy); false when
+    // it did not finish in that time.
+    bool removeRecovery(std::chrono::milliseconds wait = kRemovalWait);
     // Hears how the copies handed over went, on this thread; polls while one is under way.
     void collectRecovery();
     // Says once, in the status bar, that copies cannot be written.
