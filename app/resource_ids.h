@@ -64,6 +64,15 @@ constexpr CommandId kMapZebra = 32917;
 constexpr CommandId kMoreStripes = 32918;
 constexpr CommandId kFewerStripes = 32919;
 
+// View menu: navigation.
+constexpr CommandId kViewZoomAtCursor = 32940;
+constexpr CommandId kViewOrbitAtCursor = 32941;
+constexpr CommandId kViewPerspective = 32942;
+constexpr CommandId kViewAxes = 32943;
+constexpr CommandId kMouseStyleVelorin = 32944;
+constexpr CommandId kMouseStyleMiddle = 32945;
+constexpr CommandId kMouseStyleRight = 32946;
+
 // Surface quality: the reference surface and its Deviation map (View, Analysis), the maps'
 // range, and what the view shows.
 constexpr CommandId kSetReference = 32971;
@@ -109,6 +118,22 @@ constexpr CommandId kReverseU = 32834;
 constexpr CommandId kReverseV = 32835;
 constexpr CommandId kSwapUV = 32836;
 constexpr CommandId kControlPoint = 32837;
+
+// Edit menu: the control-point selection and how a drag moves it.
+constexpr CommandId kSelectAll = 33100;
+constexpr CommandId kSelectNone = 33101;
+constexpr CommandId kInvertSelection = 33102;
+constexpr CommandId kSelectRows = 33103;
+constexpr CommandId kSelectColumns = 33104;
+constexpr CommandId kGrowSelection = 33105;
+constexpr CommandId kShrinkSelection = 33106;
+constexpr CommandId kMoveAlongView = 33107;
+constexpr CommandId kMoveAlongX = 33108;
+constexpr CommandId kMoveAlongY = 33109;
+constexpr CommandId kMoveAlongZ = 33110;
+constexpr CommandId kMoveAlongNormal = 33111;
+constexpr CommandId kSoftMove = 33112;
+constexpr CommandId kTransform = 33113;
 
 // Fitting: File, Import Points; View, Points; Surfaces, Rebuild.
 constexpr CommandId kImportPoints = 32990;

@@ -1,7 +1,10 @@
 // The undo history, its bounds and clean index, and the two kinds of step.
 #include "app/undo_history.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -81,6 +84,22 @@ bool SurfaceModel::sameAs(const SurfaceModel& other) const {
         }
     }
     return true;
+}
+
+void MovePointsStep::merge(const std::vector<PointChange>& later) {
+    std::map<std::pair<int, int>, std::size_t> where;
+    for (std::size_t k = 0; k < m_changes.size(); ++k) {
+        where.emplace(std::make_pair(m_changes[k].row, m_changes[k].column), k);
+    }
+    for (const PointChange& c : later) {
+        const auto found = where.find({c.row, c.column});
+        if (found == where.end()) {
+            where.emplace(std::make_pair(c.row, c.column), m_changes.size());
+            m_changes.push_back(c);
+        } else {
+            std::copy(std::begin(c.to), std::end(c.to), m_changes[found->second].to);
+        }
+    }
 }
 
 void ReplaceSurfaceStep::exchange(BSplineSurface& surface) {

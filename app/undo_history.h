@@ -4,6 +4,7 @@
 
 #include "kernel/point3.h"
 #include "surface/bspline_surface.h"
+#include "surface/point_move.h"
 
 #include <cstddef>
 #include <deque>
@@ -51,6 +52,29 @@ private:
     int m_column;
     Point3 m_from;
     Point3 m_to;
+};
+
+// Control points moved together (a drag of a selection, nudges, a transform): their indices
+// and both positions, nothing of the rest of the grid.
+class MovePointsStep : public UndoStep {
+public:
+    MovePointsStep(std::string name, std::vector<PointChange> changes)
+        : m_name(std::move(name)), m_changes(std::move(changes)) {}
+    std::string name() const override { return m_name; }
+    void undo(BSplineSurface& surface) override { applyChanges(surface, m_changes, true); }
+    void redo(BSplineSurface& surface) override { applyChanges(surface, m_changes); }
+    std::size_t bytes() const override {
+        return sizeof(*this) + m_name.capacity() + m_changes.capacity() * sizeof(PointChange);
+    }
+    bool replacesSurface() const override { return false; }
+    // Folds a further change of the same points into this step: each point keeps its first
+    // position and takes the latest; points new to the step are added.
+    void merge(const std::vector<PointChange>& later);
+    const std::vector<PointChange>& changes() const { return m_changes; }
+
+private:
+    std::string m_name;
+    std::vector<PointChange> m_changes;
 };
 
 // One control point typed in the Control Point dialog: its position, its weight, or both.
@@ -132,6 +156,9 @@ public:
     ReparameterizeStep(Kind kind, SurfaceModel replaced);
     void undo(BSplineSurface& surface) override { exchangeFollowing(surface); }
     void redo(BSplineSurface& surface) override { exchangeFollowing(surface); }
+    // Each kind is its own inverse, so the view maps what it keeps of the grid (the
+    // selection) the same way for undo and redo.
+    Kind kind() const { return m_kind; }
 
 private:
     void exchangeFollowing(BSplineSurface& surface);
@@ -174,6 +201,18 @@ public:
     std::size_t index() const { return m_index; }
     std::optional<std::size_t> cleanIndex() const { return m_clean; }
     std::size_t bytes() const { return m_bytes; }
+    // The step undo would take, for a change that continues it (a run of nudges); null when
+    // there is none.
+    UndoStep* lastStep() { return canUndo() && !canRedo() ? m_steps[m_index - 1].get() : nullptr; }
+    const UndoStep* lastStep() const {
+        return canUndo() && !canRedo() ? m_steps[m_index - 1].get() : nullptr;
+    }
+    // After lastStep() grew or shrank: its bytes counted anew.
+    void lastStepChanged(std::size_t bytesBefore) {
+        if (UndoStep* step = lastStep()) {
+            recount(bytesBefore, *step);
+        }
+    }
 
 private:
     void dropOldest();

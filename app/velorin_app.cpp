@@ -68,7 +68,8 @@ bool CVelorinApp::InitInstance(platform::Application& application,
         std::error_code error;
         const bool same =
             recovered && std::filesystem::equivalent(arguments[1], m_document->path(), error);
-        if (!same && view->confirmDiscard("opening another file")) {
+        if (!same && view->confirmDiscard("opening another file") &&
+            !view->openOrImportFile(arguments[1])) {
             view->openSurfaceFile(arguments[1]);
         }
     }
@@ -77,7 +78,7 @@ bool CVelorinApp::InitInstance(platform::Application& application,
 }
 
 void CVelorinApp::OnAppAbout() {
-    CAboutDlg about;
+    CAboutDlg about(m_view->mouseStyle());
     about.runModal();
 }
 

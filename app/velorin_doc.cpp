@@ -38,6 +38,19 @@ void CVelorinDoc::record(std::unique_ptr<UndoStep> step) {
     changed();
 }
 
+bool CVelorinDoc::extendMove(const UndoStep* step, const std::vector<PointChange>& changes) {
+    UndoStep* last = m_history.lastStep();
+    auto* move = dynamic_cast<MovePointsStep*>(last);
+    if (step == nullptr || last != step || move == nullptr || m_history.isClean()) {
+        return false;
+    }
+    const std::size_t before = move->bytes();
+    move->merge(changes);
+    m_history.lastStepChanged(before);
+    changed();
+    return true;
+}
+
 const UndoStep* CVelorinDoc::undo(BSplineSurface& surface) {
     const UndoStep* step = m_history.undo(surface);
     changed();

@@ -35,6 +35,9 @@ public:
     const UndoStep* undo(BSplineSurface& surface);
     const UndoStep* redo(BSplineSurface& surface);
     const UndoHistory& history() const { return m_history; }
+    // Folds changes into the last step when it is still `step`, a move of points that can be
+    // redone no further and is not the saved state (a run of nudges); false otherwise.
+    bool extendMove(const UndoStep* step, const std::vector<PointChange>& changes);
 
     // Called after every change of the path, the modified state or the history.
     void setChangeListener(std::function<void()> listener) { m_listener = std::move(listener); }

@@ -14,6 +14,7 @@
 CVelorinView::CVelorinView() : m_fitOnOpen(platform::storedFlag(kFitOnOpenSetting, true)) {
     registerCommands();
     registerViewCommands();
+    registerNavigationCommands();
     registerQualityCommands();
     registerCombCommands();
     registerLightLineCommands();
@@ -69,10 +70,13 @@ void CVelorinView::registerCommands() {
     on(kControlPoint, [this] { OnControlPoint(); });
     on(kStartAnimation, [this] { OnStartAnimation(); });
     on(kStopAnimation, [this] { OnStopAnimation(); });
+    registerSelectionCommands();
 }
 
 void CVelorinView::invalidate() {
     if (m_window) {
+        // The selection's colours go with every change, not only with the next paint.
+        showSelection();
         m_window->repaint();
         updateGeometryPanel();
     }
@@ -84,9 +88,7 @@ void CVelorinView::onCreate(platform::GLSetup result) {
         resetView();
         return;
     }
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glGetDoublev(GL_MODELVIEW_MATRIX, m_modelMatrix.data());
+    applyCamera();
     resetView();
 }
 
@@ -133,27 +135,18 @@ void CVelorinView::onResize(int width, int height) {
     m_clientHeight = height;
     setViewportRect(0, 0, width, height);
     m_aspect = static_cast<double>(width) / static_cast<double>(height);
+    m_camera.setViewport(width, height);
     glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    setProjection();
-    glMatrixMode(GL_MODELVIEW);
+    applyCamera();
 }
 
 std::array<double, 3> CVelorinView::viewHalfExtents() const {
-    // The shorter side spans 200 units; the depth range is symmetric about the eye plane for
-    // every shape, 3000 times the longer side over the shorter both ways, so that a square or
-    // tall window does not cut away what lies in front of z = 0.
-    const double a = m_aspect;
-    if (a > 1.0) {
-        return {100.0 * a, 100.0, 3000.0 * a};
-    }
-    return {100.0, 100.0 / a, 3000.0 / a};
+    return m_camera.halfExtents();
 }
 
 void CVelorinView::setProjection() {
-    const auto [w, h, d] = viewHalfExtents();
-    glOrtho(-w, w, -h, h, -d, d);
+    const Matrix4 projection = m_camera.projectionMatrix();
+    glMultMatrixd(projection.data());
 }
 
 void CVelorinView::onPaint() {
@@ -164,9 +157,12 @@ void CVelorinView::onPaint() {
 }
 
 void CVelorinView::drawScene() {
+    // Near and far follow the scene, which a drag may have moved.
+    applyCamera();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     applyShownKinds();
     drawShading();
+    showSelection();
     drawLightLines();
     // Kept between frames: a turn or a zoom redraws from the vertex buffer recorded when the
     // objects last changed.
@@ -176,7 +172,10 @@ void CVelorinView::drawScene() {
     drawTrimBoundary();
     drawImportedPoints();
     drawTangentPatch();
+    drawPivot();
+    drawAxes();
     drawLegend();
+    drawSelectionBand();
     glFlush();
 }
 
@@ -217,6 +216,12 @@ void CVelorinView::drawTangentPatch() {
 
 void CVelorinView::resetView() {
     m_surface.reset();
+    // Another surface, or none: nothing of it is selected.
+    m_selection = PointSelection();
+    m_selectionDrag.reset();
+    m_band.reset();
+    m_nudgeStep = nullptr;
+    m_selectionColours = SelectionColours();
     freeAllDisplayObjects();
     invalidate();
 }

@@ -1,6 +1,8 @@
 // The 3-D view: owns the surface, the camera and the mouse, animation and file state.
 #pragma once
 
+#include "app/camera.h"
+#include "app/mouse_style.h"
 #include "app/undo_history.h"
 #include "app/view_combs.h"
 #include "app/view_light_lines.h"
@@ -10,6 +12,7 @@
 #include "dialogs/elevate_degree_dlg.h"
 #include "dialogs/globals_dlg.h"
 #include "dialogs/insert_knot_dlg.h"
+#include "dialogs/move_dialogs.h"
 #include "dialogs/refine_dlg.h"
 #include "dialogs/remove_knot_dlg.h"
 #include "io/point_file.h"
@@ -19,6 +22,8 @@
 #include "render/draw_cache.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
+#include "surface/point_move.h"
+#include "surface/point_selection.h"
 #include "surface/trim_boundary.h"
 #include "surface/window_point.h"
 
@@ -38,6 +43,12 @@ class CVelorinView : public platform::ViewHandler, public platform::CommandMap {
 public:
     // The setting that keeps View, Fit on Open.
     static constexpr const char* kFitOnOpenSetting = "View/FitOnOpen";
+    // The navigation settings.
+    static constexpr const char* kZoomAtCursorSetting = "View/ZoomAtCursor";
+    static constexpr const char* kOrbitAtCursorSetting = "View/OrbitAtCursor";
+    static constexpr const char* kPerspectiveSetting = "View/Perspective";
+    static constexpr const char* kAxesSetting = "View/Axes";
+    static constexpr const char* kMouseStyleSetting = "View/MouseStyle";
 
     CVelorinView();
     ~CVelorinView() override;
@@ -63,6 +74,8 @@ public:
     void onDoubleClick(platform::MouseButton button, int x, int y) override;
     void onChar(char32_t character) override;
     void onTimer(int id) override;
+    bool onKey(platform::ViewKey key) override;
+    void onDropFiles(const std::vector<std::string>& paths) override { dropFiles(paths); }
 
     // Set-up and drawing
     bool InitializeOpenGL(platform::GLSetup result);
@@ -90,6 +103,17 @@ public:
     // The zoom factor of one wheel message, bounded so that no message flattens or mirrors
     // the scene; one notch gives 1.4 forward and 0.6 back.
     static double wheelZoomFactor(int delta);
+    // The zoom at the cursor's factor: a notch forward the factor the scaling sensitivity
+    // gives (1.4 at 0.5), a notch back its inverse, bounded like wheelZoomFactor.
+    static double cursorZoomFactor(int delta, double sensitivity);
+    // Zooms by factor about window position (x, y), within the range the surface allows.
+    void zoomCameraAt(double factor, double x, double y);
+    // The scene point a turn starting at (x, y) pivots about: what the depth buffer shows
+    // there, else the middle of the control points' bounding box.
+    Point3 pivotAt(int x, int y);
+    // Loads the camera's matrices into OpenGL; after every change of the camera.
+    void applyCamera();
+    const Camera& camera() const { return m_camera; }
 
     void updateStatusPanes();
 
@@ -101,6 +125,9 @@ public:
     // A recent-file entry: asks to save changes first, then like openSurfaceFile; an entry
     // that no longer opens is dropped.
     void openRecentFile(const std::string& path);
+    // By the file's ending: a ".dat" file as openSurfaceFile, a STEP or IGES file as
+    // importCadFile; false for any other ending, untouched.
+    bool openOrImportFile(const std::string& path);
     // Imports a STEP or IGES file as Import does after its file dialog: a file of several
     // faces asks which one ("Import Face"). True when the surface was replaced.
     bool importCadFile(const std::string& path);
@@ -166,7 +193,7 @@ public:
 
     // State, for the frame and for tests
     const BSplineSurface& surface() const { return m_surface; }
-    const std::array<double, 16>& modelMatrix() const { return m_modelMatrix; }
+    const std::array<double, 16>& modelMatrix() const { return m_camera.model(); }
     double rotationSensitivity() const { return m_rotationSensitivity; }
     double translationSensitivity() const { return m_translationSensitivity; }
     double scalingSensitivity() const { return m_scalingSensitivity; }
@@ -184,6 +211,15 @@ public:
     int stripeCount() const { return m_stripes; }
     bool fitOnOpen() const { return m_fitOnOpen; }
     const ShadingCache& shading() const { return m_shading; }
+    bool zoomAtCursor() const { return m_zoomAtCursor; }
+    bool orbitAtCursor() const { return m_orbitAtCursor; }
+    bool perspective() const { return m_camera.projection() == Camera::Projection::Perspective; }
+    bool axesShown() const { return m_axes; }
+    MouseStyle mouseStyle() const { return m_mouseStyle; }
+    // The pivot of the turn under way, if any.
+    const std::optional<Point3>& pivot() const { return m_pivot; }
+    // Opens a file dropped on the window as Open or Import would; several: the first.
+    void dropFiles(const std::vector<std::string>& paths);
     // Surface quality: the reference the Deviation map measures from (null for none), and the
     // range of a map's colours.
     const BSplineSurface* referenceSurface() const { return m_reference.get(); }
@@ -200,11 +236,107 @@ public:
     EyeFrame eyeFrame() const;
     // The world onto the window (pixels, y downward) through the camera.
     WindowMap windowMap() const;
+    // The same for a click at (x, y), in either projection.
+    WindowMap windowMap(int x, int y);
+
+    // The control-point selection and how drags move it (view state, never the document's).
+    const PointSelection& selection() const { return m_selection; }
+    MoveConstraint moveAlong() const { return m_moveAlong; }
+    const Falloff& falloff() const { return m_falloff; }
+    void setFalloff(const Falloff& falloff);
+    // The constraint of the drag under way (the menu's, until a key changes it); whether one is.
+    bool draggingSelection() const { return m_selectionDrag.has_value(); }
+    MoveConstraint dragConstraint() const;
+
+private:
+    // The Edit menu's selection, Move Along, Soft Move and Transform commands.
+    void registerSelectionCommands();
+    // What a press does to the selection: Replace selects the point alone (and drags the
+    // selection) or starts a band that replaces it; Toggle flips a point or adds a band; Add and
+    // Remove add or remove a point or a band's points.
+    enum class SelectionPress { Replace, Toggle, Add, Remove };
+    // A left press at (x, y) that may select, drag the selection or start a rubber band; picked
+    // tells what the press's pick found.
+    void selectionPress(int x, int y, SelectionPress mode, bool pickedPoint, bool pickedCurve);
+    // True when a rubber band or a drag of the selection took the move or the release.
+    bool selectionMove(int x, int y);
+    bool selectionRelease(int x, int y);
+    // Ends the drag under way, putting every moved point back (Escape).
+    void cancelSelectionDrag();
+    // Places the dragged points for the cursor at (x, y) under the drag's constraint.
+    void placeDraggedPoints(int x, int y);
+    // Prepares the drag's move again (a new constraint or radius), from where it started.
+    void prepareDragMove();
+    // One nudge of the selection by a step in world units.
+    void nudgeSelection(const Point3& displacement, bool alongNormal);
+    // Shows the selection's colours on the control points (and the falloff's during a drag)
+    // and its count in the status bar, after the display was rebuilt or the selection changed.
+    void showSelection();
+    void selectionChanged();
+    // The rubber band over the picture.
+    void drawSelectionBand();
+    // Runs the Soft Move and Transform dialogs.
+    void OnSoftMove();
+    void OnTransform();
+    // Applies the transforms in turn to the selection (every point without one) as one step;
+    // a refusal puts back what the earlier ones did and says why.
+    void applyTransforms(const std::vector<PointTransform>& transforms);
+
+    struct SelectionDrag {
+        PointMove move;
+        GridIndex dragged;
+        Point3 start;
+        Point3 startRay[2];
+        // Where the press was, for the view-plane move in perspective.
+        int pressX = 0;
+        int pressY = 0;
+        MoveConstraint constraint = MoveConstraint::ViewPlane;
+        int lastX = 0;
+        int lastY = 0;
+    };
+    struct SelectionBand {
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        SelectionPress mode = SelectionPress::Replace;
+    };
+    PointSelection m_selection;
+    MoveConstraint m_moveAlong = MoveConstraint::ViewPlane;
+    Falloff m_falloff;
+    std::optional<SelectionDrag> m_selectionDrag;
+    std::optional<SelectionBand> m_band;
+    // The grid's block boxes, built when a rubber band starts, for its release.
+    GridBlocks m_bandBlocks;
+    // The display revision the selection's colours were last shown on.
+    std::uint64_t m_colouredRevision = 0;
+    bool m_selectionShown = false;
+    SelectionColours m_selectionColours;
+    // The step a run of nudges extends, and when the last nudge was.
+    const UndoStep* m_nudgeStep = nullptr;
+    double m_lastNudge = 0.0;
+    PointSelection m_nudgeSelection;
+    SoftMoveDialog m_softMoveDlg;
+    TransformDialog m_transformDlg;
 
 private:
     void registerCommands();
     // The View menu's commands and their check marks.
     void registerViewCommands();
+    // View, Zoom and Orbit at Cursor, Perspective, Axes and Mouse Style.
+    void registerNavigationCommands();
+    // The modifiers the mouse styles look at, held now; this program's own style never
+    // looked at Alt.
+    Modifiers heldModifiers() const;
+    // A press that starts a camera gesture; the move and the release of one.
+    void beginGesture(Gesture gesture, int x, int y);
+    void moveGesture(int x, int y);
+    // The turn from the last mouse position to (x, y): about the pivot, if there is one.
+    void turnFromLastMouse(int x, int y);
+    // The middle of the control points' bounding box and the radius of its sphere.
+    bool sceneSphere(Point3& centre, double& radius) const;
+    void drawPivot();
+    void drawAxes();
     // Set as Reference, Deviation and Analysis Range.
     void registerQualityCommands();
     // The current surface becomes the reference.
@@ -272,7 +404,22 @@ private:
     double m_aspect = 1.0;
     int m_lastMouseX = 0;
     int m_lastMouseY = 0;
-    std::array<double, 16> m_modelMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Camera m_camera;
+    // Kept in the settings.
+    bool m_zoomAtCursor = true;
+    bool m_orbitAtCursor = true;
+    bool m_axes = true;
+    MouseStyle m_mouseStyle = MouseStyle::Velorin;
+    // The camera gesture under way (None when the mouse picks, drags or nothing), its button,
+    // where it was pressed, whether it has moved beyond a click, and the pivot of a turn.
+    Gesture m_gesture = Gesture::None;
+    // What the left button's press chose: a drag, or a selection gesture that never drags.
+    Gesture m_leftGesture = Gesture::PickDrag;
+    platform::MouseButton m_gestureButton = platform::MouseButton::Left;
+    int m_pressX = 0;
+    int m_pressY = 0;
+    bool m_gestureMoved = false;
+    std::optional<Point3> m_pivot;
     bool m_leftButtonDown = false;
     // The control point a left press selected: its indices and where it was.
     struct DragStart {

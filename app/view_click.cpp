@@ -18,7 +18,7 @@ constexpr double kCurveReach = 4.0;
 WindowMap CVelorinView::windowMap() const {
     // Eye coordinates from the model matrix (column order), then the orthographic box onto
     // the window: x to the right, y downward, depth away from the eye.
-    const auto& m = m_modelMatrix;
+    const auto& m = m_camera.model();
     const auto [w, h, d] = viewHalfExtents();
     (void)d;
     WindowMap map;
@@ -34,11 +34,27 @@ WindowMap CVelorinView::windowMap() const {
     return map;
 }
 
+WindowMap CVelorinView::windowMap(int x, int y) {
+    if (!perspective()) {
+        return windowMap();
+    }
+    // Perspective is no affine map: the nearest one about the scene point under the cursor,
+    // exact enough there, where the click is resolved.
+    const auto rows = m_camera.windowMapAbout(pivotAt(x, y));
+    WindowMap map;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            map.rows[r][c] = rows[r][c];
+        }
+    }
+    return map;
+}
+
 void CVelorinView::onDoubleClick(platform::MouseButton button, int x, int y) {
     if (button != platform::MouseButton::Left || !m_surface.isUsable() || m_animating) {
         return;
     }
-    const WindowMap map = windowMap();
+    const WindowMap map = windowMap(x, y);
     const double cx = x + 0.5;
     const double cy = y + 0.5;
     // Unshaded, only the curves are drawn: a click must be on one of them.

@@ -71,9 +71,9 @@ void CVelorinView::registerCombCommands() {
 
 double CVelorinView::pixelsPerUnit() const {
     // The model matrix scales uniformly: the length of its first column.
-    const double s =
-        std::sqrt(m_modelMatrix[0] * m_modelMatrix[0] + m_modelMatrix[1] * m_modelMatrix[1] +
-                  m_modelMatrix[2] * m_modelMatrix[2]);
+    const double s = std::sqrt(m_camera.model()[0] * m_camera.model()[0] +
+                               m_camera.model()[1] * m_camera.model()[1] +
+                               m_camera.model()[2] * m_camera.model()[2]);
     const auto extents = viewHalfExtents();
     return m_clientHeight > 0 ? s * m_clientHeight / (2.0 * extents[1]) : 0.0;
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 void CVelorinView::OnNewSurface() {
@@ -137,6 +138,21 @@ void CVelorinView::OnRedo() {
 }
 
 void CVelorinView::showStepResult(const UndoStep& step) {
+    // The selected points go where reversing or exchanging the directions takes them.
+    if (const auto* turned = dynamic_cast<const ReparameterizeStep*>(&step)) {
+        switch (turned->kind()) {
+        case ReparameterizeStep::Kind::ReverseU:
+            m_selection.reverseColumns();
+            break;
+        case ReparameterizeStep::Kind::ReverseV:
+            m_selection.reverseRows();
+            break;
+        case ReparameterizeStep::Kind::Swap:
+            m_selection.transpose();
+            break;
+        }
+        m_selectionShown = false;
+    }
     // A moved point needs only what the end of a drag does (the curves it reaches redrawn);
     // anything larger, or a surface that cannot be drawn, is rebuilt as the commands do.
     if (step.replacesSurface() || !m_surface.isUsable()) {
@@ -221,6 +237,45 @@ void CVelorinView::stepAnimation() {
 }
 
 void CVelorinView::onChar(char32_t character) {
+    // During a drag of the selection: the constraint and the falloff's radius.
+    if (m_selectionDrag) {
+        const char32_t c = character >= U'A' && character <= U'Z' ? character + 32 : character;
+        std::optional<MoveConstraint> constraint;
+        switch (c) {
+        case U'x':
+            constraint = MoveConstraint::AxisX;
+            break;
+        case U'y':
+            constraint = MoveConstraint::AxisY;
+            break;
+        case U'z':
+            constraint = MoveConstraint::AxisZ;
+            break;
+        case U'n':
+            constraint = MoveConstraint::Normal;
+            break;
+        case U'v':
+            constraint = MoveConstraint::ViewPlane;
+            break;
+        case U'[':
+        case U']': {
+            Falloff f = m_falloff;
+            f.radius = std::max(0.0, f.radius + (c == U']' ? 1.0 : -1.0));
+            setFalloff(f);
+            prepareDragMove();
+            placeDraggedPoints(m_selectionDrag->lastX, m_selectionDrag->lastY);
+            return;
+        }
+        default:
+            break;
+        }
+        if (constraint) {
+            m_selectionDrag->constraint = *constraint;
+            prepareDragMove();
+            placeDraggedPoints(m_selectionDrag->lastX, m_selectionDrag->lastY);
+            return;
+        }
+    }
     if (character == U'=' || character == U'-') {
         OnStopAnimation();
         m_animationSpeed += character == U'=' ? 5 : -5;

@@ -57,6 +57,11 @@ void CVelorinView::registerViewCommands() {
     });
     onUpdate(kViewShaded, [this, checked] { return checked(m_shaded); });
     on(kViewControlNet, [this] {
+        // N during a drag of the selection moves it along the surface normal instead.
+        if (m_selectionDrag) {
+            onChar(U'n');
+            return;
+        }
         m_controlNet = !m_controlNet;
         invalidate();
     });
@@ -112,9 +117,9 @@ void CVelorinView::fitView() {
     }
     // The surface and its curves lie in the convex hull of the control points, so the points
     // bound them; the frame's unit segments and the tangent patch are added.
-    EyeExtent extent(m_modelMatrix);
+    std::vector<Point3> points;
     for (const std::vector<Point3>& row : m_surface.controlGrid()) {
-        extent.add(row.data(), row.size());
+        points.insert(points.end(), row.begin(), row.end());
     }
     const Point3 su = m_surface.getDerivU();
     const Point3 sv = m_surface.getDerivV();
@@ -133,27 +138,23 @@ void CVelorinView::fitView() {
         if (m_surface.frameHasNormal()) {
             frame.push_back(p + m_surface.getUnitNormal());
         }
-        extent.add(frame.data(), frame.size());
+        points.insert(points.end(), frame.begin(), frame.end());
     }
-    const auto [w, h, d] = viewHalfExtents();
-    m_modelMatrix = extent.fit(w, h, d, kFitMargin);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(m_modelMatrix.data());
+    m_camera.fit(points, kFitMargin);
+    applyCamera();
     invalidate();
 }
 
 void CVelorinView::showStandardView(StandardView view) {
-    m_modelMatrix = standardRotation(view);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(m_modelMatrix.data());
+    m_camera.showStandardView(view);
+    applyCamera();
     fitView();
     invalidate();
 }
 
 void CVelorinView::showDefaultView() {
-    m_modelMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(m_modelMatrix.data());
+    m_camera.reset();
+    applyCamera();
     invalidate();
 }
 

@@ -68,17 +68,14 @@ bool CVelorinView::importPoints(const std::string& path) {
     m_pointsShown = true;
     // The points framed (with the surface, when there is one), as Open frames a surface.
     if (m_fitOnOpen) {
-        EyeExtent extent(m_modelMatrix);
-        extent.add(m_importedPoints.points.data(), m_importedPoints.points.size());
+        std::vector<Point3> framed = m_importedPoints.points;
         if (m_surface.isUsable()) {
             for (const std::vector<Point3>& row : m_surface.controlGrid()) {
-                extent.add(row.data(), row.size());
+                framed.insert(framed.end(), row.begin(), row.end());
             }
         }
-        const auto [w, h, d] = viewHalfExtents();
-        m_modelMatrix = extent.fit(w, h, d, kFitMargin);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(m_modelMatrix.data());
+        m_camera.fit(framed, kFitMargin);
+        applyCamera();
     }
     invalidate();
     return true;

@@ -61,7 +61,7 @@ void CVelorinView::registerLightLineCommands() {
 EyeFrame CVelorinView::eyeFrame() const {
     // The rows of the model matrix's rotation are the eye's axes in the world; it scales
     // uniformly, by the length of a row.
-    const auto& m = m_modelMatrix;
+    const auto& m = m_camera.model();
     const auto row = [&m](int r) {
         const Point3 axis(m[r], m[4 + r], m[8 + r]);
         const double l = length(axis);

@@ -11,35 +11,27 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <sstream>
 
 void CVelorinView::rotateCamera(double ax, double ay) {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotated(ax, 1.0, 0.0, 0.0);
-    glRotated(ay, 0.0, 1.0, 0.0);
-    glMultMatrixd(m_modelMatrix.data());
-    glGetDoublev(GL_MODELVIEW_MATRIX, m_modelMatrix.data());
+    m_camera.turn(ax, ay);
+    applyCamera();
 }
 
 void CVelorinView::translateCamera(double dx, double dy) {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glTranslated(dx, dy, 0.0);
-    glMultMatrixd(m_modelMatrix.data());
-    glGetDoublev(GL_MODELVIEW_MATRIX, m_modelMatrix.data());
+    m_camera.pan(dx, dy);
+    applyCamera();
 }
 
 void CVelorinView::scaleCamera(double s) {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glScaled(s, s, s);
-    glMultMatrixd(m_modelMatrix.data());
-    glGetDoublev(GL_MODELVIEW_MATRIX, m_modelMatrix.data());
+    m_camera.scale(s);
+    applyCamera();
 }
 
 double CVelorinView::wheelZoomFactor(int delta) {
@@ -56,22 +48,63 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
     }
     // What View hides is not picked either.
     applyShownKinds();
-    if (button == platform::MouseButton::Left) {
+    // The style's table decides; in this program's own style the left button's modifiers are
+    // read again on every move, as they always were.
+    const Gesture gesture = gestureFor(m_mouseStyle, button, heldModifiers());
+    const bool ownLeft =
+        m_mouseStyle == MouseStyle::Velorin && button == platform::MouseButton::Left;
+    // A gesture whose release never came (the window lost the mouse) ends at the next press.
+    if (m_gesture != Gesture::None) {
+        m_gesture = Gesture::None;
+        m_pivot.reset();
+    }
+    if (!ownLeft && (gesture == Gesture::Turn || gesture == Gesture::Pan ||
+                     gesture == Gesture::Zoom || gesture == Gesture::TurnOrMenu)) {
+        beginGesture(gesture, x, y);
+        m_gestureButton = button;
+        return;
+    }
+    if (ownLeft || gesture == Gesture::PickDrag || gesture == Gesture::SelectAdd ||
+        gesture == Gesture::SelectRemove || gesture == Gesture::SelectToggle) {
         m_window->captureMouse();
         m_lastMouseX = x;
         m_lastMouseY = y;
         m_leftButtonDown = true;
+        m_leftGesture = ownLeft ? Gesture::PickDrag : gesture;
         m_dragStart.reset();
-        if (!platform::keyHeld(platform::Key::Control)) {
+        // The press's own gesture: in this program's style from the modifiers held now.
+        const Gesture pressed =
+            ownLeft ? gestureFor(m_mouseStyle, button, heldModifiers()) : gesture;
+        if (pressed == Gesture::SelectToggle || pressed == Gesture::SelectAdd ||
+            pressed == Gesture::SelectRemove) {
+            // A point changes its own selection; on the background a rectangle does.
+            const auto point = controlPointAt(x, y);
+            if (point) {
+                m_pickedPoint = point;
+            }
+            const SelectionPress mode = pressed == Gesture::SelectToggle ? SelectionPress::Toggle
+                                        : pressed == Gesture::SelectAdd  ? SelectionPress::Add
+                                                                         : SelectionPress::Remove;
+            selectionPress(x, y, mode, point.has_value(), false);
+        } else if (!(ownLeft && platform::keyHeld(platform::Key::Control))) {
+            const bool nextSetsStart = m_surface.getNextPickSetsStart();
             m_surface.pickSurfaceAt(x, y);
             const auto picked = m_surface.getControlPointIds().find(m_surface.getSelectedId());
-            if (m_surface.getSelectedId() != 0 && picked != m_surface.getControlPointIds().end()) {
+            const bool pickedPoint =
+                m_surface.getSelectedId() != 0 && picked != m_surface.getControlPointIds().end();
+            if (pickedPoint) {
                 m_dragStart = DragStart{picked->second.first, picked->second.second,
                                         m_surface.getSelectedPosition()};
                 m_pickedPoint = picked->second;
             }
+            // A pan (Shift in this program's style) picks but never selects; only a plain press
+            // selects, drags the selection or draws a band.
+            if (pressed == Gesture::PickDrag) {
+                selectionPress(x, y, SelectionPress::Replace, pickedPoint,
+                               m_surface.getNextPickSetsStart() != nextSetsStart);
+            }
         }
-    } else if (button == platform::MouseButton::Right) {
+    } else if (gesture == Gesture::Menu) {
         // The background menu's Control Point works on the point under the cursor.
         if (const auto point = controlPointAt(x, y)) {
             m_pickedPoint = point;
@@ -83,8 +116,89 @@ void CVelorinView::onButtonDown(platform::MouseButton button, int x, int y) {
     }
 }
 
+void CVelorinView::beginGesture(Gesture gesture, int x, int y) {
+    m_window->captureMouse();
+    m_gesture = gesture;
+    m_pressX = x;
+    m_pressY = y;
+    m_lastMouseX = x;
+    m_lastMouseY = y;
+    m_gestureMoved = false;
+    m_pivot.reset();
+    if (gesture == Gesture::Turn && m_orbitAtCursor) {
+        m_pivot = pivotAt(x, y);
+    }
+}
+
+void CVelorinView::turnFromLastMouse(int x, int y) {
+    const double ax = (y - m_lastMouseY) * m_rotationSensitivity;
+    const double ay = (x - m_lastMouseX) * m_rotationSensitivity;
+    if (m_pivot) {
+        m_camera.turnAbout(ax, ay, *m_pivot);
+        applyCamera();
+    } else {
+        rotateCamera(ax, ay);
+    }
+}
+
+void CVelorinView::moveGesture(int x, int y) {
+    if (!m_gestureMoved && std::max(std::abs(x - m_pressX), std::abs(y - m_pressY)) >= kClickSlop) {
+        m_gestureMoved = true;
+        // A right drag becomes a turn once it is no longer a click.
+        if (m_gesture == Gesture::TurnOrMenu && m_orbitAtCursor) {
+            m_pivot = pivotAt(m_pressX, m_pressY);
+        }
+    }
+    switch (m_gesture) {
+    case Gesture::TurnOrMenu:
+        if (!m_gestureMoved) {
+            return;
+        }
+        [[fallthrough]];
+    case Gesture::Turn:
+        turnFromLastMouse(x, y);
+        break;
+    case Gesture::Pan:
+        translateCamera((x - m_lastMouseX) * m_translationSensitivity,
+                        (m_lastMouseY - y) * m_translationSensitivity);
+        break;
+    case Gesture::Zoom: {
+        // Drag up to zoom in: fifty pixels give the factor of one wheel notch.
+        const double factor =
+            std::pow(cursorZoomFactor(120, m_scalingSensitivity), (m_lastMouseY - y) / 50.0);
+        if (m_zoomAtCursor) {
+            zoomCameraAt(factor, m_pressX, m_pressY);
+        } else {
+            zoomCameraAt(factor, m_clientWidth / 2.0, m_clientHeight / 2.0);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void CVelorinView::onButtonUp(platform::MouseButton button, int x, int y) {
     if (!m_window) {
+        return;
+    }
+    if (m_gesture != Gesture::None) {
+        if (button != m_gestureButton) {
+            return;
+        }
+        if (m_window->holdsCapture()) {
+            m_window->releaseMouse();
+        }
+        const bool click = m_gesture == Gesture::TurnOrMenu && !m_gestureMoved;
+        m_gesture = Gesture::None;
+        m_pivot.reset();
+        if (click) {
+            if (const auto point = controlPointAt(m_pressX, m_pressY)) {
+                m_pickedPoint = point;
+            }
+            m_window->showPopupMenu(contextMenuResource().front().items, x, y);
+        }
+        invalidate();
         return;
     }
     if (button == platform::MouseButton::Left) {
@@ -92,10 +206,14 @@ void CVelorinView::onButtonUp(platform::MouseButton button, int x, int y) {
             m_window->releaseMouse();
         }
         m_leftButtonDown = false;
+        m_pivot.reset();
+        const bool selecting = selectionRelease(x, y);
         recordDrag();
-        m_surface.finishDrag();
+        if (!selecting) {
+            m_surface.finishDrag();
+        }
         invalidate();
-    } else if (button == platform::MouseButton::Right) {
+    } else if (button == platform::MouseButton::Right && m_rightButtonDown) {
         if (m_window->holdsCapture()) {
             m_window->releaseMouse();
         }
@@ -125,15 +243,42 @@ void CVelorinView::recordDrag() {
 }
 
 void CVelorinView::onMouseMove(int x, int y) {
+    if (m_window && m_window->holdsCapture() && m_gesture != Gesture::None) {
+        moveGesture(x, y);
+        invalidate();
+        m_lastMouseX = x;
+        m_lastMouseY = y;
+        return;
+    }
     if (!m_window || !m_window->holdsCapture() || !m_leftButtonDown) {
         return;
     }
-    if (platform::keyHeld(platform::Key::Control)) {
-        rotateCamera((y - m_lastMouseY) * m_rotationSensitivity,
-                     (x - m_lastMouseX) * m_rotationSensitivity);
-    } else if (platform::keyHeld(platform::Key::Shift)) {
+    if (selectionMove(x, y)) {
+        m_lastMouseX = x;
+        m_lastMouseY = y;
+        return;
+    }
+    const Gesture gesture =
+        m_mouseStyle == MouseStyle::Velorin
+            ? gestureFor(m_mouseStyle, platform::MouseButton::Left, heldModifiers())
+            : m_leftGesture;
+    if (gesture == Gesture::Turn) {
+        // Ctrl may come down during the drag: the turn starts here.
+        if (m_orbitAtCursor && !m_pivot) {
+            m_pivot = pivotAt(m_lastMouseX, m_lastMouseY);
+        }
+        turnFromLastMouse(x, y);
+    } else if (gesture == Gesture::Pan) {
         translateCamera((x - m_lastMouseX) * m_translationSensitivity,
                         (m_lastMouseY - y) * m_translationSensitivity);
+    } else if (gesture != Gesture::PickDrag) {
+        // Selection gestures pick, and never move a point.
+    } else if (perspective()) {
+        // The point moves in the plane through it parallel to the screen, under the cursor.
+        const Point3 at = m_surface.getSelectedPosition();
+        m_surface.dragSelectedPoint(m_camera.toSceneAtDepthOf(x, y, at) -
+                                    m_camera.toSceneAtDepthOf(m_lastMouseX, m_lastMouseY, at));
+        m_surface.followDrag();
     } else {
         Point3 previous[2];
         Point3 current[2];
@@ -177,17 +322,26 @@ void CVelorinView::advanceEvalPoint(ParamDirection direction, int delta) {
     updateStatusPanes();
 }
 
-void CVelorinView::onWheel(int delta, int /*x*/, int /*y*/) {
-    if (platform::keyHeld(platform::Key::Control)) {
+void CVelorinView::onWheel(int delta, int x, int y) {
+    switch (wheelGestureFor(m_mouseStyle, heldModifiers())) {
+    case WheelGesture::MoveU:
         if (!m_animating) {
             advanceEvalPoint(ParamDirection::U, delta);
         }
-    } else if (platform::keyHeld(platform::Key::Shift)) {
+        break;
+    case WheelGesture::MoveV:
         if (!m_animating) {
             advanceEvalPoint(ParamDirection::V, delta);
         }
-    } else {
-        scaleCamera(wheelZoomFactor(delta));
+        break;
+    case WheelGesture::Zoom:
+        if (m_zoomAtCursor) {
+            // The pixel's middle: the scene point there stays there exactly.
+            zoomCameraAt(cursorZoomFactor(delta, m_scalingSensitivity), x + 0.5, y + 0.5);
+        } else {
+            zoomCameraAt(wheelZoomFactor(delta), m_clientWidth / 2.0, m_clientHeight / 2.0);
+        }
+        break;
     }
     invalidate();
 }

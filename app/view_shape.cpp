@@ -97,6 +97,13 @@ void CVelorinView::OnReverse(ParamDirection direction) {
                                                         ? ReparameterizeStep::Kind::ReverseU
                                                         : ReparameterizeStep::Kind::ReverseV,
                                                     std::move(before)));
+    // The selected points stay selected where reversing put them.
+    if (direction == ParamDirection::U) {
+        m_selection.reverseColumns();
+    } else {
+        m_selection.reverseRows();
+    }
+    m_selectionShown = false;
     rebuildSurface();
 }
 
@@ -112,6 +119,8 @@ void CVelorinView::OnSwapDirections() {
     }
     recordStep(
         std::make_unique<ReparameterizeStep>(ReparameterizeStep::Kind::Swap, std::move(before)));
+    m_selection.transpose();
+    m_selectionShown = false;
     rebuildSurface();
 }
 
@@ -139,6 +148,18 @@ void CVelorinView::OnControlPoint() {
     const bool moved = std::memcmp(&from.point.x, &to.point.x, 3 * sizeof(double)) != 0;
     const bool weighed = std::memcmp(&from.weight, &to.weight, sizeof(double)) != 0;
     if (!moved && !weighed) {
+        return;
+    }
+    // With several points selected (this one among them) the weight goes to all of them.
+    if (weighed && m_selection.count() > 1 && m_selection.contains(row, column)) {
+        SurfaceModel before = SurfaceModel::of(m_surface);
+        m_surface.setControlPoint(row, column, to.point);
+        for (const GridIndex& g : m_selection.indices()) {
+            m_surface.setWeight(g.row, g.column, to.weight);
+        }
+        recordReplacement(moved ? "Control Point" : "Set Weight", std::move(before));
+        m_surface.update();
+        invalidate();
         return;
     }
     m_surface.setControlPoint(row, column, to.point);

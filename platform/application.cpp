@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -165,11 +166,28 @@ void storeFlag(const std::string& name, bool value) {
     settings.setValue(QString::fromStdString(name), value);
 }
 
+double storedReal(const std::string& name, double fallback) {
+    QSettings settings;
+    bool ok = false;
+    const double value = settings.value(QString::fromStdString(name), fallback).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : fallback;
+}
+
+void storeReal(const std::string& name, double value) {
+    QSettings settings;
+    settings.setValue(QString::fromStdString(name), value);
+}
+
 int storedNumber(const std::string& name, int fallback) {
     QSettings settings;
     bool ok = false;
     const int value = settings.value(QString::fromStdString(name), fallback).toInt(&ok);
     return ok ? value : fallback;
+}
+
+void storeNumber(const std::string& name, int value) {
+    QSettings settings;
+    settings.setValue(QString::fromStdString(name), value);
 }
 
 RecentFileList::RecentFileList(int capacity) : m_capacity(std::max(capacity, 1)) {}

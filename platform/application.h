@@ -51,6 +51,11 @@ bool storedFlag(const std::string& name, bool fallback);
 void storeFlag(const std::string& name, bool value);
 // A whole-number setting the same way; the fallback when it was never stored or is no number.
 int storedNumber(const std::string& name, int fallback);
+// The same for any finite number; the fallback also when the stored text is no finite number.
+double storedReal(const std::string& name, double fallback);
+void storeReal(const std::string& name, double value);
+// Keeps a whole-number setting.
+void storeNumber(const std::string& name, int value);
 
 // The most recently used file paths, newest first, kept in the settings.
 class RecentFileList {

@@ -114,6 +114,8 @@ protected:
     bool updateData(bool save);
     // Runs handler when button id is clicked (not for OK and Cancel).
     void onClick(int id, std::function<void()> handler);
+    // The caption the next showing has, for a dialog whose title says what it acts on.
+    void setCaption(const std::string& caption) { templ.caption = caption; }
 
     // Fills list id with rows, each its columns separated by tabs; once, however many.
     void setListRows(int id, const std::vector<std::string>& rows);

@@ -6,15 +6,18 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSurfaceFormat>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -82,7 +85,68 @@ Qt::MouseButton toQt(MouseButton button) {
     return Qt::NoButton;
 }
 
+// Hands the container widget's drag events to the window: a drop over the view may reach
+// either, depending on which native window the window system finds under the pointer.
+class DropFilter : public QObject {
+public:
+    DropFilter(ViewWindow* window, QObject* parent) : QObject(parent), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return m_window->handleDrag(event) || QObject::eventFilter(watched, event);
+    }
+
+private:
+    ViewWindow* m_window;
+};
+
+std::vector<std::string> localFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls()) {
+        return paths;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            paths.push_back(url.toLocalFile().toStdString());
+        }
+    }
+    return paths;
+}
+
 } // namespace
+
+bool ViewWindow::handleDrag(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (localFiles(drag->mimeData()).empty()) {
+            drag->ignore();
+        } else {
+            drag->acceptProposedAction();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        std::vector<std::string> paths = localFiles(drop->mimeData());
+        if (paths.empty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        // After the drop has finished: the source waits for its answer, and opening the file
+        // may ask questions in modal dialogs.
+        QMetaObject::invokeMethod(
+            this, [this, paths = std::move(paths)] { deliverDrop(paths); }, Qt::QueuedConnection);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 ViewWindow::ViewWindow(ViewHandler& handler, FrameLink frameLink)
     : link(std::move(frameLink)), m_handler(handler) {
@@ -191,6 +255,9 @@ bool ViewWindow::event(QEvent* event) {
         paintNow();
         return true;
     }
+    if (handleDrag(event)) {
+        return true;
+    }
     return QWindow::event(event);
 }
 
@@ -260,6 +327,20 @@ void ViewWindow::keyPressEvent(QKeyEvent* event) {
     if (m_tornDown) {
         return;
     }
+    static const std::pair<int, ViewKey> keys[] = {
+        {Qt::Key_Escape, ViewKey::Escape},     {Qt::Key_Left, ViewKey::Left},
+        {Qt::Key_Right, ViewKey::Right},       {Qt::Key_Up, ViewKey::Up},
+        {Qt::Key_Down, ViewKey::Down},         {Qt::Key_PageUp, ViewKey::PageUp},
+        {Qt::Key_PageDown, ViewKey::PageDown},
+    };
+    for (const auto& [qtKey, key] : keys) {
+        if (event->key() == qtKey) {
+            if (m_handler.onKey(key)) {
+                return;
+            }
+            break;
+        }
+    }
     for (const char32_t c : event->text().toUcs4()) {
         m_handler.onChar(c);
     }
@@ -282,6 +363,8 @@ std::unique_ptr<GLWindow> GLWindowAccess::create(ViewHandler& handler, FrameLink
     impl->container = QWidget::createWindowContainer(impl->window, parent);
     impl->container->setFocusPolicy(Qt::StrongFocus);
     impl->container->setMinimumSize(1, 1);
+    impl->container->setAcceptDrops(true);
+    impl->container->installEventFilter(new DropFilter(impl->window, impl->container));
     return std::make_unique<GLWindow>(std::move(impl));
 }
 
@@ -546,8 +629,19 @@ void GLWindow::sendWheel(int delta, int x, int y) {
     QCoreApplication::sendEvent(&w, &event);
 }
 
+void GLWindow::sendDrop(const std::vector<std::string>& paths) {
+    m_impl->window->deliverDrop(paths);
+}
+
 void GLWindow::sendText(const std::string& text) {
     QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromStdString(text));
+    QCoreApplication::sendEvent(m_impl->window, &event);
+}
+
+void GLWindow::sendKey(ViewKey key) {
+    static const int qtKeys[] = {Qt::Key_Escape, Qt::Key_Left,   Qt::Key_Right,   Qt::Key_Up,
+                                 Qt::Key_Down,   Qt::Key_PageUp, Qt::Key_PageDown};
+    QKeyEvent event(QEvent::KeyPress, qtKeys[static_cast<int>(key)], Qt::NoModifier);
     QCoreApplication::sendEvent(m_impl->window, &event);
 }
 

@@ -12,6 +12,9 @@ namespace platform {
 
 enum class MouseButton { Left, Right, Middle };
 
+// Keys that type no character and that the view may act on itself.
+enum class ViewKey { Escape, Left, Right, Up, Down, PageUp, PageDown };
+
 // How setting up OpenGL for the window went; anything but Ready means nothing can be drawn.
 enum class GLSetup {
     Ready,           // the context exists and is current
@@ -44,8 +47,13 @@ public:
     virtual void onWheel(int /*delta*/, int /*x*/, int /*y*/) {}
     // A typed character (Unicode code point), after accelerators have had their turn.
     virtual void onChar(char32_t /*character*/) {}
+    // One of the keys above, pressed (modifiers through keyHeld); true when it was used.
+    virtual bool onKey(ViewKey /*key*/) { return false; }
     // A timer set with GLWindow::setTimer fired.
     virtual void onTimer(int /*id*/) {}
+    // Files were dropped on the window (local paths, in the order given); called after the
+    // drop has finished, so the handler may ask questions.
+    virtual void onDropFiles(const std::vector<std::string>& /*paths*/) {}
 };
 
 // A line of text over the picture: anchored at (x, y) in GL pixels (origin top left, y
@@ -127,6 +135,10 @@ public:
     // click's press, release.
     void sendDoubleClick(MouseButton button, int x, int y);
     void sendText(const std::string& text);
+    // The same for one of the keys that type no character.
+    void sendKey(ViewKey key);
+    // Files dropped, as a drop from a file manager delivers them.
+    void sendDrop(const std::vector<std::string>& paths);
 
     struct Impl;
     explicit GLWindow(std::unique_ptr<Impl> impl);

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QFontDatabase>
 #include <QIcon>
@@ -20,11 +21,47 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <map>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// Passes the key presses that reach the view's container or the main window itself (no widget
+// took them) to the embedded view window: after a command the window system may give the key
+// focus back to the main window, which does not forward them by itself.
+class KeysToView : public QObject {
+public:
+    KeysToView(QWindow& view, QWidget* container, QMenuBar* menuBar)
+        : QObject(container), m_view(view), m_container(container), m_menuBar(menuBar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        // The menu bar keeps the keys while the user walks its menus with the keyboard; with
+        // nothing highlighted it only holds the focus a closed dialog gave back to it.
+        if (watched == m_menuBar) {
+            if (m_menuBar->activeAction() != nullptr) {
+                return false;
+            }
+            m_container->setFocus();
+        }
+        QCoreApplication::sendEvent(&m_view, event);
+        return true;
+    }
+
+private:
+    QWindow& m_view;
+    QWidget* m_container;
+    QMenuBar* m_menuBar;
+};
+
+} // namespace
 namespace {
 
 // How often toolbar buttons are re-evaluated, since no menu opening announces it.
@@ -405,6 +442,14 @@ GLWindow& MainFrame::createView(ViewHandler& handler) {
     d.view = GLWindowAccess::create(handler, std::move(link), &d.window);
     QWidget* container = GLWindowAccess::container(*d.view);
     d.window.setCentralWidget(container);
+    // Focus that returns to the window (after a progress or message window closes) goes on to
+    // the view's container, and keys that reach the container go on to the view, so that its
+    // own keys (arrows, Escape, typed characters) keep reaching it.
+    d.window.setFocusProxy(container);
+    auto* keys = new KeysToView(GLWindowAccess::window(*d.view), container, d.window.menuBar());
+    container->installEventFilter(keys);
+    d.window.installEventFilter(keys);
+    d.window.menuBar()->installEventFilter(keys);
     container->setFocus();
     if (d.window.isVisible()) {
         GLWindowAccess::window(*d.view).initialize();

@@ -45,6 +45,10 @@ public:
     int glHeight() const;
     QOpenGLContext* context() const { return m_context.get(); }
 
+    // Drag-and-drop of files, from this window or its container widget: true when handled.
+    bool handleDrag(QEvent* event);
+    void deliverDrop(const std::vector<std::string>& paths) { m_handler.onDropFiles(paths); }
+
     bool captured = false;
     FrameLink link;
     std::map<int, int> timers; // our id -> Qt timer id

@@ -81,6 +81,26 @@ class Surface:
     def swap(self) -> "Surface": ...
     def with_point(self, i: int, j: int, xyz: ArrayLike) -> "Surface": ...
     def with_weight(self, i: int, j: int, w: float) -> "Surface": ...
+    def move_points(
+        self,
+        i: Union[int, slice, None] = None,
+        j: Union[int, slice, None] = None,
+        displacement: Optional[ArrayLike] = None,
+        *,
+        normal: Optional[float] = None,
+        along: Optional[str] = None,
+        falloff: float = 0.0,
+        shape: str = "smooth",
+    ) -> "Surface": ...
+    def transform(
+        self,
+        *,
+        move: Optional[ArrayLike] = None,
+        scale: Optional[ArrayLike] = None,
+        rotate: Optional[Tuple[str, float]] = None,
+        i: Union[int, slice, None] = None,
+        j: Union[int, slice, None] = None,
+    ) -> "Surface": ...
     def deviation(self, other: "Surface", grid: int = 101) -> Dict[str, Any]: ...
     def rebuild(
         self,

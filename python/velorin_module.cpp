@@ -11,6 +11,8 @@
 #include "kernel/number_text.h"
 #include "surface/bspline_surface.h"
 #include "surface/deviation.h"
+#include "surface/point_move.h"
+#include "surface/point_selection.h"
 #include "surface/surface_fitting.h"
 #include "surface/surface_probe.h"
 #include "surface/surface_samples.h"
@@ -691,6 +693,137 @@ py::array_t<double> knotArray(const KnotVector& k) {
     return a;
 }
 
+// ---- moves ----
+
+// The indices an argument names within count points: an int, a slice, or None for all; an
+// index outside the grid is refused naming the argument.
+std::pair<int, int> indexRange(const py::object& value, const char* name, int count) {
+    if (value.is_none()) {
+        return {0, count - 1};
+    }
+    if (py::isinstance<py::slice>(value)) {
+        py::ssize_t start = 0;
+        py::ssize_t stop = 0;
+        py::ssize_t step = 0;
+        py::ssize_t length = 0;
+        if (!value.cast<py::slice>().compute(count, &start, &stop, &step, &length)) {
+            throw py::error_already_set();
+        }
+        if (step != 1 || length < 1) {
+            refuse(std::string(name) + " must be a slice of step 1 holding at least one index");
+        }
+        return {static_cast<int>(start), static_cast<int>(start + length - 1)};
+    }
+    const long long k = value.cast<long long>();
+    if (k < 0 || k >= count) {
+        refuse(std::string(name) + " = " + std::to_string(k) + " lies outside the grid's " +
+               std::to_string(count) + " points (0 to " + std::to_string(count - 1) + ")");
+    }
+    return {static_cast<int>(k), static_cast<int>(k)};
+}
+
+PointSelection selectionOf(const BSplineSurface& s, const py::object& i, const py::object& j) {
+    const auto [columns, rows] = s.getControlPointCounts();
+    const auto [i0, i1] = indexRange(i, "i", columns);
+    const auto [j0, j1] = indexRange(j, "j", rows);
+    PointSelection selection(rows, columns);
+    for (int row = j0; row <= j1; ++row) {
+        for (int column = i0; column <= i1; ++column) {
+            selection.set(row, column, true);
+        }
+    }
+    return selection;
+}
+
+Point3 vectorOf(const py::object& value, const char* name) {
+    py::array_t<double> p = realArray(value, name);
+    if (p.ndim() != 1 || p.shape(0) != 3) {
+        refuse(std::string(name) + " must hold 3 numbers; got shape " + shapeText(p));
+    }
+    const Point3 q{p.at(0), p.at(1), p.at(2)};
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) {
+        refuse(std::string(name) + " must hold finite numbers");
+    }
+    return q;
+}
+
+int axisOf(const std::string& text, const char* name) {
+    if (text == "x" || text == "y" || text == "z") {
+        return text[0] - 'x';
+    }
+    refuse(std::string(name) + " must be \"x\", \"y\" or \"z\", not \"" + text + "\"");
+}
+
+Surface movePoints(const Surface& s, const py::object& i, const py::object& j,
+                   const py::object& displacement, const py::object& normal,
+                   const py::object& along, double radius, const std::string& shape) {
+    if (displacement.is_none() == normal.is_none()) {
+        refuse("move_points takes a displacement or normal=D, one of them");
+    }
+    if (!normal.is_none() && !along.is_none()) {
+        refuse("along goes with a displacement, not with normal");
+    }
+    Falloff falloff;
+    if (!(std::isfinite(radius) && radius >= 0.0)) {
+        refuse("falloff must be a finite number of at least 0");
+    }
+    falloff.radius = radius;
+    if (shape == "smooth") {
+        falloff.shape = FalloffShape::Smooth;
+    } else if (shape == "linear") {
+        falloff.shape = FalloffShape::Linear;
+    } else if (shape == "constant") {
+        falloff.shape = FalloffShape::Constant;
+    } else {
+        refuse("shape must be \"smooth\", \"linear\" or \"constant\", not \"" + shape + "\"");
+    }
+    return changed(s, [&](BSplineSurface& t, std::string& reason) {
+        const PointSelection selection = selectionOf(t, i, j);
+        if (!normal.is_none()) {
+            const double amount = normal.cast<double>();
+            if (!std::isfinite(amount)) {
+                refuse("normal must be a finite number");
+            }
+            const PointMove move(t, selection, falloff, true);
+            return move.moveAlongNormals(t, amount, reason);
+        }
+        MoveConstraint constraint = MoveConstraint::ViewPlane;
+        if (!along.is_none()) {
+            constraint = static_cast<MoveConstraint>(static_cast<int>(MoveConstraint::AxisX) +
+                                                     axisOf(along.cast<std::string>(), "along"));
+        }
+        const PointMove move(t, selection, falloff, false);
+        return move.moveBy(
+            t, constrainDisplacement(vectorOf(displacement, "displacement"), constraint), reason);
+    });
+}
+
+Surface transformSurface(const Surface& s, const py::object& move, const py::object& scale,
+                         const py::object& rotate, const py::object& i, const py::object& j) {
+    if (move.is_none() + scale.is_none() + rotate.is_none() != 2) {
+        refuse("transform takes one of move=(dx, dy, dz), scale=(sx, sy, sz) and "
+               "rotate=(axis, degrees)");
+    }
+    PointTransform t;
+    if (!move.is_none()) {
+        t.kind = PointTransform::Kind::Move;
+        t.vector = vectorOf(move, "move");
+    } else if (!scale.is_none()) {
+        t.kind = PointTransform::Kind::Scale;
+        t.vector = vectorOf(scale, "scale");
+    } else {
+        t.kind = PointTransform::Kind::Rotate;
+        const auto r = rotate.cast<std::pair<std::string, double>>();
+        t.axis = axisOf(r.first, "rotate's axis");
+        t.degrees = r.second;
+    }
+    return changed(s, [&](BSplineSurface& target, std::string& reason) {
+        const PointSelection selection = selectionOf(target, i, j);
+        std::vector<PointChange> changes;
+        return transformPoints(target, selection.indices(), t, changes, reason);
+    });
+}
+
 // ---- fitting ----
 
 FitParameterization parameterization(const std::string& text) {
@@ -1102,6 +1235,27 @@ counter-clockwise about the normal.)")
             },
             py::arg("i"), py::arg("j"), py::arg("w"),
             "with_weight(i, j, w) -> Surface: control point i, j given the weight w (above 0).")
+        .def(
+            "move_points", &movePoints, py::arg("i") = py::none(), py::arg("j") = py::none(),
+            py::arg("displacement") = py::none(), py::kw_only(), py::arg("normal") = py::none(),
+            py::arg("along") = py::none(), py::arg("falloff") = 0.0, py::arg("shape") = "smooth",
+            R"(move_points(i=None, j=None, displacement=None, *, normal=None, along=None, falloff=0.0, shape="smooth") -> Surface
+
+The control points i (along U) and j (along V) moved as a drag in the editor moves them, as
+velorin-tool move-points does. i and j are each an index, a slice of step 1 (Python's: the stop
+is not included) or None for all. displacement=(dx, dy, dz), with along="x", "y" or "z" keeping
+only that component; or normal=D: each point by D along the unit normal at its Greville
+parameters. falloff=R takes the points within R grid steps along, by 1 - d/R ("linear"),
+(1 - (d/R)^2)^2 ("smooth") or fully ("constant").)")
+        .def("transform", &transformSurface, py::kw_only(), py::arg("move") = py::none(),
+             py::arg("scale") = py::none(), py::arg("rotate") = py::none(),
+             py::arg("i") = py::none(), py::arg("j") = py::none(),
+             R"(transform(*, move=None, scale=None, rotate=None, i=None, j=None) -> Surface
+
+The control points i, j (as in move_points; default all) moved by move=(dx, dy, dz), scaled by
+scale=(sx, sy, sz) about their centroid, or rotated by rotate=("x"|"y"|"z", degrees) about the
+axis through their centroid, as velorin-tool transform does. A scale of 0 and results that are
+not finite are refused (ValueError).)")
         .def(
             "deviation",
             [](const Surface& s, const Surface& reference, int grid) {

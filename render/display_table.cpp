@@ -104,7 +104,7 @@ DisplayObjectTable::Member& DisplayObjectTable::member(const PointRun& run, Disp
         DisplayObject& object = entry->second.object;
         object.type = DisplayPoint;
         object.visible = true;
-        std::copy_n(run.color, 3, object.color);
+        std::copy_n(run.colorOf(id), 3, object.color);
         object.pointCount = 1;
         object.points.one_ = run.point(id);
         object.points.size_ = 1;
@@ -480,7 +480,9 @@ bool DisplayObjectTable::resetPoints(const std::vector<PointStretch>& stretches,
     for (PointRun* run : found) {
         const auto begin = members_.lower_bound(run->first);
         const auto end = members_.lower_bound(static_cast<DisplayId>(run->first + run->count));
-        const bool recoloured = run->color[0] != r || run->color[1] != g || run->color[2] != b;
+        const bool recoloured = run->color[0] != r || run->color[1] != g || run->color[2] != b ||
+                                run->colours != nullptr;
+        run->colours.reset();
         if (begin == end && !recoloured) {
             continue;
         }
@@ -509,6 +511,50 @@ bool DisplayObjectTable::resetPoints(const std::vector<PointStretch>& stretches,
         run->color[2] = b;
     }
     return true;
+}
+
+bool DisplayObjectTable::setPointColours(const std::vector<PointStretch>& stretches,
+                                         const PointRows* rows,
+                                         std::shared_ptr<const std::vector<std::uint8_t>> colours) {
+    if (stretches.empty() || rows == nullptr) {
+        return false;
+    }
+    std::vector<PointRun*> found;
+    for (const PointStretch& stretch : stretches) {
+        PointRun* run = runOf(stretch.first);
+        if (run == nullptr || run->first != stretch.first || run->count != stretch.count ||
+            run->rows.get() != rows ||
+            (colours && colours->size() < 3 * (run->offset + std::size_t{run->count}))) {
+            return false;
+        }
+        found.push_back(run);
+    }
+    for (PointRun* run : found) {
+        run->colours = colours;
+        stampRange(run->first, run->count);
+        // The run's own points held apart (moved, or looked at) take their colour too.
+        const auto end = members_.lower_bound(static_cast<DisplayId>(run->first + run->count));
+        for (auto entry = members_.lower_bound(run->first); entry != end; ++entry) {
+            DisplayObject& object = entry->second.object;
+            if (!entry->second.foreign && object.type == DisplayPoint) {
+                std::copy_n(run->colorOf(entry->first), 3, object.color);
+            }
+        }
+    }
+    return true;
+}
+
+bool DisplayObjectTable::showsFromRows(const PointStretch& stretch, const PointRows* rows) const {
+    const PointRun* run = runOf(stretch.first);
+    return run != nullptr && run->rows.get() == rows && run->first == stretch.first &&
+           run->count == stretch.count &&
+           members_.lower_bound(run->first) ==
+               members_.lower_bound(static_cast<DisplayId>(run->first + run->count));
+}
+
+bool DisplayObjectTable::showsFromRows(DisplayId id, const PointRows* rows) const {
+    const PointRun* run = runOf(id);
+    return run != nullptr && run->rows.get() == rows && members_.count(id) == 0;
 }
 
 void DisplayObjectTable::removeRun(std::size_t index, bool freeOthers) {

@@ -149,6 +149,21 @@ public:
     void resetChangedPointRange(DisplayId first, const Point3* points, std::size_t count,
                                 std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                 std::uint64_t since);
+    // Shows the objects of stretches, as createPoints made them for rows, each in its own
+    // colour: three bytes (r, g, b) per point of rows, in their flat order, shared with the
+    // owner, who changes them only together with pointsChanged. Null gives them back their
+    // stretch's one colour; resetPoints does too. False, changing nothing, when a stretch no
+    // longer stands for rows.
+    bool setPointColours(const std::vector<PointStretch>& stretches, const PointRows* rows,
+                         std::shared_ptr<const std::vector<std::uint8_t>> colours);
+    // The owner changed the shared points (or colours) of ids first ... first + count - 1 in
+    // place: what was known of those slots is stale.
+    void pointsChanged(DisplayId first, std::uint64_t count) { stampRange(first, count); }
+    // True when id is a point that createPoints made over rows and that is shown straight from
+    // them: no change of its own (and no look through find) holds it apart.
+    bool showsFromRows(DisplayId id, const PointRows* rows) const;
+    // The same for every id of a stretch at once.
+    bool showsFromRows(const PointStretch& stretch, const PointRows* rows) const;
     // Rises with every change to any slot; a slot untouched since a revision holds what it held
     // then.
     std::uint64_t revision() const { return revision_; }
@@ -172,9 +187,14 @@ private:
         std::size_t offset = 0;
         std::size_t columns = 0;
         std::uint8_t color[3] = {0, 0, 0};
+        // Per point of rows, when setPointColours gave them; otherwise color for all.
+        std::shared_ptr<const std::vector<std::uint8_t>> colours;
         const Point3& point(DisplayId id) const {
             const std::size_t k = offset + (id - first);
             return (*rows)[k / columns][k % columns];
+        }
+        const std::uint8_t* colorOf(DisplayId id) const {
+            return colours ? colours->data() + 3 * (offset + (id - first)) : color;
         }
     };
     // Slots are allocated a page at a time, where an object is first made.
@@ -263,7 +283,7 @@ void DisplayObjectTable::forEachLive(OnObject&& onObject, OnPoint&& onPoint) con
                     }
                     ++entry;
                 } else {
-                    onPoint(m, (*run.rows)[row][column], run.color);
+                    onPoint(m, (*run.rows)[row][column], run.colorOf(m));
                 }
                 if (++column == run.columns) {
                     column = 0;

@@ -20,6 +20,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_T
 cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape \
     velorin-exchange-bench velorin-bench-view velorin-bench-quality velorin-bench-cad \
     velorin-bench-frame \
+    velorin-bench-navigation \
     -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 "$build/bench/velorin-bench-undo" --benchmark_repetitions=5 "$@"
@@ -62,7 +63,15 @@ chmod 700 "$runtime"
 XDG_RUNTIME_DIR="$runtime" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     "$editor_build/bench/velorin-bench-editor" 1000
 rm -rf "$runtime"
+# Moves of many points, the rubber band and their undo step.
+cmake --build "$build" --target velorin-bench-selection -j "$(nproc)"
+"$build/bench/velorin-bench-selection" --benchmark_repetitions=3 "$@"
 
 # Fitting beside Open CASCADE's GeomAPI_PointsToBSplineSurface: times, deviations and ratios.
 cmake --build "$build" --target velorin-bench-fitting -j "$(nproc)"
 "$build/bench/velorin-bench-fitting"
+
+# Navigation: a wheel notch at the cursor and the pivot of a turn against a paint, picking in
+# perspective against the orthographic pick.
+"$build/bench/velorin-bench-navigation" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true "$@"

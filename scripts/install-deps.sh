@@ -15,6 +15,8 @@ packages=(
     libocct-data-exchange-dev libtbb-dev
     pybind11-dev python3-dev python3-numpy python3-pytest python3-scipy
     libeigen3-dev
+    # The navigation end-to-end script runs a window manager, as a user has one.
+    openbox
 )
 
 missing=()

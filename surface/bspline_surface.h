@@ -45,6 +45,7 @@ struct FrameCurvature {
 };
 
 class RationalEvaluator;
+struct GridIndex;
 
 // A display revision no surface of this process has had yet.
 std::uint64_t nextDisplayStamp();
@@ -145,6 +146,10 @@ public:
     // independent of the grid's size; the curves follow at the next update. False, changing
     // nothing, for indices outside the grid.
     bool setControlPoint(int row, int column, const Point3& p);
+    // Moves many control points at once, points[k] to places[k], as setControlPoint would one
+    // by one; where the objects show the grid itself it changes in place, with no object of its
+    // own for any point. False, changing nothing, when a place lies outside the grid.
+    bool setControlPoints(const GridIndex* places, const Point3* points, std::size_t count);
     ParamPoint getEvalPoint() const { return evalPoint; }
     // Clamps p into the ranges; recomputes nothing.
     void setEvalPoint(ParamPoint p);
@@ -227,6 +232,10 @@ public:
     // shows, with only the curves the point reaches redrawn, as a drag's move redraws them (all
     // of them when that cannot be done), and the selection cleared.
     void followPointChange(int row, int column);
+    // During a move of many points, after they moved: the curves that the points of rows
+    // rowLow ... rowHigh and columns columnLow ... columnHigh reach redrawn (all of them when
+    // that cannot be done) and the frame rebuilt; the control points are shown red again.
+    void followMove(int rowLow, int rowHigh, int columnLow, int columnHigh);
 
     // Knot insertion: one knot in one direction, keeping the shape. False, changing nothing,
     // when the curve insertion refuses the value (outside [min, max) of the range) or the value
@@ -344,12 +353,12 @@ private:
     bool rationalSumsBounded() const;
     // The evaluation of a usable rational surface; throws std::exception for one that is not.
     RationalEvaluator rationalEvaluator() const;
-    // Redraws, after control point (row, column) alone moved, only the curves its basis
-    // function reaches, each as a full build would draw it, with the control-point objects
-    // reset as a rebuild resets them. False when that cannot be done on what is shown (the
-    // grid was copied, a curve is missing, the step-by-step evaluation is in use); a full
-    // rebuild is then needed.
-    bool redrawCurvesNear(int row, int column);
+    // Redraws, after control points of rows row ... rowHigh and columns column ... columnHigh
+    // alone moved, only the curves their basis functions reach, each as a full build would draw it,
+    // with the control-point objects reset as a rebuild resets them. False when that cannot be done
+    // on what is shown (the grid was copied, a curve is missing, the step-by-step evaluation is in
+    // use); a full rebuild is then needed.
+    bool redrawCurvesNear(int row, int rowHigh, int column, int columnHigh);
     // Draws the curves of one family; with redraw, only those whose parameter lies in
     // [redraw->first, redraw->second], each replacing the shown curve at its parameter (false
     // when there is none, or the evaluation is the step-by-step one).

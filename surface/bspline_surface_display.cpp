@@ -289,7 +289,7 @@ void BSplineSurface::followDrag() {
     }
     const auto [row, column] = entry->second;
     try {
-        if (!redrawCurvesNear(row, column)) {
+        if (!redrawCurvesNear(row, row, column, column)) {
             rebuildDisplay();
         }
         updateFrame(evalPoint.u, evalPoint.v);
@@ -305,10 +305,26 @@ void BSplineSurface::followDrag() {
     }
 }
 
-bool BSplineSurface::redrawCurvesNear(int row, int column) {
+void BSplineSurface::followMove(int rowLow, int rowHigh, int columnLow, int columnHigh) {
+    if (!isUsable() || rowLow > rowHigh || columnLow > columnHigh) {
+        return;
+    }
+    selectedId = 0;
+    try {
+        if (!redrawCurvesNear(rowLow, rowHigh, columnLow, columnHigh)) {
+            rebuildDisplay();
+        }
+        updateFrame(evalPoint.u, evalPoint.v);
+    } catch (const std::exception&) {
+        // What was built before the failing evaluation stays shown, as in a full update.
+    }
+}
+
+bool BSplineSurface::redrawCurvesNear(int row, int rowHigh, int column, int columnHigh) {
     const std::size_t columns = grid->empty() ? 0 : (*grid)[0].size();
-    if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= grid->size() ||
-        static_cast<std::size_t>(column) >= columns || isocurveIds.empty() ||
+    if (row < 0 || column < 0 || rowHigh < row || columnHigh < column ||
+        static_cast<std::size_t>(rowHigh) >= grid->size() ||
+        static_cast<std::size_t>(columnHigh) >= columns || isocurveIds.empty() ||
         knotsU.size() < columns + static_cast<std::size_t>(orderU) ||
         knotsV.size() < grid->size() + static_cast<std::size_t>(orderV) ||
         !(isRational() || evaluatesFast())) {
@@ -322,12 +338,12 @@ bool BSplineSurface::redrawCurvesNear(int row, int column) {
     displayStamp = nextDisplayStamp();
     // Where the moved point's basis function is not zero, closed at both ends for the curves
     // on the closing edges.
-    const auto reach = [](const KnotVector& knots, int index, int order) {
-        return std::pair<double, double>(knots[static_cast<std::size_t>(index)],
-                                         knots[static_cast<std::size_t>(index + order)]);
+    const auto reach = [](const KnotVector& knots, int low, int high, int order) {
+        return std::pair<double, double>(knots[static_cast<std::size_t>(low)],
+                                         knots[static_cast<std::size_t>(high + order)]);
     };
-    const std::pair<double, double> inU = reach(knotsU, column, orderU);
-    const std::pair<double, double> inV = reach(knotsV, row, orderV);
+    const std::pair<double, double> inU = reach(knotsU, column, columnHigh, orderU);
+    const std::pair<double, double> inV = reach(knotsV, row, rowHigh, orderV);
     // However the redraw ends (a throw included): curves that came out as no polyline, or
     // failed to draw, leave no empty place in the list, and the spare buffers go.
     struct Tidy {

@@ -3,6 +3,7 @@
 #include "surface/bspline_surface.h"
 
 #include "render/picking.h"
+#include "surface/point_selection.h"
 
 #include <algorithm>
 #include <atomic>
@@ -109,6 +110,59 @@ bool BSplineSurface::placeControlPoint(int row, int column, const Point3& p, Dis
     if (gridFinite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
         gridMagnitude = std::max({gridMagnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
     } else {
+        summarizeGrid();
+    }
+    return true;
+}
+
+bool BSplineSurface::setControlPoints(const GridIndex* places, const Point3* points,
+                                      std::size_t count) {
+    const std::size_t rows = grid->size();
+    const std::size_t columns = rows == 0 ? 0 : (*grid)[0].size();
+    for (std::size_t k = 0; k < count; ++k) {
+        if (places[k].row < 0 || places[k].column < 0 ||
+            static_cast<std::size_t>(places[k].row) >= rows ||
+            static_cast<std::size_t>(places[k].column) >=
+                (*grid)[static_cast<std::size_t>(places[k].row)].size()) {
+            return false;
+        }
+    }
+    DisplayObjectTable& table = displayObjectTable();
+    // The objects show this very grid, held by nothing else: points change in place and the
+    // table hears of the ids at once. Otherwise each point goes as setControlPoint takes it.
+    const bool shown = columns == controlPointIds.columns() &&
+                       rows * columns == controlPointIds.size() &&
+                       controlPointIds.stretches().size() == 1 && grid.use_count() == 2;
+    // Every point of the one stretch shown from the grid: no point needs a look of its own.
+    const bool allPlain = shown && table.showsFromRows(controlPointIds.stretches()[0], grid.get());
+    const DisplayId first = shown ? controlPointIds.stretches()[0].first : 0;
+    DisplayId low = 0;
+    DisplayId high = 0;
+    bool finite = gridFinite;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto row = static_cast<std::size_t>(places[k].row);
+        const auto column = static_cast<std::size_t>(places[k].column);
+        const Point3& p = points[k];
+        const DisplayId id = shown ? first + static_cast<DisplayId>(row * columns + column) : 0;
+        if (id != 0 && (allPlain || table.showsFromRows(id, grid.get()))) {
+            (*grid)[row][column] = p;
+            low = low == 0 ? id : std::min(low, id);
+            high = std::max(high, id);
+            if (finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+                gridMagnitude =
+                    std::max({gridMagnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            } else {
+                finite = false;
+            }
+        } else {
+            setControlPoint(places[k].row, places[k].column, p);
+            finite = finite && gridFinite;
+        }
+    }
+    if (low != 0) {
+        table.pointsChanged(low, std::uint64_t{high} - low + 1);
+    }
+    if (!finite) {
         summarizeGrid();
     }
     return true;

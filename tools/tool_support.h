@@ -38,6 +38,7 @@ std::vector<Command> editCommands();
 std::vector<Command> shapeCommands();
 std::vector<Command> exchangeCommands();
 std::vector<Command> analysisCommands();
+std::vector<Command> moveCommands();
 std::vector<Command> fittingCommands();
 
 // Prints the usage line on standard error and returns kUsage.

@@ -14,8 +14,9 @@ namespace {
 
 std::vector<tool::Command> allCommands() {
     std::vector<tool::Command> commands;
-    for (auto group : {tool::inspectCommands, tool::analysisCommands, tool::editCommands,
-                       tool::shapeCommands, tool::fittingCommands, tool::exchangeCommands}) {
+    for (auto group :
+         {tool::inspectCommands, tool::analysisCommands, tool::editCommands, tool::shapeCommands,
+          tool::moveCommands, tool::fittingCommands, tool::exchangeCommands}) {
         for (const tool::Command& command : group()) {
             commands.push_back(command);
         }

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Undo and Redo, the Edit menu's first two entries.
+std::vector<std::string> firstTwo(const std::vector<std::string>& texts) {
+    return {texts.begin(), texts.begin() + std::min<std::size_t>(2, texts.size())};
+}
+
 enum Answer { kSave = 0, kDiscard = 1, kCancel = 2 };
 
 } // namespace
@@ -78,7 +83,7 @@ TEST_F(DocumentTest, ADragOfManyMovesIsOneStepThatUndoAndRedoGiveBackExactly) {
     ASSERT_NE(dragged, original);
     EXPECT_EQ(document().history().count(), 1u);
     frame().updateCommandStates();
-    EXPECT_EQ(frame().menuTexts({"&Edit"}),
+    EXPECT_EQ(firstTwo(frame().menuTexts({"&Edit"})),
               (std::vector<std::string>{"&Undo Move Point\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}));
     EXPECT_EQ(frame().menuItemEnabled(ids::kEditUndo), std::optional<bool>(true));
     EXPECT_EQ(frame().menuItemEnabled(ids::kEditRedo), std::optional<bool>(false));
@@ -88,7 +93,7 @@ TEST_F(DocumentTest, ADragOfManyMovesIsOneStepThatUndoAndRedoGiveBackExactly) {
     EXPECT_FALSE(document().isModified());
     EXPECT_EQ(frame().title(), "saddle.dat - Velorin");
     frame().updateCommandStates();
-    EXPECT_EQ(frame().menuTexts({"&Edit"}),
+    EXPECT_EQ(firstTwo(frame().menuTexts({"&Edit"})),
               (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo Move Point\tCtrl+Shift+Z"}));
     // The picture follows: the point's object is back where the grid says.
     int x = 0, y = 0;

@@ -129,3 +129,62 @@ TEST_F(ExchangeCommandTest, CancelInTheProgressWindowLeavesEverythingAsItWas) {
     EXPECT_EQ(labels.front(), "Reading \"" + cad + "\"...");
     EXPECT_EQ(labels.back(), "Exporting \"" + again + "\"...");
 }
+
+TEST_F(ExchangeCommandTest, DroppedFilesOpenOrImportAfterTheSaveQuestion) {
+    startOnCopy();
+    const std::string original = text();
+    const std::string cad = folder + "/out.step";
+    fileAnswers = {cad};
+    run(ids::kExport);
+    ASSERT_TRUE(std::filesystem::exists(cad));
+    const std::string junk = folder + "/junk.igs";
+    std::ofstream(junk) << "hello\n";
+    const std::string missing = folder + "/missing.dat";
+    std::ofstream(folder + "/notes.txt") << "hello\n";
+
+    // A STEP file imports, as Import does.
+    window().sendDrop({cad});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(text(), original);
+    EXPECT_EQ(document().path(), "");
+    EXPECT_TRUE(document().isModified());
+
+    // Over a modified document the question comes first; Cancel keeps it all.
+    window().sendDrop({path});
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, "Save changes to Untitled before opening another file?");
+    EXPECT_EQ(document().path(), "");
+    // Discard: the ".dat" opens as Open does; the others are named.
+    answers = {1};
+    window().sendDrop({path, junk, folder + "/notes.txt"});
+    EXPECT_EQ(document().path(), path);
+    EXPECT_FALSE(document().isModified());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"junk.igs\", \"notes.txt\""), std::string::npos) << messages[0];
+
+    // What cannot be read says so as Open and Import do, and the document stays.
+    struct Case {
+        std::string file;
+        std::string says;
+    };
+    const Case refused[] = {
+        {junk, junk},
+        {missing, missing},
+        {folder + "/notes.txt", "can be dropped"},
+    };
+    for (const Case& c : refused) {
+        messages.clear();
+        window().sendDrop({c.file});
+        ASSERT_EQ(messages.size(), 1u) << c.file;
+        EXPECT_NE(messages[0].find(c.says), std::string::npos) << messages[0];
+        EXPECT_EQ(document().path(), path);
+        EXPECT_EQ(text(), original);
+    }
+
+    // The command line imports a STEP file the same way.
+    messages.clear();
+    start({cad});
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(text(), original);
+    EXPECT_EQ(frame().title(), "Untitled* - Velorin");
+}

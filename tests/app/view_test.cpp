@@ -89,7 +89,14 @@ protected:
         const DisplayId rebuilt = controlPointId(view().surface(), 0, 0);
         const DisplayObject* point = displayObjectTable().find(rebuilt);
         ASSERT_NE(point, nullptr);
-        EXPECT_EQ(std::vector<int>(point->color, point->color + 3),
+        // The point stays selected, and green, until the selection changes.
+        EXPECT_EQ(view().selection().count(), 1u);
+        EXPECT_TRUE(view().selection().contains(0, 0));
+        EXPECT_EQ(std::vector<int>(point->color, point->color + 3), (std::vector<int>{0, 255, 0}));
+        const DisplayObject* other =
+            displayObjectTable().find(controlPointId(view().surface(), 0, 1));
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(std::vector<int>(other->color, other->color + 3),
                   (std::vector<int>{255, 20, 20}));
         EXPECT_EQ(point->points.front().x, moved.x);
         EXPECT_EQ(point->points.front().y, moved.y);
@@ -186,24 +193,95 @@ TEST_F(MouseTest, ShiftDragPansAndLeavesTheSelectedPointInPlace) {
 TEST_F(MouseTest, WheelZoomsByBoundedFactor) {
     start({sourcePath(kSaddle)});
     struct Case {
+        bool atCursor;
         std::vector<int> deltas;
         double scale;
     };
     const Case cases[] = {
-        {{120}, 1.4},
-        {{-120}, 0.6},
-        {{120, -120}, 0.84},
+        // About the middle, as first specified.
+        {false, {120}, 1.4},
+        {false, {-120}, 0.6},
+        {false, {120, -120}, 0.84},
         // A burst of notches in one message never flattens or mirrors the scene.
-        {{-300}, 0.1},
-        {{-1200}, 0.1},
+        {false, {-300}, 0.1},
+        {false, {-1200}, 0.1},
+        // At the cursor a notch back undoes a notch forward.
+        {true, {120}, 1.4},
+        {true, {-120}, 1 / 1.4},
+        {true, {120, -120}, 1.0},
+        {true, {240}, 1.96},
+        {true, {-1200}, 0.1},
+        // The scaling sensitivity sets the forward factor.
+        {true, {0}, 1.0},
     };
     for (const Case& c : cases) {
+        if (view().zoomAtCursor() != c.atCursor) {
+            run(ids::kViewZoomAtCursor);
+        }
+        run(ids::kViewFit);
         const double before = view().modelMatrix()[0];
         for (int delta : c.deltas) {
             window().sendWheel(delta, 100, 100);
         }
-        EXPECT_NEAR(view().modelMatrix()[0] / before, c.scale, 1e-6) << c.deltas.front();
+        EXPECT_NEAR(view().modelMatrix()[0] / before, c.scale, 1e-6)
+            << c.atCursor << " " << c.deltas.front();
     }
+    run(ids::kScalingMore);
+    const double before = view().modelMatrix()[0];
+    window().sendWheel(120, 100, 100);
+    EXPECT_NEAR(view().modelMatrix()[0] / before, 1 + 0.8 * 0.525, 1e-6);
+    window().sendWheel(-120, 100, 100);
+    EXPECT_NEAR(view().modelMatrix()[0] / before, 1.0, 1e-12);
+}
+
+TEST_F(MouseTest, WheelAtCursorKeepsThePointUnderTheCursorAndIsBounded) {
+    start({sourcePath(kSaddle)});
+    ASSERT_TRUE(view().zoomAtCursor()) << "on by default";
+    for (const int key : {0, 1}) {
+        if (key == 1) {
+            run(ids::kViewPerspective);
+            run(ids::kViewFit);
+        }
+        // A corner point: the wheel there keeps it there, however far it zooms.
+        const Point3 corner = view().surface().getGrid()[0][0];
+        const Point3 at = view().camera().toWindow(corner);
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        const Point3 under = view().camera().toScene(x + 0.5, y + 0.5, at.z);
+        for (int notch = 0; notch < 6; ++notch) {
+            window().sendWheel(120, x, y);
+            const Point3 now = view().camera().toWindow(under);
+            EXPECT_NEAR(now.x, x + 0.5, 1e-9 * view().camera().width()) << key << notch;
+            EXPECT_NEAR(now.y, y + 0.5, 1e-9 * view().camera().height()) << key << notch;
+        }
+        // A hundred notches either way stop at the bounds, and Fit brings the scene back.
+        for (const int delta : {120, -120}) {
+            for (int notch = 0; notch < 100; ++notch) {
+                window().sendWheel(delta, x, y);
+            }
+            const double scale = view().camera().zoomScale();
+            EXPECT_TRUE(std::isfinite(scale) && scale > 0.0) << key << delta;
+            window().sendWheel(delta, x, y);
+            EXPECT_EQ(view().camera().zoomScale(), scale) << "no further";
+            const ControlGrid& grid = view().surface().getGrid();
+            const Point3 a = view().camera().toWindow(grid[0][0]);
+            const Point3 b = view().camera().toWindow(grid[4][4]);
+            const double shown = std::hypot(a.x - b.x, a.y - b.y);
+            if (delta > 0) {
+                EXPECT_LT(shown, 1e5 * 1280) << key;
+            } else {
+                EXPECT_GE(shown, 0.5) << key;
+            }
+        }
+        run(ids::kViewFit);
+        for (const auto& row : view().surface().getGrid()) {
+            for (const Point3& p : row) {
+                const Point3 w = view().camera().toWindow(p);
+                EXPECT_TRUE(w.x >= 0 && w.x <= view().camera().width()) << key;
+                EXPECT_TRUE(w.y >= 0 && w.y <= view().camera().height()) << key;
+            }
+        }
+    }
+    run(ids::kViewPerspective);
 }
 
 TEST_F(MouseTest, CtrlAndShiftWheelMoveTheEvaluationPointAndPanes) {
@@ -245,7 +323,7 @@ TEST_F(MouseTest, CrowdedPickWindowStillSelectsAControlPoint) {
     window().sendButtonDown(platform::MouseButton::Left, x, y);
     const DisplayId selected = view().surface().getSelectedId();
     window().sendButtonUp(platform::MouseButton::Left, x, y);
-    run(ids::kFuzzinessLess);
+    EXPECT_TRUE(run(ids::kFuzzinessLess));
     ASSERT_EQ(pickFuzziness(), 4);
     EXPECT_EQ(view().surface().getControlPointIds().size(), 25u);
     EXPECT_NE(selected, 0u);
@@ -287,8 +365,13 @@ TEST_F(EditorTest, MenusInOrderAndOnlyHandledCommandsEnabled) {
                                               "Import &Points...", "&Export...", "Export I&mage...",
                                               "", "Recent File", "", "E&xit\tCtrl+Q"}));
     // Nothing to take back or make again yet.
-    EXPECT_EQ(frame().menuTexts({"&Edit"}),
-              (std::vector<std::string>{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z"}));
+    EXPECT_EQ(
+        frame().menuTexts({"&Edit"}),
+        (std::vector<std::string>{
+            "&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z", "", "Select &All\tCtrl+A", "Select &None\tEsc",
+            "&Invert Selection\tCtrl+I", "Select Ro&ws", "Select &Columns",
+            "&Grow Selection\tCtrl+Shift+=", "S&hrink Selection\tCtrl+Shift+-", "", "&Move Along",
+            "&Soft Move...", "&Transform...\tCtrl+T"}));
     EXPECT_EQ(frame().menuItemEnabled(ids::kEditUndo), std::optional<bool>(false));
     EXPECT_EQ(frame().menuItemEnabled(ids::kEditRedo), std::optional<bool>(false));
     using namespace ids;
@@ -364,4 +447,89 @@ TEST_F(EditorTest, AboutBoxShowsItsTexts) {
         found = found || control.text.starts_with("Drag points on the surface. Use the Surfaces");
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(MouseTest, EachMouseStyleTurnsPansZoomsDragsAndOpensTheMenuFromItsTable) {
+    using platform::Key;
+    using platform::MouseButton;
+    enum class Effect { Turn, Pan, Zoom, Drag, Menu, Nothing };
+    struct Case {
+        platform::CommandId style;
+        MouseButton button;
+        std::set<Key> keys;
+        int dx, dy;
+        Effect effect;
+    };
+    const platform::CommandId velorin = ids::kMouseStyleVelorin;
+    const platform::CommandId middle = ids::kMouseStyleMiddle;
+    const platform::CommandId right = ids::kMouseStyleRight;
+    const Case cases[] = {
+        {velorin, MouseButton::Left, {}, 12, -30, Effect::Drag},
+        {velorin, MouseButton::Left, {Key::Control}, 12, -30, Effect::Turn},
+        {velorin, MouseButton::Left, {Key::Shift}, 12, -30, Effect::Pan},
+        {velorin, MouseButton::Middle, {}, 12, -30, Effect::Nothing},
+        {velorin, MouseButton::Right, {}, 0, 0, Effect::Menu},
+        {middle, MouseButton::Middle, {}, 12, -30, Effect::Turn},
+        {middle, MouseButton::Middle, {Key::Shift}, 12, -30, Effect::Pan},
+        {middle, MouseButton::Middle, {Key::Control}, 12, -30, Effect::Zoom},
+        {middle, MouseButton::Left, {}, 12, -30, Effect::Drag},
+        // Selection gestures never move a point.
+        {middle, MouseButton::Left, {Key::Control}, 12, -30, Effect::Nothing},
+        {middle, MouseButton::Left, {Key::Shift}, 12, -30, Effect::Nothing},
+        {middle, MouseButton::Right, {}, 0, 0, Effect::Menu},
+        {middle, MouseButton::Middle, {Key::Alt}, 12, -30, Effect::Nothing},
+        {right, MouseButton::Right, {}, 12, -30, Effect::Turn},
+        {right, MouseButton::Right, {}, 3, -2, Effect::Menu},
+        {right, MouseButton::Right, {Key::Shift}, 12, -30, Effect::Pan},
+        {right, MouseButton::Right, {Key::Control}, 12, -30, Effect::Zoom},
+        {right, MouseButton::Left, {}, 12, -30, Effect::Drag},
+        {right, MouseButton::Middle, {}, 12, -30, Effect::Nothing},
+    };
+    start({sourcePath(kSaddle)});
+    for (const Case& c : cases) {
+        run(c.style);
+        run(ids::kViewFit);
+        const std::array<double, 16> model = view().modelMatrix();
+        const double scale = view().camera().zoomScale();
+        const ControlGrid grid = view().surface().getGrid();
+        popups.clear();
+        int x = 0, y = 0;
+        windowPosition(grid[0][0], x, y);
+        held = c.keys;
+        window().sendButtonDown(c.button, x, y);
+        window().sendMouseMove(x + c.dx / 2, y + c.dy / 2);
+        window().sendMouseMove(x + c.dx, y + c.dy);
+        window().sendButtonUp(c.button, x + c.dx, y + c.dy);
+        held.clear();
+        const std::array<double, 16>& now = view().modelMatrix();
+        const double zoom = view().camera().zoomScale() / scale;
+        const bool turned =
+            std::fabs(now[1] / zoom - model[1]) + std::fabs(now[8] / zoom - model[8]) >
+            1e-6 * scale;
+        const bool moved = std::fabs(now[12] - model[12]) + std::fabs(now[13] - model[13]) > 1e-6;
+        const bool dragged = !sameGrid(view().surface().getGrid(), grid);
+        const std::string name = std::to_string(c.style) + " button " +
+                                 std::to_string(static_cast<int>(c.button)) + " keys " +
+                                 std::to_string(c.keys.size());
+        EXPECT_EQ(turned, c.effect == Effect::Turn) << name;
+        EXPECT_EQ(c.effect == Effect::Zoom, std::fabs(zoom - 1.0) > 1e-9) << name;
+        if (c.effect == Effect::Zoom) {
+            EXPECT_GT(zoom, 1.0) << "drag up zooms in " << name;
+        }
+        if (c.effect == Effect::Pan) {
+            EXPECT_DOUBLE_EQ(now[12] - model[12], 6.0) << name;
+            EXPECT_DOUBLE_EQ(now[13] - model[13], 15.0) << name;
+        }
+        if (c.effect == Effect::Nothing || c.effect == Effect::Drag || c.effect == Effect::Menu) {
+            EXPECT_FALSE(moved) << name;
+        }
+        EXPECT_EQ(dragged, c.effect == Effect::Drag) << name;
+        EXPECT_EQ(popups.size(), c.effect == Effect::Menu ? 1u : 0u) << name;
+        if (dragged) {
+            run(ids::kEditUndo);
+        }
+        EXPECT_FALSE(window().holdsCapture()) << name;
+        EXPECT_FALSE(view().pivot()) << "the marker goes with the turn " << name;
+    }
+    run(ids::kMouseStyleVelorin);
 }

@@ -179,9 +179,10 @@ echo "ok: Ctrl+G shows the geometry panel beside the view and hides it again"
 step=rational
 # hued SHOT: pixels of the view whose red exceeds their blue by a quarter of the scale and
 # whose green is not high, as the map's positive colours are and its neutral, the background
-# and the yellow and cyan curves are not.
+# and the yellow and cyan curves are not; the axis triad's corner (its red X) is left out.
 hued() {
-    convert "$work/$1.png" -crop "$view" +repage -fx '(r - b) > 0.25 && g < 0.75' \
+    convert "$work/$1.png" -crop "$view" +repage -fill "rgb(191,191,191)" \
+        -draw "rectangle 0,$((full_h - 100)) 100,$full_h" -fx '(r - b) > 0.25 && g < 0.75' \
         -format '%[fx:round(mean*w*h)]' info:
 }
 # painted SHOT: pixels of the view that are not background.
@@ -274,6 +275,13 @@ following() {
 }
 until_true 25 following || fail "the curves do not follow the point while it is dragged"
 xdotool mouseup 1
+# The released point stays selected, green, until the selection changes; Escape selects none.
+still_selected() {
+    shot selected
+    [ "$(count selected 0,255,0)" -gt 0 ]
+}
+until_true 25 still_selected || fail "the released point is not shown selected"
+xdotool key Escape
 released() {
     shot dragged
     blobs dragged | awk -v x=$((px + 60)) -v y=$((py - 40)) \
@@ -405,6 +413,8 @@ echo "ok: Ctrl+S writes the document's file without a dialog and the * goes"
 # ---- a drag is one step: Ctrl+Z takes it back, Ctrl+Y makes it again ----
 step=undo-redo
 drag_point restored first
+# The dragged point stays selected; Escape selects none, so that the pictures compare.
+xdotool key Escape
 # Taken once the release has redrawn everything (the dragged point no longer green).
 moved_again() {
     shot dragged-again
@@ -597,6 +607,8 @@ xdotool key ctrl+a
 xdotool type 0
 xdotool key Return
 closed "Control Point"
+# The clicked point stays selected; Escape selects none, so that the pictures compare.
+xdotool key Escape
 moved_point() { changed_picture && ! same_points; }
 until_true 50 moved_point || fail "Control Point did not move the point"
 expect_title "session.dat* - Velorin"
@@ -649,7 +661,12 @@ echo "ok: Export writes STEP and OBJ; Import shows the STEP file's control point
 
 # ---- close asks; Escape keeps the window; Ctrl+Q and Return save and exit ----
 step=exit
-shot before-last-drag
+# Under load the reopened file may not be painted yet when its title shows.
+painted() {
+    shot before-last-drag
+    [ -n "$(blobs before-last-drag)" ]
+}
+until_true 50 painted || fail "the reopened file shows no control points"
 drag_point before-last-drag first
 expect_title "session.dat* - Velorin"
 before_exit=$(md5sum <"$saved")
@@ -686,6 +703,7 @@ zoom_in
 shot r-start
 drag_point r-start last
 expect_title "session.dat* - Velorin"
+xdotool key Escape
 settled() {
     shot "$1"
     [ "$(count "$1" 0,255,0)" -eq 0 ]

@@ -100,6 +100,50 @@ def test_operations_write_what_the_tool_writes(name, command, call, tmp_path):
     assert path.read_text() == out
 
 
+MOVES = [
+    (["move-points", "FILE", "2", "3", "0.5", "-1", "2"], lambda s: s.move_points(2, 3, (0.5, -1, 2))),
+    (["move-points", "FILE", "1:3", "all", "1", "2", "3", "--along", "z"],
+     lambda s: s.move_points(slice(1, 4), None, (1, 2, 3), along="z")),
+    (["move-points", "FILE", "3", "3", "0", "0", "1", "--falloff", "3", "--shape", "linear"],
+     lambda s: s.move_points(3, 3, (0, 0, 1), falloff=3, shape="linear")),
+    (["move-points", "FILE", "2:4", "2:4", "--normal", "0.25", "--falloff", "2"],
+     lambda s: s.move_points(slice(2, 5), slice(2, 5), normal=0.25, falloff=2)),
+    (["transform", "FILE", "--scale", "2", "1", "0.5"], lambda s: s.transform(scale=(2, 1, 0.5))),
+    (["transform", "FILE", "--rotate", "z", "30", "--i", "0:2"],
+     lambda s: s.transform(rotate=("z", 30), i=slice(0, 3))),
+    (["transform", "FILE", "--move", "1", "1", "1", "--j", "4"], lambda s: s.transform(move=(1, 1, 1), j=4)),
+]
+
+
+@pytest.mark.parametrize("command,call", MOVES, ids=[" ".join(c[0][2:]) for c in MOVES])
+def test_moves_write_what_the_tool_writes(command, call, tmp_path):
+    args = [example("wave.dat") if a == "FILE" else a for a in command]
+    code, out, err = tool(*args)
+    assert code == 0, err
+    path = tmp_path / "out.dat"
+    call(velorin.Surface.read(example("wave.dat"))).write(str(path))
+    assert path.read_text() == out
+
+
+def test_move_refusals():
+    s = velorin.Surface.read(example("wave.dat"))
+    for call, message in [
+        (lambda: s.move_points(99, 0, (1, 0, 0)), "i = 99 lies outside the grid"),
+        (lambda: s.move_points(0, 0), "one of them"),
+        (lambda: s.move_points(0, 0, (1, 0, 0), along="w"), "along must be"),
+        (lambda: s.move_points(0, 0, (np.nan, 0, 0)), "finite"),
+        (lambda: s.transform(scale=(0, 1, 1)), ""),
+        (lambda: s.transform(), "one of move"),
+    ]:
+        with pytest.raises(ValueError) as e:
+            call()
+        assert message in str(e.value)
+    code, _, err = tool("transform", example("wave.dat"), "--scale", "0", "1", "1")
+    with pytest.raises(ValueError) as e:
+        s.transform(scale=(0, 1, 1))
+    assert code == 1 and str(e.value) == err.strip()
+
+
 def test_remove_knot_round_trip_and_refusal():
     s = velorin.Surface.read(example("wave.dat"))
     refined = s.insert_knot("u", 0.3)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -718,6 +719,61 @@ TEST(SharedPoints, AgreeWithPointsOfTheirOwnThroughRandomWork) {
         single.freeAll();
         expectSameTables(shared, single);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The colours every live point of the table is drawn in, by id.
+std::map<DisplayId, std::array<int, 3>> drawnColours(const DisplayObjectTable& t) {
+    std::map<DisplayId, std::array<int, 3>> colours;
+    t.forEachLive(
+        [&](DisplayId id, const DisplayObject& o) {
+            if (o.type == DisplayPoint) {
+                colours[id] = {o.color[0], o.color[1], o.color[2]};
+            }
+        },
+        [&](DisplayId id, const Point3&, const std::uint8_t* c) {
+            colours[id] = {c[0], c[1], c[2]};
+        });
+    return colours;
+}
+
+TEST(PointColours, EachPointInItsOwnColourUntilTheStretchIsReset) {
+    const auto rows = gridOf(3, 4);
+    DisplayObjectTable t;
+    const std::vector<PointStretch> stretches = t.createPoints(rows, 255, 20, 20);
+    ASSERT_EQ(stretches.size(), 1u);
+    const DisplayId first = stretches[0].first;
+    // Point 5 looked at through find() before the colours come: it takes its colour too.
+    ASSERT_NE(t.find(first + 5), nullptr);
+    EXPECT_FALSE(t.showsFromRows(first + 5, rows.get()));
+    EXPECT_TRUE(t.showsFromRows(first + 6, rows.get()));
+    EXPECT_FALSE(t.showsFromRows(stretches[0], rows.get()));
+    auto colours = std::make_shared<std::vector<std::uint8_t>>(3 * 12, 7);
+    (*colours)[3 * 5] = 1;
+    (*colours)[3 * 6] = 2;
+    const std::uint64_t before = t.revision();
+    ASSERT_TRUE(t.setPointColours(stretches, rows.get(), colours));
+    EXPECT_GT(t.revision(), before);
+    std::map<DisplayId, std::array<int, 3>> drawn = drawnColours(t);
+    EXPECT_EQ(drawn[first + 5], (std::array<int, 3>{1, 7, 7}));
+    EXPECT_EQ(drawn[first + 6], (std::array<int, 3>{2, 7, 7}));
+    EXPECT_EQ(drawn[first + 11], (std::array<int, 3>{7, 7, 7}));
+    // Too few colours, or rows the stretch does not show: refused.
+    EXPECT_FALSE(t.setPointColours(stretches, rows.get(),
+                                   std::make_shared<std::vector<std::uint8_t>>(3 * 11)));
+    EXPECT_FALSE(t.setPointColours(stretches, gridOf(3, 4).get(), colours));
+    // A reset gives them back the one colour.
+    ASSERT_TRUE(t.resetPoints(stretches, rows.get(), 255, 20, 20));
+    drawn = drawnColours(t);
+    EXPECT_EQ(drawn[first + 6], (std::array<int, 3>{255, 20, 20}));
+    EXPECT_TRUE(t.showsFromRows(stretches[0], rows.get()));
+    // Points changed in place by their owner: the slots are stale from that revision on.
+    const std::uint64_t unchanged = t.revision();
+    t.pointsChanged(first + 2, 3);
+    EXPECT_GT(t.revision(), unchanged);
 }
 
 } // namespace
