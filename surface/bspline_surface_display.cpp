@@ -367,7 +367,7 @@ void BSplineSurface::followPointChange(int row, int column) {
         return;
     }
     try {
-        if (!redrawCurvesNear(row, column)) {
+        if (!redrawCurvesNear(row, row, column, column)) {
             rebuildDisplay();
         }
         updateFrame(evalPoint.u, evalPoint.v);
