@@ -72,6 +72,8 @@ public:
     RecoveryStore& operator=(const RecoveryStore&) = delete;
 
     const std::string& folder() const { return m_folder; }
+    // Where this editor's copy of the surface text goes.
+    std::string copyPath() const { return file(".dat"); }
 
     // Writes this editor's copy through the safe save: the surface text and the path the
     // document belongs to (empty for untitled). False, with the reason, when it cannot.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 // One action that changed the surface, able to take the change back and make it again. A step
 // is recorded after its change was made.
@@ -25,6 +26,9 @@ public:
     virtual std::size_t bytes() const = 0;
     // True when undo and redo replace the whole model rather than one control point.
     virtual bool replacesSurface() const = 0;
+    // The one control point (row, column) whose position alone undo and redo change, so that
+    // only the curves it reaches need drawing again; none for any other step.
+    virtual std::optional<std::pair<int, int>> movedPoint() const { return std::nullopt; }
 };
 
 // One control point moved (a drag from press to release): its indices and both positions.
@@ -33,6 +37,9 @@ public:
     MovePointStep(int row, int column, const Point3& from, const Point3& to)
         : m_row(row), m_column(column), m_from(from), m_to(to) {}
     std::string name() const override { return "Move Point"; }
+    std::optional<std::pair<int, int>> movedPoint() const override {
+        return std::pair<int, int>(m_row, m_column);
+    }
     void undo(BSplineSurface& surface) override {
         surface.setControlPoint(m_row, m_column, m_from);
     }

@@ -22,6 +22,7 @@ CVelorinApp::CVelorinApp() {
 CVelorinApp::~CVelorinApp() {
     platform::setTerminationHandler({});
     m_recoveryTimer.stop();
+    m_recoveryPoll.stop();
     if (m_document) {
         m_document->setChangeListener({});
     }
@@ -40,7 +41,8 @@ bool CVelorinApp::InitInstance(platform::Application& application,
     m_document = std::make_unique<CVelorinDoc>();
     m_view = std::make_unique<CVelorinView>();
     m_view->setDocument(*m_document);
-    m_recovery = std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder());
+    m_recovery = std::make_shared<RecoveryStore>(RecoveryStore::defaultFolder());
+    m_recoveryWriter = std::make_unique<RecoveryWriter>(m_recovery);
     // The window's buffers are chosen when it is made: with samples only when it starts smooth.
     constexpr int kSamples = 4;
     platform::setViewSamples(CVelorinView::startsAntialiased() ? kSamples : 0);
@@ -62,7 +64,7 @@ bool CVelorinApp::InitInstance(platform::Application& application,
     // A logout or a kill asks nothing: the copy is written and the editor goes.
     platform::setTerminationHandler([this] {
         if (m_document->isModified()) {
-            writeRecovery();
+            writeRecoveryNow();
         }
     });
     frame.keepGeometry("MainWindow");
@@ -97,30 +99,62 @@ void CVelorinApp::documentChanged() {
     }
     if (!m_document->isModified()) {
         m_recoveryTimer.stop();
-        m_recovery->remove();
+        removeRecovery();
     } else if (!m_recoveryTimer.isActive()) {
         // Not re-armed by later changes, so a copy is never more than the delay behind.
         m_recoveryTimer.startOnce(kRecoveryDelay, [this] { writeRecovery(); });
     }
 }
 
-bool CVelorinApp::writeRecovery() {
+void CVelorinApp::writeRecovery() {
     m_recoveryTimer.stop();
     if (!m_document->isModified()) {
-        m_recovery->remove();
-        return true;
+        removeRecovery();
+        return;
     }
+    // The snapshot shares the grid: handing it over costs nothing, whatever the surface's size.
+    m_recoveryWriter->submit(m_view->surface().snapshot(), m_document->path());
+    collectRecovery();
+}
+
+bool CVelorinApp::writeRecoveryNow() {
+    m_recoveryTimer.stop();
     std::string error;
-    if (m_recovery->write(m_view->surface().toFileText() + "\n", m_document->path(), error)) {
+    const bool written = m_recoveryWriter->writeNow(m_view->surface().snapshot(),
+                                                    m_document->path(), kRecoveryWait, error);
+    if (written) {
         m_recoveryOffSaid = false;
-        return true;
+    } else {
+        recoveryFailed(error);
     }
+    return written;
+}
+
+bool CVelorinApp::removeRecovery(std::chrono::milliseconds wait) {
+    // The removal follows a copy in flight on its thread, in order, whether or not this waits.
+    return m_recoveryWriter->remove(wait);
+}
+
+void CVelorinApp::collectRecovery() {
+    m_recoveryPoll.stop();
+    if (const std::optional<std::string> outcome = m_recoveryWriter->takeOutcome()) {
+        if (outcome->empty()) {
+            m_recoveryOffSaid = false;
+        } else {
+            recoveryFailed(*outcome);
+        }
+    }
+    if (m_recoveryWriter->busy()) {
+        m_recoveryPoll.startOnce(20, [this] { collectRecovery(); });
+    }
+}
+
+void CVelorinApp::recoveryFailed(const std::string& error) {
     // Saving is unaffected; say it once, where it does not interrupt the work.
     if (!m_recoveryOffSaid && m_frame) {
         m_recoveryOffSaid = true;
         m_frame->frame().setPaneText(platform::kMessagePane, "Recovery copies are off: " + error);
     }
-    return false;
 }
 
 bool CVelorinApp::offerRecovery() {
@@ -149,7 +183,7 @@ bool CVelorinApp::offerRecovery() {
             m_view->showSurface(reader.data);
             m_document->openUnsaved(copy.originalPath());
             // This editor's own copy replaces the old one; until it does, the old one stays.
-            if (writeRecovery()) {
+            if (writeRecoveryNow()) {
                 copy.discard();
             }
             return true;
@@ -163,6 +197,10 @@ bool CVelorinApp::mayClose() {
         return false;
     }
     m_recoveryTimer.stop();
-    m_recovery->remove();
+    if (!removeRecovery(kRecoveryWait)) {
+        // The window closes all the same: what is on disk is a whole earlier copy or none.
+        platform::showMessage("The recovery copy \"" + m_recovery->copyPath() +
+                              "\" could not be finished in time; it may hold an earlier state.");
+    }
     return true;
 }

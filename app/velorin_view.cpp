@@ -130,6 +130,7 @@ void CVelorinView::onDestroy() {
         m_window->killTimer(ids::kAnimationTimer);
     }
     m_animating = false;
+    m_drawCache.releaseBuffers();
     m_window = nullptr;
 }
 
@@ -188,7 +189,9 @@ void CVelorinView::drawScene() {
     drawShading();
     showSelection();
     drawLightLines();
-    drawDisplayObjects(GL_RENDER);
+    // Kept between frames: a turn or a zoom redraws from the vertex buffer recorded when the
+    // objects last changed.
+    m_drawCache.draw(displayObjectTable());
     drawCombs();
     drawControlNet();
     drawTrimBoundary();

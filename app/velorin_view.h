@@ -20,6 +20,7 @@
 #include "io/surface_file_reader.h"
 #include "platform/command_target.h"
 #include "platform/gl_window.h"
+#include "render/draw_cache.h"
 #include "render/view_fit.h"
 #include "surface/bspline_surface.h"
 #include "surface/point_move.h"
@@ -511,6 +512,8 @@ private:
     LightLineCache m_lightLines;
     // The control grid as one array, for the net's vertex array.
     std::vector<Point3> m_netPoints;
+    // The display objects' paint pass, kept between frames (the window's context owns it).
+    DisplayDrawCache m_drawCache;
     // The points of the last Import Points, shown as dots while View, Points is checked.
     PointCloud m_importedPoints;
     bool m_pointsShown = false;

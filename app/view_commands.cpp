@@ -173,10 +173,14 @@ void CVelorinView::showStepResult(const UndoStep& step) {
         }
         m_selectionShown = false;
     }
-    // A moved point needs only what the end of a drag does; anything larger, or a surface that
-    // cannot be drawn, is rebuilt as the commands do.
+    // A moved point needs only what the end of a drag does (the curves it reaches redrawn);
+    // anything larger, or a surface that cannot be drawn, is rebuilt as the commands do.
     if (step.replacesSurface() || !m_surface.isUsable()) {
         rebuildSurface();
+    } else if (const auto point = step.movedPoint()) {
+        // Only the curves the point reaches change: a large surface redraws a few of them.
+        m_surface.followPointChange(point->first, point->second);
+        invalidate();
     } else {
         m_surface.update();
         invalidate();

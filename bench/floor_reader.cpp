@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,28 +58,9 @@ bool readKnots(Scan& scan, KnotVector& knots) {
 
 } // namespace
 
-bool readFloor(const std::string& path, SurfaceFileData& data) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    std::string text;
-    if (::fstat(fd, &info) == 0) {
-        text.resize(static_cast<std::size_t>(info.st_size));
-    }
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    text.resize(got);
-
-    Scan scan{text.data(), text.data() + text.size()};
+// The numbers of the text [begin, end).
+bool parseFloor(const char* begin, const char* end, SurfaceFileData& data) {
+    Scan scan{begin, end};
     if (!scan.number(data.orderU) || !scan.number(data.orderV)) {
         return false;
     }
@@ -104,6 +86,53 @@ bool readFloor(const std::string& path, SurfaceFileData& data) {
         }
     }
     return true;
+}
+
+bool readFloor(const std::string& path, SurfaceFileData& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) == 0) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+    }
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+
+    return parseFloor(text.data(), text.data() + text.size(), data);
+}
+
+bool readFloorMapped(const std::string& path, SurfaceFileData& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+        ::close(fd);
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+        return false;
+    }
+    ::madvise(mapped, size, MADV_SEQUENTIAL);
+    const char* text = static_cast<const char*>(mapped);
+    const bool read = parseFloor(text, text + size, data);
+    ::munmap(mapped, size);
+    return read;
 }
 
 } // namespace bench

@@ -12,5 +12,7 @@ namespace bench {
 // white space) into data. False when the file cannot be read or a number is missing; a file
 // of another layout may give anything.
 bool readFloor(const std::string& path, SurfaceFileData& data);
+// The same over the file mapped into memory instead of read into a buffer.
+bool readFloorMapped(const std::string& path, SurfaceFileData& data);
 
 } // namespace bench

@@ -256,6 +256,7 @@ void printWholeProcesses() {
     const Files& f = files();
     constexpr int kRounds = 7;
     Best floorBig;
+    Best mappedBig;
     Best floorTiny;
     Best check;
     Best curves;
@@ -263,6 +264,7 @@ void printWholeProcesses() {
     // Interleaved, so that whatever else the machine does falls on all of them alike.
     for (int round = 0; round < kRounds; ++round) {
         floorBig.add(spawner().run({self, "--floor", f.big}));
+        mappedBig.add(spawner().run({self, "--floor-mapped", f.big}));
         check.add(spawner().run({tool, "check", f.big}));
         curves.add(spawner().run({tool, "curves", f.big}));
         tiny.add(spawner().run({tool, "check", f.tiny}));
@@ -274,10 +276,13 @@ void printWholeProcesses() {
                 kSide, kSide, fileBytes / 1e6, kRounds);
     std::printf("  %-34s %8.1f ms   peak %6.1f MB\n", "plain whole-buffer from_chars reader",
                 floorBig.seconds * 1e3, mib(floorBig.peakBytes));
-    std::printf("  %-34s %8.1f ms   peak %6.1f MB   %.2f x the plain reader's time (1.3 "
-                "allowed)\n",
+    std::printf("  %-34s %8.1f ms   peak %6.1f MB\n", "mapped file, from_chars reader",
+                mappedBig.seconds * 1e3, mib(mappedBig.peakBytes));
+    const double fastest = std::min(floorBig.seconds, mappedBig.seconds);
+    std::printf("  %-34s %8.1f ms   peak %6.1f MB   %.2f x the faster plain reader's time "
+                "(1.2 wanted)\n",
                 "velorin-tool check", check.seconds * 1e3, mib(check.peakBytes),
-                check.seconds / floorBig.seconds);
+                check.seconds / fastest);
     std::printf("  %-34s %8.1f ms   peak %6.1f MB   %.2f x check's time, %.2f x its memory (2 "
                 "allowed)\n",
                 "velorin-tool curves", curves.seconds * 1e3, mib(curves.peakBytes),
@@ -296,6 +301,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--floor") == 0) {
         SurfaceFileData data;
         return bench::readFloor(argv[2], data) ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--floor-mapped") == 0) {
+        SurfaceFileData data;
+        return bench::readFloorMapped(argv[2], data) ? 0 : 1;
     }
     spawner().start();
     writeFiles();

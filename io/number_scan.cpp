@@ -20,55 +20,43 @@ bool scanNumber(std::string_view text, std::size_t& pos, double& value) {
     while (pos < n && isNumberSpace(text[pos])) {
         ++pos;
     }
-    std::size_t i = pos;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        ++i;
+    // from_chars reads the stream's grammar but for a leading '+', "inf" and "nan", and an
+    // exponent mark without digits; those are settled around one call, not by a scan of its own.
+    std::size_t start = pos;
+    if (start < n && text[start] == '+') {
+        ++start;
     }
-    bool mantissa = false;
-    while (i < n && isDigit(text[i])) {
-        ++i;
-        mantissa = true;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && isDigit(text[i])) {
-            ++i;
-            mantissa = true;
-        }
-    }
-    if (!mantissa) {
+    const std::size_t sign = start == pos && start < n && text[start] == '-' ? 1 : 0;
+    if (start + sign >= n || !(isDigit(text[start + sign]) || text[start + sign] == '.')) {
         return false;
     }
-    // The stream takes an exponent mark and its sign even when no digit follows, then fails.
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        const std::size_t digits = i;
-        while (i < n && isDigit(text[i])) {
-            ++i;
-        }
-        if (i == digits) {
-            return false;
-        }
+    const char* begin = text.data() + start;
+    const char* end = text.data() + n;
+    const auto result = std::from_chars(begin, end, value);
+    if (result.ec == std::errc::invalid_argument) {
+        return false;
     }
-    std::string_view number = text.substr(pos, i - pos);
-    if (number.front() == '+') {
-        number.remove_prefix(1);
-    }
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    const std::size_t stop = static_cast<std::size_t>(result.ptr - text.data());
     if (result.ec == std::errc::result_out_of_range) {
         // Overflow fails but underflow gives a tiny or zero value: let the stream decide.
-        std::istringstream stream{std::string(number)};
+        std::istringstream stream{std::string(text.substr(start, stop - start))};
         stream.imbue(std::locale::classic());
         stream >> value;
         if (stream.fail()) {
             return false;
         }
-    } else if (result.ec != std::errc() || result.ptr != number.data() + number.size()) {
-        return false;
     }
-    pos = i;
+    // The stream takes an exponent mark and its sign even when no digit follows, then fails;
+    // from_chars leaves such a mark unread, where a number with an exponent ends at another.
+    if (stop < n && (text[stop] == 'e' || text[stop] == 'E')) {
+        bool exponent = false;
+        for (std::size_t k = start; k < stop && !exponent; ++k) {
+            exponent = text[k] == 'e' || text[k] == 'E';
+        }
+        if (!exponent) {
+            return false;
+        }
+    }
+    pos = stop;
     return true;
 }

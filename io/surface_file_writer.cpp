@@ -35,7 +35,19 @@ std::string surfaceFileText(const SurfaceFileData& data) {
 std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
                             const KnotVector& knotsV, const ControlGrid& grid,
                             const WeightGrid& weights) {
+    // Room for the longest text every number could take, asked for once: the pages a shorter
+    // text never reaches are never touched, while growing by doubling would hold the old and the
+    // new buffer at once (three times the text of a large surface).
+    constexpr std::size_t kNumberRoom = 26;
+    std::size_t room = 128 + (knotsU.size() + knotsV.size()) * kNumberRoom;
+    for (const std::vector<Point3>& row : grid) {
+        room += 1 + row.size() * 3 * kNumberRoom;
+    }
+    for (const std::vector<double>& row : weights) {
+        room += 1 + row.size() * kNumberRoom;
+    }
     std::string out;
+    out.reserve(room);
     out += std::to_string(orderU);
     out += ' ';
     out += std::to_string(orderV);

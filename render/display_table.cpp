@@ -441,6 +441,20 @@ std::vector<PointStretch> DisplayObjectTable::createPoints(std::shared_ptr<const
     return stretches;
 }
 
+std::size_t DisplayObjectTable::rebindPoints(const std::vector<PointStretch>& stretches,
+                                             const PointRows* from,
+                                             const std::shared_ptr<const PointRows>& to) {
+    std::size_t rebound = 0;
+    for (const PointStretch& stretch : stretches) {
+        PointRun* run = runOf(stretch.first);
+        if (run != nullptr && run->rows.get() == from && to) {
+            run->rows = to;
+            ++rebound;
+        }
+    }
+    return rebound;
+}
+
 bool DisplayObjectTable::resetPoints(const std::vector<PointStretch>& stretches,
                                      const PointRows* rows, std::uint8_t r, std::uint8_t g,
                                      std::uint8_t b) {

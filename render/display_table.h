@@ -122,6 +122,12 @@ public:
     // no free id lies below the last of them. False, changing nothing, otherwise.
     bool resetPoints(const std::vector<PointStretch>& stretches, const PointRows* rows,
                      std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    // Makes the runs of stretches that show the points of `from` show those of `to` instead,
+    // where they are; their ids, colours and held-apart objects stay. The caller vouches that
+    // `to` holds what `from` holds at every point the runs show from it (a copy of `from`, its
+    // differing points moved on their objects first). Returns how many runs took `to`.
+    std::size_t rebindPoints(const std::vector<PointStretch>& stretches, const PointRows* from,
+                             const std::shared_ptr<const PointRows>& to);
     // Frees every object with an id of stretches, whatever holds the id now.
     void freePoints(const std::vector<PointStretch>& stretches);
     bool movePoint(DisplayId id, const Point3& p);

@@ -26,19 +26,23 @@ float displayPointSize() {
 
 namespace {
 
+// Vertex arrays, not glBegin and glEnd: Mesa keeps buffers of immediate-mode vertices that it
+// never gives back, so that every pick and every frame after a change held more memory.
+void emitArray(GLenum primitive, const Point3* points, std::size_t count) {
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, sizeof(Point3), points);
+    glDrawArrays(primitive, 0, static_cast<GLsizei>(count));
+    glPopClientAttrib();
+}
+
 void emitVertices(GLenum primitive, const DisplayPoints& points) {
-    glBegin(primitive);
-    for (const Point3& p : points) {
-        glVertex3d(p.x, p.y, p.z);
-    }
-    glEnd();
+    emitArray(primitive, points.data(), points.size());
 }
 
 void emitPoint(const Point3& p) {
     glPointSize(displayPointSize());
-    glBegin(GL_POINTS);
-    glVertex3d(p.x, p.y, p.z);
-    glEnd();
+    emitArray(GL_POINTS, &p, 1);
 }
 
 // Decides, on the CPU, which objects lie wholly beyond one face of the clip volume. OpenGL

@@ -19,6 +19,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_T
     -DVELORIN_GUI=OFF >/dev/null
 cmake --build "$build" --target velorin-bench velorin-bench-undo velorin-bench-shape \
     velorin-exchange-bench velorin-bench-view velorin-bench-quality velorin-bench-cad \
+    velorin-bench-frame \
     velorin-bench-navigation \
     -j "$(nproc)"
 "$build/bench/velorin-bench" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
@@ -52,6 +53,22 @@ fi
 cmake --build "$build" --target velorin-bench-antialias -j "$(nproc)"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/bench/velorin-bench-antialias" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+# A turn's frame: the kept paint pass against the pass before it and against a minimal program
+# drawing the same primitives the same way, at 200 x 200 and 1000 x 1000.
+"$build/bench/velorin-bench-frame" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
+
+# The editor itself on 1000 x 1000 under a private X server: the memory of Open, of rounds of 100
+# drags and 100 undos (peaks against the grid and the peak after Open), of 1000 clicks, and a
+# turn's frame. It needs the Qt editor, so it has a build of its own.
+editor_build=build/bench-editor
+cmake -S . -B "$editor_build" -DCMAKE_BUILD_TYPE=Release -DVELORIN_BENCH=ON -DVELORIN_TESTS=OFF \
+    >/dev/null
+cmake --build "$editor_build" --target velorin-bench-editor -j "$(nproc)"
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+XDG_RUNTIME_DIR="$runtime" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    "$editor_build/bench/velorin-bench-editor" 1000
+rm -rf "$runtime"
 # Moves of many points, the rubber band and their undo step.
 cmake --build "$build" --target velorin-bench-selection -j "$(nproc)"
 "$build/bench/velorin-bench-selection" --benchmark_repetitions=3 "$@"

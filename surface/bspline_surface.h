@@ -10,6 +10,7 @@
 #include "kernel/point4.h"
 #include "render/display_table.h"
 #include "surface/control_point_ids.h"
+#include "surface/surface_snapshot.h"
 
 #include <cstdint>
 #include <map>
@@ -224,8 +225,13 @@ public:
     // (all of them when that cannot be done) and the frame rebuilt, the selection and the
     // dragged point's green kept. Nothing without a selection.
     void followDrag();
-    // The end of a drag: a full update when a control point was selected.
+    // The end of a drag: when a control point was selected, what a full update shows, with the
+    // curves near it redrawn as followPointChange does.
     void finishDrag();
+    // After control point (row, column) alone moved (an undo or redo of a move): what update()
+    // shows, with only the curves the point reaches redrawn, as a drag's move redraws them (all
+    // of them when that cannot be done), and the selection cleared.
+    void followPointChange(int row, int column);
     // During a move of many points, after they moved: the curves that the points of rows
     // rowLow ... rowHigh and columns columnLow ... columnHigh reach redrawn (all of them when
     // that cannot be done) and the frame rebuilt; the control points are shown red again.
@@ -299,6 +305,9 @@ public:
     // The surface as ".dat" text: orders, knot vectors, grid, and the weights block when the
     // surface is rational; every number reads back as the same double.
     std::string toFileText() const;
+    // The same data held without a copy of the grid, for a reader on another thread; the next
+    // change of a control point copies the grid first while a snapshot holds it.
+    SurfaceSnapshot snapshot() const;
 
 private:
     // Evaluates many parameters at once from the surface's own data, as the frame update does.

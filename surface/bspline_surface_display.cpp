@@ -361,8 +361,31 @@ bool BSplineSurface::redrawCurvesNear(int row, int rowHigh, int column, int colu
     return drawIsocurves(ParamDirection::U, &inU) && drawIsocurves(ParamDirection::V, &inV);
 }
 
-void BSplineSurface::finishDrag() {
-    if (isUsable() && selectedId != 0) {
-        update();
+void BSplineSurface::followPointChange(int row, int column) {
+    selectedId = 0;
+    if (!isUsable()) {
+        return;
     }
+    try {
+        if (!redrawCurvesNear(row, row, column, column)) {
+            rebuildDisplay();
+        }
+        updateFrame(evalPoint.u, evalPoint.v);
+    } catch (const std::exception&) {
+        // What was built before the failing evaluation stays shown, as in a full update.
+    }
+}
+
+void BSplineSurface::finishDrag() {
+    if (!isUsable() || selectedId == 0) {
+        return;
+    }
+    // The moves drew the curves as a full build would; what is left is the selection's end.
+    const auto entry = controlPointIds.find(selectedId);
+    if (entry == controlPointIds.end()) {
+        update();
+        return;
+    }
+    const auto [row, column] = entry->second;
+    followPointChange(row, column);
 }

@@ -6,6 +6,7 @@
 #include "surface/point_selection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -94,7 +95,16 @@ bool BSplineSurface::placeControlPoint(int row, int column, const Point3& p, Dis
     // only other holder is this surface's own objects, told of the change just now; anyone else
     // (objects of an older grid's shape, a copy of the table) keeps what it holds.
     if (grid.use_count() > (moved ? 2 : 1)) {
-        grid = std::make_shared<ControlGrid>(*grid);
+        // A snapshot (a recovery copy being written) holds it: the objects follow the copy, so
+        // the curves near a moved point can still be redrawn alone.
+        auto copy = std::make_shared<ControlGrid>(*grid);
+        if (moved) {
+            displayObjectTable().rebindPoints(controlPointIds.stretches(), grid.get(), copy);
+        }
+        grid = std::move(copy);
+    } else {
+        // A snapshot let go on another thread: its reads happened before the grid changes.
+        std::atomic_thread_fence(std::memory_order_acquire);
     }
     (*grid)[row][column] = p;
     if (gridFinite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {

@@ -14,6 +14,15 @@ SurfaceFileData BSplineSurface::toFileData() const {
     return data;
 }
 
+SurfaceSnapshot BSplineSurface::snapshot() const {
+    return {orderU, orderV, knotsU, knotsV, grid, weights};
+}
+
+std::string SurfaceSnapshot::text() const {
+    static const ControlGrid kNoGrid;
+    return surfaceFileText(orderU, orderV, knotsU, knotsV, grid ? *grid : kNoGrid, weights);
+}
+
 std::string BSplineSurface::toFileText() const {
     return surfaceFileText(orderU, orderV, knotsU, knotsV, *grid, weights);
 }

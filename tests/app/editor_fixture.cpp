@@ -26,6 +26,9 @@ std::string scratchFolder() {
         std::filesystem::temp_directory_path() /
         ("velorin-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
          (info ? std::string(info->name()) : std::string("x")));
+    // Process ids come round again on a busy machine: a folder of that name left by an ended
+    // run (a recovery copy in it) is not this test's.
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder.string();
 }

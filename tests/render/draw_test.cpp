@@ -1,5 +1,6 @@
 // Tests of the draw pass in render mode, read back from the framebuffer.
 #include "render/draw.h"
+#include "render/draw_cache.h"
 
 #include "tests/render/gl_fixture.h"
 
@@ -118,6 +119,65 @@ TEST_F(DrawTest, BatchedPassPaintsTheSamePixelsAsOneObjectAtATime) {
     }
     EXPECT_LT(background, kSize * kSize / 2);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The pass kept between frames, from a vertex buffer and from memory (a driver without vertex
+// buffers), paints the bytes of the batched pass: over shared rows of points and single ones,
+// lines, marked polylines and labels, drawn again unchanged, and after points move, change
+// colour, hide and go.
+TEST_F(DrawTest, KeptPassPaintsTheSamePixelsAsTheBatchedPassThroughChanges) {
+    for (const bool buffers : {true, false}) {
+        SCOPED_TRACE(buffers ? "vertex buffer" : "memory");
+        auto rows = std::make_shared<PointRows>();
+        for (int j = 0; j < 20; ++j) {
+            rows->emplace_back();
+            for (int i = 0; i < 20; ++i) {
+                rows->back().push_back({i * 5.0 + 2.3 + 0.1 * j, j * 5.0 + 1.6, 0});
+            }
+        }
+        DisplayObjectTable table;
+        const std::vector<PointStretch> stretches = table.createPoints(rows, 255, 20, 20);
+        for (int k = 0; k < 40; ++k) {
+            const Point3 strip[] = {{0.5, k * 2.5 + 0.5, 0}, {99.5, (k * 7) % 100 + 0.5, 0}};
+            table.setColor(table.createPolyline(strip, 2, DisplayPolyline), 255, 255, 0);
+            const DisplayId single = table.createPoint({(k * 37 % 97) + 0.3, k * 2.4 + 0.2, 0});
+            table.setColor(single, k % 2 ? 0 : 255, 255, 255);
+        }
+        const Point3 marked[] = {{10, 10, 0}, {50, 80, 0}, {90, 20, 0}};
+        table.createPolyline(marked, 3, DisplayMarkedPolyline);
+
+        DisplayDrawCache cache;
+        cache.setUseVertexBuffers(buffers);
+        const auto same = [&](const char* when) {
+            SCOPED_TRACE(when);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glPointSize(1.0f);
+            drawDisplayObjects(table, GL_RENDER);
+            const std::vector<std::uint8_t> batched = readFramebuffer(kSize);
+            for (int again = 0; again < 2; ++again) {
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glPointSize(1.0f);
+                cache.draw(table);
+                EXPECT_TRUE(readFramebuffer(kSize) == batched);
+                EXPECT_EQ(cache.drewFromBuffer(), buffers);
+            }
+            GLfloat size = 0;
+            glGetFloatv(GL_POINT_SIZE, &size);
+            EXPECT_EQ(size, displayPointSize());
+        };
+        same("as made");
+        // A dragged point turns green and moves; others are hidden, recoloured and freed.
+        const DisplayId dragged = stretches[0].first + 47;
+        table.movePoint(dragged, {60.2, 61.7, 0});
+        table.setColor(dragged, 0, 255, 0);
+        table.setVisible(stretches[0].first + 3, false);
+        table.free(stretches[0].first + 5);
+        table.setColor(stretches[0].first + 300, 0, 0, 255);
+        same("changed");
+        cache.releaseBuffers();
+        same("after its buffer went");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 // Points made together from shared rows paint and pick as the same points made one by one.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -336,4 +338,111 @@ TEST_F(SurfaceDisplay, FollowDragShowsTheMovedGridsCurvesAndKeepsTheSelection) {
     const std::vector<DisplayId> curves = s.getIsocurveIds();
     s.followDrag();
     EXPECT_EQ(s.getIsocurveIds(), curves);
+}
+
+// A snapshot (what the recovery copy is written from on another thread) holds the grid while a
+// drag goes on: its text stays that of the moment it was taken, and the drag still redraws only
+// the curves the point reaches, showing exactly what a full build of the moved grid shows.
+TEST_F(SurfaceDisplay, ADragUnderASnapshotLeavesItAndRedrawsOnlyTheNearCurves) {
+    const SurfaceFileData data =
+        makeData(4, 3, {}, {}, makeGrid(6, 8, [](int i, int j) { return (i * j) % 5; }));
+    // The table's changes for one drag move at (row, column), with or without a snapshot held.
+    const auto moveCost = [&](bool held, std::string* before, std::string* after) {
+        freeAllDisplayObjects();
+        BSplineSurface s(data);
+        s.setIsocurveCounts(9, 7);
+        s.update();
+        s.selectControlPoint(s.getControlPointIds().idAt(0, 0));
+        s.dragSelectedPoint({0.5, 0, 1});
+        s.followDrag();
+        std::optional<SurfaceSnapshot> snapshot;
+        if (held) {
+            snapshot = s.snapshot();
+            *before = s.toFileText();
+        }
+        const std::uint64_t start = displayObjectTable().revision();
+        s.dragSelectedPoint({0.5, -0.5, 2});
+        s.followDrag();
+        const std::uint64_t cost = displayObjectTable().revision() - start;
+        if (held) {
+            EXPECT_EQ(snapshot->text(), *before);
+            *after = s.toFileText();
+            SurfaceFileData movedData = data;
+            movedData.grid = s.getGrid();
+            BSplineSurface moved(movedData);
+            moved.setIsocurveCounts(9, 7);
+            moved.update();
+            EXPECT_TRUE(sameCurves(curvePoints(s), curvePoints(moved)));
+            for (const auto& [id, place] : s.getControlPointIds()) {
+                const Point3& p = s.controlGrid()[place.first][place.second];
+                EXPECT_EQ(displayObjectTable().find(id)->points[0].z, p.z);
+            }
+        }
+        return cost;
+    };
+    std::string before, after;
+    const std::uint64_t alone = moveCost(false, nullptr, nullptr);
+    EXPECT_EQ(moveCost(true, &before, &after), alone);
+    EXPECT_NE(before, after);
+}
+
+// Undo and redo of a move (and a drag's release) redraw only the curves the point reaches, and
+// show exactly what a full build of the same grid shows: curves, parameters and control points,
+// with no selection left, however often a point goes back and forth.
+TEST_F(SurfaceDisplay, APointChangeShowsExactlyWhatAFullBuildShows) {
+    const SurfaceFileData data =
+        makeData(4, 3, {}, {}, makeGrid(7, 9, [](int i, int j) { return (i * j) % 4; }));
+    BSplineSurface s(data);
+    s.setIsocurveCounts(9, 7);
+    s.update();
+    const auto shownAsBuilt = [&] {
+        SurfaceFileData builtData = data;
+        builtData.grid = s.getGrid();
+        BSplineSurface built(builtData);
+        built.setIsocurveCounts(9, 7);
+        built.update();
+        EXPECT_TRUE(sameCurves(curvePoints(s), curvePoints(built)));
+        ASSERT_EQ(s.getIsocurveIds().size(), built.getIsocurveIds().size());
+        for (std::size_t k = 0; k < s.getIsocurveIds().size(); ++k) {
+            const auto& params = s.getSampleParamsByCurve().at(s.getIsocurveIds()[k]);
+            const auto& expected = built.getSampleParamsByCurve().at(built.getIsocurveIds()[k]);
+            ASSERT_EQ(params.size(), expected.size());
+            for (std::size_t i = 0; i < params.size(); ++i) {
+                EXPECT_TRUE(params[i].u == expected[i].u && params[i].v == expected[i].v);
+            }
+        }
+        EXPECT_EQ(s.getSelectedId(), 0u);
+        for (const auto& [id, place] : s.getControlPointIds()) {
+            const DisplayObject* object = displayObjectTable().find(id);
+            ASSERT_NE(object, nullptr);
+            const Point3& p = s.controlGrid()[place.first][place.second];
+            EXPECT_TRUE(object->points[0].x == p.x && object->points[0].y == p.y &&
+                        object->points[0].z == p.z);
+            EXPECT_EQ(object->color[1], 20);
+        }
+        EXPECT_NE(s.getNormalId(), 0u);
+    };
+    const int places[][2] = {{0, 0}, {3, 4}, {6, 8}, {3, 4}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << place[0] << ", " << place[1]);
+        const Point3 from = s.controlGrid()[place[0]][place[1]];
+        s.selectControlPoint(s.getControlPointIds().idAt(place[0], place[1]));
+        s.dragSelectedPoint({0.5, -0.25, 2});
+        s.followDrag();
+        s.finishDrag();
+        shownAsBuilt();
+        const Point3 to = s.controlGrid()[place[0]][place[1]];
+        // Undo, then redo, as the history's step does them.
+        for (const Point3& p : {from, to}) {
+            s.setControlPoint(place[0], place[1], p);
+            const std::uint64_t start = displayObjectTable().revision();
+            s.followPointChange(place[0], place[1]);
+            const std::uint64_t cost = displayObjectTable().revision() - start;
+            shownAsBuilt();
+            // Fewer changes than a full update of the same surface makes.
+            const std::uint64_t before = displayObjectTable().revision();
+            s.update();
+            EXPECT_LT(cost, displayObjectTable().revision() - before);
+        }
+    }
 }

@@ -1,0 +1,179 @@
+// The recorded paint pass: the commands the batched pass would send, and their replay.
+#include "render/draw_cache.h"
+
+#include "render/draw.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Vertex buffers are OpenGL 1.5 (or the ARB extension before it).
+bool vertexBuffersAvailable() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version == nullptr) {
+        return false;
+    }
+    const int major = std::atoi(version);
+    const char* dot = std::strchr(version, '.');
+    const int minor = dot ? std::atoi(dot + 1) : 0;
+    return major > 1 || (major == 1 && minor >= 5);
+}
+
+} // namespace
+
+void DisplayDrawCache::record(const DisplayObjectTable& table) {
+    m_commands.clear();
+    m_vertices.clear();
+    // One allocation, not a doubling copy of a large set: as many as last time, most likely,
+    // and counted the first time.
+    if (m_recordedFloats == 0) {
+        table.forEachLive(
+            [this](DisplayId, const DisplayObject& object) {
+                m_recordedFloats += 3 * object.points.size();
+            },
+            [this](DisplayId, const Point3&, const std::uint8_t*) { m_recordedFloats += 3; });
+    }
+    m_vertices.reserve(m_recordedFloats);
+    bool pointSizeSet = false;
+    const auto addVertex = [this](const Point3& p) {
+        m_vertices.push_back(static_cast<float>(p.x));
+        m_vertices.push_back(static_cast<float>(p.y));
+        m_vertices.push_back(static_cast<float>(p.z));
+    };
+    const auto vertexCount = [this] { return static_cast<std::uint32_t>(m_vertices.size() / 3); };
+    // The batched pass joins consecutive points of one colour; so does the record.
+    const auto addPoint = [&](const Point3& p, const std::uint8_t color[3]) {
+        if (m_commands.empty() || m_commands.back().kind != Kind::Points ||
+            std::memcmp(m_commands.back().color, color, 3) != 0) {
+            Command command;
+            command.kind = Kind::Points;
+            std::memcpy(command.color, color, 3);
+            command.setsPointSize = !pointSizeSet;
+            pointSizeSet = true;
+            command.first = vertexCount();
+            m_commands.push_back(command);
+        }
+        addVertex(p);
+        ++m_commands.back().count;
+    };
+    const auto onPoint = [&](DisplayId, const Point3& p, const std::uint8_t color[3]) {
+        addPoint(p, color);
+    };
+    const auto onObject = [&](DisplayId, const DisplayObject& object) {
+        if (!object.visible || object.points.empty()) {
+            return;
+        }
+        if (object.type == DisplayPoint) {
+            addPoint(object.points[0], object.color);
+            return;
+        }
+        Command command;
+        std::memcpy(command.color, object.color, 3);
+        switch (object.type) {
+        case DisplayLabel:
+            command.kind = Kind::Label;
+            command.at = object.points[0];
+            break;
+        case DisplayPolyline:
+        case DisplayLineStrip:
+        case DisplayMarkedPolyline:
+            command.kind =
+                object.type == DisplayMarkedPolyline ? Kind::MarkedPolyline : Kind::LineStrip;
+            command.first = vertexCount();
+            command.count = static_cast<std::uint32_t>(object.points.size());
+            for (const Point3& p : object.points) {
+                addVertex(p);
+            }
+            pointSizeSet = pointSizeSet || object.type == DisplayMarkedPolyline;
+            break;
+        default:
+            // Drawn as nothing, but it ends a run of points and sets the colour, as the pass does.
+            command.kind = Kind::ColourOnly;
+            break;
+        }
+        m_commands.push_back(command);
+    };
+    table.forEachLive(onObject, onPoint);
+    m_recordedFloats = m_vertices.size();
+}
+
+void DisplayDrawCache::releaseBuffers() {
+    if (m_buffer != 0) {
+        const GLuint name = m_buffer;
+        glDeleteBuffers(1, &name);
+        m_buffer = 0;
+    }
+    m_table = nullptr;
+}
+
+void DisplayDrawCache::draw(const DisplayObjectTable& table) {
+    if (m_table != &table || m_revision != table.revision()) {
+        record(table);
+        m_table = &table;
+        m_revision = table.revision();
+        if (m_allowBuffers && vertexBuffersAvailable()) {
+            if (m_buffer == 0) {
+                GLuint name = 0;
+                glGenBuffers(1, &name);
+                m_buffer = name;
+            }
+            glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+            glBufferData(GL_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(m_vertices.size() * sizeof(float)),
+                         m_vertices.empty() ? nullptr : m_vertices.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            // The buffer holds them now; a large surface's copy would only double the memory.
+            m_vertices = std::vector<float>();
+        } else if (m_buffer != 0) {
+            releaseBuffers();
+            m_table = &table;
+        }
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    if (m_buffer != 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    } else {
+        glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
+    }
+    for (const Command& command : m_commands) {
+        glColor3ubv(command.color);
+        switch (command.kind) {
+        case Kind::Points:
+            if (command.setsPointSize) {
+                glPointSize(displayPointSize());
+            }
+            glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
+                         static_cast<GLsizei>(command.count));
+            break;
+        case Kind::LineStrip:
+            glDrawArrays(GL_LINE_STRIP, static_cast<GLint>(command.first),
+                         static_cast<GLsizei>(command.count));
+            break;
+        case Kind::MarkedPolyline:
+            glDrawArrays(GL_LINE_STRIP, static_cast<GLint>(command.first),
+                         static_cast<GLsizei>(command.count));
+            glPointSize(displayPointSize());
+            glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
+                         static_cast<GLsizei>(command.count));
+            break;
+        case Kind::Label: {
+            const GLdouble position[3] = {command.at.x, command.at.y, command.at.z};
+            glRasterPos3dv(position);
+            break;
+        }
+        case Kind::ColourOnly:
+            break;
+        }
+    }
+    if (m_buffer != 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    glPopClientAttrib();
+}

@@ -1,0 +1,58 @@
+// The paint pass kept between frames: what the table shows, recorded as runs of vertices in one
+// vertex buffer, drawn again while the table is unchanged (a turn, a zoom, an overlay redraw).
+#pragma once
+
+#include "render/display_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Holds OpenGL buffer names of the context current at its first draw: use one per context, and
+// call releaseBuffers while that context is current before it goes (a context that goes first
+// takes the buffers with it).
+class DisplayDrawCache {
+public:
+    DisplayDrawCache() = default;
+    DisplayDrawCache(const DisplayDrawCache&) = delete;
+    DisplayDrawCache& operator=(const DisplayDrawCache&) = delete;
+
+    // Draws table as drawDisplayObjects(table, GL_RENDER) does, with the same pixels: points of
+    // one colour in a row as one draw call, each polyline as one; the vertices come from a
+    // vertex buffer recorded when the table last changed (or from memory where the driver has
+    // no vertex buffers).
+    void draw(const DisplayObjectTable& table);
+    // Deletes the buffer; the next draw records anew.
+    void releaseBuffers();
+    // Draws from memory even where vertex buffers exist (the fallback), for tests.
+    void setUseVertexBuffers(bool use) {
+        m_allowBuffers = use;
+        m_table = nullptr;
+    }
+    // True when the last draw came from a vertex buffer.
+    bool drewFromBuffer() const { return m_buffer != 0; }
+
+private:
+    // ColourOnly: an object of no kind the pass draws, which still sets the colour.
+    enum class Kind : std::uint8_t { Points, LineStrip, MarkedPolyline, Label, ColourOnly };
+    struct Command {
+        Kind kind = Kind::Points;
+        std::uint8_t color[3] = {0, 0, 0};
+        // Points set the point size first, as the pass does for its first batch.
+        bool setsPointSize = false;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        // Where a label's raster position goes.
+        Point3 at;
+    };
+    void record(const DisplayObjectTable& table);
+
+    const DisplayObjectTable* m_table = nullptr;
+    std::uint64_t m_revision = 0;
+    std::vector<Command> m_commands;
+    // xyz of every vertex, in the commands' order; emptied once it is in the buffer.
+    std::vector<float> m_vertices;
+    std::size_t m_recordedFloats = 0;
+    unsigned m_buffer = 0;
+    bool m_allowBuffers = true;
+};
