@@ -113,7 +113,8 @@ TEST_F(StatusPaneTest, TheMessagePaneReturnsToReadyAfterTheNextCommand) {
     window().sendMouseMove(x + 20, y + 10);
     window().sendButtonUp(platform::MouseButton::Left, x + 20, y + 10);
     ASSERT_TRUE(document().isModified());
-    EXPECT_EQ(frame().paneText(ids::kMessagePane), "Ready");
+    // The notice has gone; the dragged point stays selected, which the pane says instead.
+    EXPECT_EQ(frame().paneText(ids::kMessagePane), "1 point selected");
 }
 
 TEST_F(EditorTest, FileDialogsAreTitledForTheirCommand) {
