@@ -35,7 +35,7 @@ import_file() {
     xdotool key alt+f
     sleep 0.3
     xdotool key i
-    type_path Open "$1"
+    type_path Import "$1"
 }
 
 # bar SHOT: the top edge and height of the list's highlighted row, "Y H".
@@ -104,7 +104,7 @@ import_file_after_question() {
     dialog Velorin
     xdotool key Tab space
     closed Velorin
-    type_path Open "$1"
+    type_path Import "$1"
 }
 import_file_after_question "$samples/io1-cm-214.stp"
 dialog "Import Face"
