@@ -183,9 +183,13 @@ shared="$work/shared"
 mkdir -m 1777 "$shared"
 chmod 755 "$work"
 folder="$shared/velorin/recovery"
+# The other user may not reach the repository's folder (a clone made 0700): the planted copy
+# comes from a readable copy here.
+cp "$examples/wave.dat" "$shared/seed.dat"
+chmod 644 "$shared/seed.dat"
 setpriv --reuid=nobody --regid=nogroup --clear-groups bash -c "
     mkdir -m 777 '$shared/velorin' '$folder' && chmod 777 '$shared/velorin' '$folder' &&
-    cp '$examples/wave.dat' '$folder/1-0123456789abcdef.dat' &&
+    cp '$shared/seed.dat' '$folder/1-0123456789abcdef.dat' &&
     printf 'velorin recovery 1\npid 1\npath %s\n' '$work/work.dat' >'$folder/1-0123456789abcdef.info' &&
     touch '$folder/1-0123456789abcdef.lock' && chmod 666 '$folder/1-0123456789abcdef.lock'" ||
     fail "the other user could not prepare the folder"
