@@ -1,9 +1,10 @@
 // The C++ side of the Python module's benchmark: the same evaluations the module runs, called
 // directly, so that bench/python_bench.py can give the module's figures as ratios to them.
 //   velorin-python-floor FILE PAIRS THREADS LATTICE
-// evaluates FILE at PAIRS parameter pairs (u = frac(k phi), v = frac(k sqrt 2)) on one thread and
-// on THREADS, and samples a LATTICE x LATTICE lattice; prints the fastest of five runs of each,
-// in seconds, as one JSON object.
+// evaluates FILE with SurfaceProbe::sumPoint, as the module's evaluate does, at PAIRS parameter
+// pairs (u = frac(k phi), v = frac(k sqrt 2)) on one thread and on THREADS, and samples a
+// LATTICE x LATTICE lattice; prints the fastest of five runs of each, in seconds, as one JSON
+// object.
 #include "io/surface_file_reader.h"
 #include "surface/bspline_surface.h"
 #include "surface/surface_probe.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     auto range = [&](long begin, long end) {
         for (long k = begin; k < end; ++k) {
             const Point3 p =
-                probe.point(u[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k)]);
+                probe.sumPoint(u[static_cast<std::size_t>(k)], v[static_cast<std::size_t>(k)]);
             out[3 * static_cast<std::size_t>(k)] = p.x;
             out[3 * static_cast<std::size_t>(k) + 1] = p.y;
             out[3 * static_cast<std::size_t>(k) + 2] = p.z;

@@ -22,6 +22,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -480,24 +481,65 @@ void put(double* out, py::ssize_t k, const Point3& p) {
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 const Point3 kNanPoint{kNan, kNan, kNan};
 
+// The first index of [begin, end) whose (u, v) lies outside the domain or is no number, lowered
+// into first; the work of a thread checks its own pairs, so the check costs no pass of its own.
+class DomainGuard {
+public:
+    DomainGuard(const SurfaceProbe& probe, py::ssize_t size)
+        : u0(probe.uMin()), u1(probe.uMax()), v0(probe.vMin()), v1(probe.vMax()), first(size),
+          size(size) {}
+
+    bool inside(double u, double v) const {
+        // Written so that NaN fails too.
+        return u >= u0 && u <= u1 && v >= v0 && v <= v1;
+    }
+    void outside(py::ssize_t k) {
+        py::ssize_t seen = first.load();
+        while (k < seen && !first.compare_exchange_weak(seen, k)) {
+        }
+    }
+    // After the work: refuses the first pair that lay outside.
+    void check(const SurfaceProbe& probe, const Params& p) const {
+        const py::ssize_t k = first.load();
+        if (k < size) {
+            refuse(probe.outsideDomain(p.u.data()[k], p.v.data()[k]));
+        }
+    }
+
+private:
+    double u0, u1, v0, v1;
+    std::atomic<py::ssize_t> first;
+    py::ssize_t size;
+};
+
 py::array_t<double> evaluate(const Surface& s, const py::object& u, const py::object& v) {
     const SurfaceProbe probe(s.usable());
     const Params p = broadcastParams(u, v);
-    requireDomain(probe, p);
+    DomainGuard guard(probe, p.size);
     py::array_t<double> out = pointArray(withTail(p.shape, 3));
     double* o = out.mutable_data();
     const double* us = p.u.data();
     const double* vs = p.v.data();
+    const bool plain = probe.plainSums();
     parallel(p.size, [&](py::ssize_t begin, py::ssize_t end) {
         for (py::ssize_t k = begin; k < end; ++k) {
-            Point3 q = kNanPoint;
-            try {
-                q = probe.point(us[k], vs[k]);
-            } catch (const std::exception&) {
+            if (!guard.inside(us[k], vs[k])) {
+                guard.outside(k);
+                put(o, k, kNanPoint);
+            } else if (plain) {
+                // The plain sums never throw.
+                put(o, k, probe.sumPoint(us[k], vs[k]));
+            } else {
+                Point3 q = kNanPoint;
+                try {
+                    q = probe.sumPoint(us[k], vs[k]);
+                } catch (const std::exception&) {
+                }
+                put(o, k, q);
             }
-            put(o, k, q);
         }
     });
+    guard.check(probe, p);
     return out;
 }
 
@@ -1114,7 +1156,8 @@ for a folder that cannot be written.)")
              R"(evaluate(u, v) -> array (..., 3)
 
 S(u, v) for u and v of any shapes that broadcast together (scalars included), in parallel on
-the machine's cores. Raises ValueError for a parameter outside the domain or that is no
+the machine's cores; a polynomial surface by the plain sums of its basis values, within a few
+units of rounding of velorin-tool eval's point. Raises ValueError for a parameter outside the domain or that is no
 number, and for shapes that do not broadcast.)")
         .def("derivatives", &derivatives, py::arg("u"), py::arg("v"),
              R"(derivatives(u, v) -> dict

@@ -25,12 +25,54 @@ SurfaceProbe::SurfaceProbe(const BSplineSurface& s) : surface(s) {
         rational = std::make_unique<RationalEvaluator>(s.rationalEvaluator());
     } else if (s.evaluatesFast()) {
         fast = std::make_unique<SurfaceEvaluator>(s.orderU, s.orderV, s.knotsU, s.knotsV, *s.grid);
+        const auto [columns, rows] = s.getControlPointCounts();
+        plain = s.orderU <= kPlainOrder && s.orderV <= kPlainOrder &&
+                s.knotsU.size() == static_cast<std::size_t>(columns + s.orderU) &&
+                s.knotsV.size() == static_cast<std::size_t>(rows + s.orderV);
     }
 }
 
 SurfaceProbe::~SurfaceProbe() = default;
 
 namespace {
+
+// The span of t in knots U of degree p over count control points: U[span] <= t < U[span + 1]
+// with a span of non-zero length, the last one at the closing end.
+int spanOf(const KnotVector& U, int p, int count, double t) {
+    const int n = count - 1;
+    if (t >= U[static_cast<std::size_t>(n) + 1]) {
+        int s = n;
+        while (s > p && !(U[static_cast<std::size_t>(s)] < U[static_cast<std::size_t>(s) + 1])) {
+            --s;
+        }
+        return s;
+    }
+    int low = p;
+    int high = n + 1;
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        (t < U[static_cast<std::size_t>(middle)] ? high : low) = middle;
+    }
+    return low;
+}
+
+// The p + 1 basis values of span s at t (the triangular scheme of Cox and de Boor).
+void basisValues(const KnotVector& U, int s, int p, double t, double* N) {
+    double left[kPlainOrder];
+    double right[kPlainOrder];
+    N[0] = 1.0;
+    for (int j = 1; j <= p; ++j) {
+        left[j] = t - U[static_cast<std::size_t>(s + 1 - j)];
+        right[j] = U[static_cast<std::size_t>(s + j)] - t;
+        double saved = 0.0;
+        for (int r = 0; r < j; ++r) {
+            const double temp = N[r] / (right[r + 1] + left[j - r]);
+            N[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        N[j] = saved;
+    }
+}
 
 std::string outside(const char* name, double t, double low, double high) {
     return std::string(name) + " = " + shortestText(t) + " lies outside the domain [" +
@@ -58,6 +100,42 @@ Point3 SurfaceProbe::point(double u, double v) const {
         return fast->point(u, v);
     }
     return surface.pointAt(u, v);
+}
+
+Point3 SurfaceProbe::sumPoint(double u, double v) const {
+    if (!plain) {
+        return point(u, v);
+    }
+    const BSplineSurface& s = surface;
+    const int p = s.orderU - 1;
+    const int q = s.orderV - 1;
+    const auto [columns, rows] = s.getControlPointCounts();
+    const int su = spanOf(s.knotsU, p, columns, u);
+    const int sv = spanOf(s.knotsV, q, rows, v);
+    double nu[kPlainOrder];
+    double nv[kPlainOrder];
+    basisValues(s.knotsU, su, p, u, nu);
+    basisValues(s.knotsV, sv, q, v, nv);
+    const ControlGrid& grid = *s.grid;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    for (int b = 0; b <= q; ++b) {
+        const std::vector<Point3>& row = grid[static_cast<std::size_t>(sv - q + b)];
+        double rx = 0.0;
+        double ry = 0.0;
+        double rz = 0.0;
+        for (int a = 0; a <= p; ++a) {
+            const Point3& c = row[static_cast<std::size_t>(su - p + a)];
+            rx += nu[a] * c.x;
+            ry += nu[a] * c.y;
+            rz += nu[a] * c.z;
+        }
+        x += nv[b] * rx;
+        y += nv[b] * ry;
+        z += nv[b] * rz;
+    }
+    return {x, y, z};
 }
 
 SurfaceGeometry SurfaceProbe::geometry(double u, double v) const {

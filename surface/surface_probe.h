@@ -13,6 +13,9 @@
 class SurfaceEvaluator;
 class RationalEvaluator;
 
+// The highest order the plain sums of SurfaceProbe::sumPoint take on the stack.
+inline constexpr int kPlainOrder = 26;
+
 // What the surface is at one parameter pair, as the frame update finds it there.
 struct SurfaceGeometry {
     // False when S(u, v) could not be evaluated (a sum too large, a vanishing weight sum): then
@@ -58,6 +61,13 @@ public:
     // S(u, v), as pointAt gives it. Needs a valid probe and (u, v) in the domain; throws
     // std::exception where the evaluation fails.
     Point3 point(double u, double v) const;
+    // S(u, v) by the plain tensor-product sum of the basis values: within a few units of
+    // rounding of point(), in a fraction of its time. Only where plainSums() holds; elsewhere
+    // it is point().
+    Point3 sumPoint(double u, double v) const;
+    // The surface is polynomial with count + order knots in each direction and coordinates that
+    // no sum can overflow: its basis sums to 1 over the whole domain.
+    bool plainSums() const { return plain; }
     // Everything at (u, v), as the frame update computes it; never throws.
     SurfaceGeometry geometry(double u, double v) const;
 
@@ -69,4 +79,5 @@ private:
     // is not repeated for every parameter.
     std::unique_ptr<RationalEvaluator> rational;
     std::unique_ptr<SurfaceEvaluator> fast;
+    bool plain = false;
 };

@@ -413,6 +413,8 @@ def test_bad_calls_are_value_errors():
     for call, message in [
         (lambda: s.evaluate(np.nan, 0.5), "u = nan lies outside the domain"),
         (lambda: s.evaluate(0.5, 1.5), "v = 1.5 lies outside the domain [0, 1]"),
+        # The first pair outside is named, wherever the threads met it.
+        (lambda: s.evaluate(np.r_[np.zeros(50000), 1.7, 2.0, -1.0], 0.5), "u = 1.7 lies outside"),
         (lambda: s.evaluate("x", 0.5), "u must be an array of real numbers"),
         (lambda: s.insert_knot("w", 0.5), 'direction must be "u" or "v"'),
         (lambda: s.with_point(0, 0, (0, np.inf, 0)), "not a finite point"),
