@@ -3,7 +3,7 @@
 #include "surface/curvature_combs.h"
 
 #include "surface/arcs.h"
-#include "surface/local_evaluation.h"
+#include "surface/surface_probe.h"
 #include "surface/window_basis.h"
 
 #include <algorithm>
@@ -329,8 +329,8 @@ void curvatureCombsInto(const BSplineSurface& surface, int every,
         return;
     }
     combs.clear();
-    const LocalEvaluator evaluator(surface);
-    if (!evaluator.usable()) {
+    const SurfaceProbe evaluator(surface);
+    if (!evaluator.valid()) {
         return;
     }
     const auto& params = surface.getSampleParamsByCurve();
@@ -346,8 +346,8 @@ void curvatureCombsInto(const BSplineSurface& surface, int every,
         const bool alongV = comb.family == ParamDirection::U;
         const std::size_t n = at.size();
         for (std::size_t k = 0; k < n; k = nextCombIndex(k, n, static_cast<std::size_t>(every))) {
-            LocalDerivatives d;
-            if (evaluator.at(at[k].u, at[k].v, d)) {
+            SurfaceDerivatives d;
+            if (evaluator.derivatives(at[k].u, at[k].v, d)) {
                 const Point3 spike =
                     alongV ? awayFromCentre(d.sv, d.svv) : awayFromCentre(d.su, d.suu);
                 comb.bases.push_back(d.point);

@@ -3,7 +3,7 @@
 #include "surface/deviation.h"
 
 #include "surface/arcs.h"
-#include "surface/local_evaluation.h"
+#include "surface/surface_probe.h"
 #include "surface/surface_samples.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ constexpr int kCoarseLines = 33;
 } // namespace
 
 struct SurfaceProjector::Impl {
-    LocalEvaluator surface;
+    SurfaceProbe surface;
     double uMin = 0.0, uMax = 0.0, vMin = 0.0, vMax = 0.0;
     // Distances below this are the surface's rounding: the point is on it.
     double onSurface = 0.0;
@@ -48,7 +48,9 @@ struct SurfaceProjector::Impl {
         });
     }
 
-    bool evaluate(double u, double v, LocalDerivatives& d) const { return surface.at(u, v, d); }
+    bool evaluate(double u, double v, SurfaceDerivatives& d) const {
+        return surface.derivatives(u, v, d);
+    }
 
     bool newton(const Point3& p, ParamPoint start, ClosestPoint& out) const;
 };
@@ -56,20 +58,20 @@ struct SurfaceProjector::Impl {
 SurfaceProjector::SurfaceProjector(const BSplineSurface& surface)
     : impl(std::make_unique<Impl>(surface)) {
     Impl& m = *impl;
-    if (!m.surface.usable()) {
+    if (!m.surface.valid()) {
         return;
     }
-    m.uMin = m.surface.uMin;
-    m.uMax = m.surface.uMax;
-    m.vMin = m.surface.vMin;
-    m.vMax = m.surface.vMax;
-    m.onSurface = 1e-14 * m.surface.size;
+    m.uMin = m.surface.uMin();
+    m.uMax = m.surface.uMax();
+    m.vMin = m.surface.vMin();
+    m.vMax = m.surface.vMax();
+    m.onSurface = 1e-14 * m.surface.size();
 }
 
 SurfaceProjector::~SurfaceProjector() = default;
 
 bool SurfaceProjector::usable() const {
-    return impl->surface.usable();
+    return impl->surface.valid();
 }
 
 bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPoint& out) const {
@@ -83,7 +85,7 @@ bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPo
         out = {true, {u, v}, q, 0.0};
         return true;
     }
-    LocalDerivatives d;
+    SurfaceDerivatives d;
     if (!evaluate(u, v, d)) {
         return false;
     }
@@ -149,7 +151,7 @@ bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPo
         bool accepted = false;
         double nu = u;
         double nv = v;
-        LocalDerivatives next;
+        SurfaceDerivatives next;
         for (int halving = 0; halving < 40; ++halving) {
             nu = std::clamp(u + du, uMin, uMax);
             nv = std::clamp(v + dv, vMin, vMax);
@@ -193,7 +195,7 @@ bool SurfaceProjector::Impl::newton(const Point3& p, ParamPoint start, ClosestPo
 ClosestPoint SurfaceProjector::closest(const Point3& p, ParamPoint start) const {
     ClosestPoint out;
     const Impl& m = *impl;
-    if (!m.surface.usable() || !isFinitePoint(p)) {
+    if (!m.surface.valid() || !isFinitePoint(p)) {
         return out;
     }
     if (m.newton(p, start, out)) {

@@ -8,18 +8,9 @@
 #include "kernel/knot_vector.h"
 #include "kernel/point4.h"
 #include "render/display_table.h"
+#include "surface/surface_derivatives.h"
 
 #include <vector>
-
-// The point and its derivatives up to the second.
-struct SurfaceDerivatives {
-    Point3 point;
-    Point3 su;
-    Point3 sv;
-    Point3 suu;
-    Point3 svv;
-    Point3 suv;
-};
 
 // The homogeneous sums A(u, v) = sum of N_i(u) N_j(v) (w P, w)_ij and their derivatives, in the
 // order of SurfaceDerivatives (A, Au, Av, Auu, Avv, Auv), as the surface S = A.xyz / A.w gives

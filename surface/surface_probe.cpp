@@ -1,11 +1,13 @@
 #include "surface/surface_probe.h"
 
+#include "kernel/basis.h"
 #include "kernel/number_text.h"
 #include "surface/arcs.h"
 #include "surface/frame_geometry.h"
 #include "surface/rational_evaluation.h"
 #include "surface/surface_evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -20,6 +22,11 @@ SurfaceProbe::SurfaceProbe(const BSplineSurface& s) : surface(s) {
     const std::vector<double> r = s.getParamRanges();
     for (int i = 0; i < 4; ++i) {
         range[i] = r[static_cast<std::size_t>(i)];
+    }
+    Point3 low;
+    Point3 high;
+    if (s.controlBox(low, high)) {
+        size_ = std::max(length(high - low), s.gridMagnitude);
     }
     if (s.isRational()) {
         rational = std::make_unique<RationalEvaluator>(s.rationalEvaluator());
@@ -36,27 +43,19 @@ SurfaceProbe::~SurfaceProbe() = default;
 
 namespace {
 
-// The span of t in knots U of degree p over count control points: U[span] <= t < U[span + 1]
-// with a span of non-zero length, the last one at the closing end.
+// The span of t in knots U of degree p over count control points: U[span] <= t < U[span + 1],
+// at the closing end the last span of non-zero length.
 int spanOf(const KnotVector& U, int p, int count, double t) {
-    const int n = count - 1;
-    if (t >= U[static_cast<std::size_t>(n) + 1]) {
-        int s = n;
-        while (s > p && !(U[static_cast<std::size_t>(s)] < U[static_cast<std::size_t>(s) + 1])) {
-            --s;
-        }
-        return s;
+    int s = findSpan(count - 1, p, t, U);
+    while (s > p && !(U[static_cast<std::size_t>(s)] < U[static_cast<std::size_t>(s) + 1])) {
+        --s;
     }
-    int low = p;
-    int high = n + 1;
-    while (high - low > 1) {
-        const int middle = (low + high) / 2;
-        (t < U[static_cast<std::size_t>(middle)] ? high : low) = middle;
-    }
-    return low;
+    return s;
 }
 
-// The p + 1 basis values of span s at t (the triangular scheme of Cox and de Boor).
+// The p + 1 basis values of span s at t (the triangular scheme of Cox and de Boor), which at the
+// closing end gives the last span's values; kernel's nonZeroBasis follows the recursion, which is
+// 0 there.
 void basisValues(const KnotVector& U, int s, int p, double t, double* N) {
     double left[kPlainOrder];
     double right[kPlainOrder];
@@ -138,44 +137,53 @@ Point3 SurfaceProbe::sumPoint(double u, double v) const {
     return {x, y, z};
 }
 
-SurfaceGeometry SurfaceProbe::geometry(double u, double v) const {
-    SurfaceGeometry g;
+bool SurfaceProbe::pointAt(double u, double v, Point3& p) const {
+    if (!valid()) {
+        return false;
+    }
+    try {
+        p = point(u, v);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return isFinitePoint(p);
+}
+
+bool SurfaceProbe::derivatives(double u, double v, SurfaceDerivatives& d) const {
+    if (!valid()) {
+        return false;
+    }
     try {
         if (rational) {
-            const SurfaceDerivatives d = rational->at(u, v);
-            g.evaluated = isFinitePoint(d.point) && isFinitePoint(d.su) && isFinitePoint(d.sv) &&
-                          isFinitePoint(d.suu) && isFinitePoint(d.svv) && isFinitePoint(d.suv);
-            g.point = d.point;
-            g.su = d.su;
-            g.sv = d.sv;
-            g.suu = d.suu;
-            g.svv = d.svv;
-            g.suv = d.suv;
+            d = rational->at(u, v);
         } else if (fast) {
             SurfaceEvaluator::Frame f;
-            g.evaluated = fast->frame(u, v, f);
-            g.point = f.point;
-            g.su = f.su;
-            g.sv = f.sv;
-            g.suu = f.suu;
-            g.svv = f.svv;
-            g.suv = f.suv;
+            if (!fast->frame(u, v, f)) {
+                return false;
+            }
+            d = {f.point, f.su, f.sv, f.suu, f.svv, f.suv};
         } else {
             // Coordinates so large that the shared basis could overflow: the curves, one by one.
-            g.point = surface.pointAt(u, v);
-            g.su = surface.firstDerivative(ParamDirection::U, u, v);
-            g.sv = surface.firstDerivative(ParamDirection::V, u, v);
-            g.suu = surface.partialDerivative(DerivativeKind::Duu, u, v);
-            g.svv = surface.partialDerivative(DerivativeKind::Dvv, u, v);
-            g.suv = surface.partialDerivative(DerivativeKind::Duv, u, v);
-            g.evaluated = true;
+            d.point = surface.pointAt(u, v);
+            d.su = surface.firstDerivative(ParamDirection::U, u, v);
+            d.sv = surface.firstDerivative(ParamDirection::V, u, v);
+            d.suu = surface.partialDerivative(DerivativeKind::Duu, u, v);
+            d.svv = surface.partialDerivative(DerivativeKind::Dvv, u, v);
+            d.suv = surface.partialDerivative(DerivativeKind::Duv, u, v);
         }
     } catch (const std::exception&) {
+        return false;
+    }
+    return isFinitePoint(d.point) && isFinitePoint(d.su) && isFinitePoint(d.sv) &&
+           isFinitePoint(d.suu) && isFinitePoint(d.svv) && isFinitePoint(d.suv);
+}
+
+SurfaceGeometry SurfaceProbe::geometry(double u, double v) const {
+    SurfaceGeometry g;
+    if (!derivatives(u, v, g)) {
         return SurfaceGeometry();
     }
-    if (!g.evaluated) {
-        return SurfaceGeometry();
-    }
+    g.evaluated = true;
     g.hasNormal = tangentPlane(g.su, g.sv, g.normal);
     if (!g.hasNormal) {
         return g;

@@ -6,6 +6,7 @@
 
 #include "kernel/point3.h"
 #include "surface/bspline_surface.h"
+#include "surface/surface_derivatives.h"
 
 #include <memory>
 #include <string>
@@ -17,16 +18,10 @@ class RationalEvaluator;
 inline constexpr int kPlainOrder = 26;
 
 // What the surface is at one parameter pair, as the frame update finds it there.
-struct SurfaceGeometry {
+struct SurfaceGeometry : SurfaceDerivatives {
     // False when S(u, v) could not be evaluated (a sum too large, a vanishing weight sum): then
-    // nothing below holds.
+    // nothing of it holds.
     bool evaluated = false;
-    Point3 point;
-    Point3 su;
-    Point3 sv;
-    Point3 suu;
-    Point3 svv;
-    Point3 suv;
     // The tangents span a plane: normal is the unit normal Su x Sv.
     bool hasNormal = false;
     Point3 normal;
@@ -61,6 +56,14 @@ public:
     // S(u, v), as pointAt gives it. Needs a valid probe and (u, v) in the domain; throws
     // std::exception where the evaluation fails.
     Point3 point(double u, double v) const;
+    // The same without throwing: false where it cannot be evaluated or is not a finite point.
+    bool pointAt(double u, double v, Point3& p) const;
+    // The point and the derivatives up to the second, as the frame update evaluates them; false
+    // (for a probe that is not valid too) where they cannot be evaluated or are not all finite.
+    bool derivatives(double u, double v, SurfaceDerivatives& d) const;
+    // The larger of the control points' box diagonal and their largest coordinate: the scale of
+    // the surface's rounding.
+    double size() const { return size_; }
     // S(u, v) by the plain tensor-product sum of the basis values: within a few units of
     // rounding of point(), in a fraction of its time. Only where plainSums() holds; elsewhere
     // it is point().
@@ -75,6 +78,7 @@ private:
     const BSplineSurface& surface;
     std::string reason_;
     double range[4] = {0.0, 0.0, 0.0, 0.0};
+    double size_ = 0.0;
     // The evaluation the surface takes, set up once: the usability walk over its knots and grid
     // is not repeated for every parameter.
     std::unique_ptr<RationalEvaluator> rational;

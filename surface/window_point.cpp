@@ -2,7 +2,7 @@
 // the two window coordinates, whose Jacobian is the map's linear part times [Su Sv].
 #include "surface/window_point.h"
 
-#include "surface/local_evaluation.h"
+#include "surface/surface_probe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +10,10 @@
 std::optional<ParamPoint> surfaceParamsAt(const BSplineSurface& surface,
                                           const LatticeSamples& samples, const WindowMap& map,
                                           double x, double y) {
-    const LocalEvaluator evaluator(surface);
+    const SurfaceProbe evaluator(surface);
     const int columns = samples.columns;
     const int rows = samples.rows;
-    if (!evaluator.usable() || columns < 2 || rows < 2 ||
+    if (!evaluator.valid() || columns < 2 || rows < 2 ||
         samples.points.size() != static_cast<std::size_t>(columns) * rows) {
         return std::nullopt;
     }
@@ -50,19 +50,19 @@ std::optional<ParamPoint> surfaceParamsAt(const BSplineSurface& surface,
             best = k;
         }
     }
-    const double ru = evaluator.uMax - evaluator.uMin;
-    const double rv = evaluator.vMax - evaluator.vMin;
+    const double ru = evaluator.uMax() - evaluator.uMin();
+    const double rv = evaluator.vMax() - evaluator.vMin();
     const std::size_t bi = best % static_cast<std::size_t>(columns);
     const std::size_t bj = best / static_cast<std::size_t>(columns);
-    double u = evaluator.uMin + ru * static_cast<double>(bi) / (columns - 1);
-    double v = evaluator.vMin + rv * static_cast<double>(bj) / (rows - 1);
+    double u = evaluator.uMin() + ru * static_cast<double>(bi) / (columns - 1);
+    double v = evaluator.vMin() + rv * static_cast<double>(bj) / (rows - 1);
     const auto linear = [&map](const Point3& d, int r) {
         return map.rows[r][0] * d.x + map.rows[r][1] * d.y + map.rows[r][2] * d.z;
     };
     double residual = HUGE_VAL;
     for (int iteration = 0; iteration < 60; ++iteration) {
-        LocalDerivatives d;
-        if (!evaluator.at(u, v, d)) {
+        SurfaceDerivatives d;
+        if (!evaluator.derivatives(u, v, d)) {
             return std::nullopt;
         }
         const Point3 p = map.apply(d.point);
@@ -79,13 +79,13 @@ std::optional<ParamPoint> surfaceParamsAt(const BSplineSurface& surface,
         }
         const double du = -(e * fx - b * fy) / det;
         const double dv = -(a * fy - c * fx) / det;
-        const double nu = std::clamp(u + du, evaluator.uMin, evaluator.uMax);
-        const double nv = std::clamp(v + dv, evaluator.vMin, evaluator.vMax);
+        const double nu = std::clamp(u + du, evaluator.uMin(), evaluator.uMax());
+        const double nv = std::clamp(v + dv, evaluator.vMin(), evaluator.vMax());
         const double step = std::max(std::fabs(nu - u) / ru, std::fabs(nv - v) / rv);
         u = nu;
         v = nv;
         if (step < 1e-12) {
-            if (evaluator.at(u, v, d)) {
+            if (evaluator.derivatives(u, v, d)) {
                 const Point3 q = map.apply(d.point);
                 residual = std::hypot(q.x - x, q.y - y);
             }
