@@ -19,14 +19,6 @@ fi
 step=start
 start_editor
 main=$(window "Untitled - Velorin") || fail "the main window did not appear"
-grey_view_found() {
-    shot start
-    view=$(convert "$work/start.png" -fill black +opaque "rgb(191,191,191)" \
-        -fill white -opaque "rgb(191,191,191)" -define connected-components:verbose=true \
-        -connected-components 4 null: 2>/dev/null |
-        awk '/srgb\(255,255,255\)/ { print $4, $2 }' | sort -n | tail -n 1 | cut -d' ' -f2)
-    [[ $view =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -ge 400 ]
-}
 until_true 100 grey_view_found || fail "no grey view appeared"
 
 # import FILE: File > Import..., the file typed into its dialog.

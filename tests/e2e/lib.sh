@@ -213,6 +213,22 @@ zoom_in() {
     done
 }
 
+# grey_view_found [whole]: finds the editor's 3-D view in a screenshot ("start") while it is
+# empty: the largest grey area, at least 400 x 300 (menus and icons have a few grey pixels of
+# their own). Sets view (WxH+X+Y) and view_area; with whole, true only once every pixel of that
+# rectangle is grey, that is once the window has settled.
+grey_view_found() {
+    shot start
+    view=$(convert "$work/start.png" -fill black +opaque "rgb(191,191,191)" \
+        -fill white -opaque "rgb(191,191,191)" -define connected-components:verbose=true \
+        -connected-components 4 null: 2>/dev/null |
+        awk '/srgb\(255,255,255\)/ { print $4, $2 }' | sort -n | tail -n 1 | cut -d' ' -f2)
+    [[ $view =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
+        [ "${BASH_REMATCH[1]}" -ge 400 ] && [ "${BASH_REMATCH[2]}" -ge 300 ] || return 1
+    view_area=$((BASH_REMATCH[1] * BASH_REMATCH[2]))
+    [ "${1:-}" != whole ] || [ "$(count start 191,191,191)" -eq "$view_area" ]
+}
+
 # start_editor [FILE]: starts the editor (standard error appended to the log).
 start_editor() {
     (cd "$work" && exec env VELORIN_TRACE=1 "$velorin" "$@" >>"$work/stdout" 2>>"$work/stderr") &

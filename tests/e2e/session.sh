@@ -12,20 +12,7 @@ step=start-empty
 start_editor
 main=$(window "Untitled - Velorin") || fail "the main window did not appear"
 
-grey_view_found() {
-    shot start
-    # The largest grey area; menus and icons have a few grey pixels of their own.
-    view=$(convert "$work/start.png" -fill black +opaque "rgb(191,191,191)" \
-        -fill white -opaque "rgb(191,191,191)" -define connected-components:verbose=true \
-        -connected-components 4 null: 2>/dev/null |
-        awk '/srgb\(255,255,255\)/ { print $4, $2 }' | sort -n | tail -n 1 | cut -d' ' -f2)
-    [[ $view =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
-        [ "${BASH_REMATCH[1]}" -ge 400 ] && [ "${BASH_REMATCH[2]}" -ge 300 ] || return 1
-    view_area=$((BASH_REMATCH[1] * BASH_REMATCH[2]))
-    # The whole rectangle is grey once the window has settled.
-    [ "$(count start 191,191,191)" -eq "$view_area" ]
-}
-until_true 100 grey_view_found || fail "no all-grey view appeared"
+until_true 100 grey_view_found whole || fail "no all-grey view appeared"
 view_x=${view#*+}
 view_y=${view_x#*+}
 view_x=${view_x%+*}
