@@ -2,6 +2,10 @@
 #pragma once
 
 #include "io/surface_file_data.h"
+#include "render/display_table.h"
+#include "surface/bspline_surface.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
@@ -19,4 +23,23 @@ inline SurfaceFileData bumpySurfaceData(int n) {
         }
     }
     return data;
+}
+
+// Starts and ends on an empty display table, so that an update sees only its own surface.
+struct EmptyTable {
+    EmptyTable() { freeAllDisplayObjects(); }
+    ~EmptyTable() { freeAllDisplayObjects(); }
+    EmptyTable(const EmptyTable&) = delete;
+    EmptyTable& operator=(const EmptyTable&) = delete;
+};
+
+// The yardstick the surface benchmarks give their ratios against: the full update of
+// bumpySurfaceData(side), on an empty table.
+inline void benchmarkFullUpdate(benchmark::State& state, int side) {
+    const EmptyTable empty;
+    BSplineSurface s(bumpySurfaceData(side));
+    s.update();
+    for (auto _ : state) {
+        s.update();
+    }
 }

@@ -23,20 +23,8 @@ namespace {
 
 constexpr int kSide = 200;
 
-struct EmptyTable {
-    EmptyTable() { freeAllDisplayObjects(); }
-    ~EmptyTable() { freeAllDisplayObjects(); }
-    EmptyTable(const EmptyTable&) = delete;
-    EmptyTable& operator=(const EmptyTable&) = delete;
-};
-
 void BM_FullUpdate(benchmark::State& state) {
-    const EmptyTable empty;
-    BSplineSurface s(bumpySurfaceData(kSide));
-    s.update();
-    for (auto _ : state) {
-        s.update();
-    }
+    benchmarkFullUpdate(state, kSide);
 }
 
 // The combs of the default 40 + 40 curves of 300 samples at the stride the editor's default

@@ -55,13 +55,6 @@ private:
 constexpr int kSide = 200;
 constexpr int kBigSide = 1000;
 
-struct EmptyTable {
-    EmptyTable() { freeAllDisplayObjects(); }
-    ~EmptyTable() { freeAllDisplayObjects(); }
-    EmptyTable(const EmptyTable&) = delete;
-    EmptyTable& operator=(const EmptyTable&) = delete;
-};
-
 // A 200 x 200 surface updated on an empty table, in view of an offscreen context.
 struct DrawnSurface {
     explicit DrawnSurface(benchmark::State& state, int side = kSide)
@@ -108,12 +101,7 @@ PointSelection block(int count) {
 }
 
 void BM_FullUpdate(benchmark::State& state) {
-    const EmptyTable empty;
-    BSplineSurface s(bumpySurfaceData(kSide));
-    s.update();
-    for (auto _ : state) {
-        s.update();
-    }
+    benchmarkFullUpdate(state, kSide);
 }
 
 void BM_UpdateAndDraw(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Benchmarks of the editor's two evaluation workloads (the full update and the frame), the draw
 // pass and a pick, and the ".dat" reader and writer, with the ratios to the step-by-step
 // reference evaluation (and to Open CASCADE when it is installed) printed after the run.
+#include "bench/bench_surfaces.h"
 #include "bench/bench_units.h"
 #include "bench/reference/reference_evaluation.h"
 #include "bench/reference/tight_evaluation.h"
@@ -99,13 +100,6 @@ std::vector<ParamPoint> framePoints(const BSplineSurface& s) {
 
 // Each benchmark that shows a surface starts and ends on an empty display table, so that in any
 // order of runs the draw pass and the pick see only their own surface.
-struct EmptyTable {
-    EmptyTable() { freeAllDisplayObjects(); }
-    ~EmptyTable() { freeAllDisplayObjects(); }
-    EmptyTable(const EmptyTable&) = delete;
-    EmptyTable& operator=(const EmptyTable&) = delete;
-};
-
 void perPoint(benchmark::State& state, std::size_t points) {
     state.counters["per_point"] = benchmark::Counter(static_cast<double>(points),
                                                      benchmark::Counter::kIsIterationInvariantRate |

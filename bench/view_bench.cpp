@@ -28,21 +28,8 @@ namespace {
 
 constexpr int kSide = 200;
 
-// Starts and ends on an empty display table, so that the update sees only its own surface.
-struct EmptyTable {
-    EmptyTable() { freeAllDisplayObjects(); }
-    ~EmptyTable() { freeAllDisplayObjects(); }
-    EmptyTable(const EmptyTable&) = delete;
-    EmptyTable& operator=(const EmptyTable&) = delete;
-};
-
 void BM_FullUpdate(benchmark::State& state) {
-    const EmptyTable empty;
-    BSplineSurface s(bumpySurfaceData(kSide));
-    s.update();
-    for (auto _ : state) {
-        s.update();
-    }
+    benchmarkFullUpdate(state, kSide);
 }
 
 void BM_Analysis(benchmark::State& state) {
