@@ -43,6 +43,10 @@ struct TranslatorLimits {
 TranslatorLimits translatorLimits();
 // The CPU time limit of every later import and export (60 s unless set); at least 1.
 void setTranslatorTimeLimit(int seconds);
+// The translator program of every later import and export, for a caller that is not installed
+// beside it (a scripting module); VELORIN_TRANSLATOR still overrides it, and empty restores the
+// search beside the running program. To be set before imports and exports run.
+void setTranslatorProgram(const std::string& path);
 
 // Import
 

@@ -98,11 +98,28 @@ void setTranslatorTimeLimit(int seconds) {
     timeLimit.store(seconds > 0 ? seconds : 1);
 }
 
+namespace {
+
+// The caller's choice of program, if any.
+std::string& chosenProgram() {
+    static std::string path;
+    return path;
+}
+
+} // namespace
+
+void setTranslatorProgram(const std::string& path) {
+    chosenProgram() = path;
+}
+
 namespace translator {
 
 std::string programPath() {
     if (const char* given = std::getenv("VELORIN_TRANSLATOR"); given && given[0] != '\0') {
         return given;
+    }
+    if (!chosenProgram().empty()) {
+        return chosenProgram();
     }
     std::error_code error;
     std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", error);

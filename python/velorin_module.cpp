@@ -1,10 +1,7 @@
 // The velorin Python module: the editor's surfaces on numpy arrays. Conversion of arrays and
 // errors only; every number comes from surface/, io/ and exchange/ as the editor and
 // velorin-tool compute it.
-#include "python/child_process.h"
-
 #include "exchange/exchange.h"
-#include "io/atomic_write.h"
 #include "io/point_file.h"
 #include "io/surface_file_reader.h"
 #include "kernel/knot_vector.h"
@@ -25,7 +22,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -214,53 +210,20 @@ Surface construct(const py::handle& points, const std::pair<int, int>& orders,
 
 // ---- files ----
 
-// Where velorin-tool-convert is: VELORIN_TOOL_CONVERT, else beside the build tree's module,
-// else in the bin folder of the prefix the module was installed under, else on PATH.
-std::string convertProgram() {
-    if (const char* given = std::getenv("VELORIN_TOOL_CONVERT"); given && *given) {
-        return given;
-    }
-#ifdef VELORIN_BUILD_CONVERT
-    if (access(VELORIN_BUILD_CONVERT, X_OK) == 0) {
-        return VELORIN_BUILD_CONVERT;
-    }
-#endif
+// An installed module finds the CAD translator in the bin folder of the prefix it was installed
+// under; in the build tree exchange/'s own search finds the one of the build.
+void findInstalledTranslator() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&convertProgram), &info) != 0 && info.dli_fname) {
-        std::string folder = info.dli_fname;
-        folder = folder.substr(0, folder.find_last_of('/') + 1);
-        const std::string installed = folder + VELORIN_MODULE_TO_BIN "/velorin-tool-convert";
-        if (access(installed.c_str(), X_OK) == 0) {
-            return installed;
-        }
+    if (dladdr(reinterpret_cast<void*>(&findInstalledTranslator), &info) == 0 ||
+        info.dli_fname == nullptr) {
+        return;
     }
-    return "velorin-tool-convert";
-}
-
-// Runs the translator on argv (after its own name); its standard output on success, else the
-// refusal it printed as a ValueError.
-std::string translate(std::vector<std::string> args) {
-    args.insert(args.begin(), convertProgram());
-    ChildResult r;
-    {
-        py::gil_scoped_release release;
-        r = runChild(args);
+    std::string folder = info.dli_fname;
+    folder = folder.substr(0, folder.find_last_of('/') + 1);
+    const std::string installed = folder + VELORIN_MODULE_TO_BIN "/velorin-translator";
+    if (access(installed.c_str(), X_OK) == 0) {
+        setTranslatorProgram(installed);
     }
-    if (!r.startError.empty()) {
-        throw py::value_error("cannot start the CAD translator (" + args[0] + "): " + r.startError);
-    }
-    if (r.signal != 0) {
-        throw py::value_error(std::string("the translator crashed on this file (") +
-                              strsignal(r.signal) + "); nothing was read");
-    }
-    if (r.exitCode != 0) {
-        std::string message = r.err;
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-            message.pop_back();
-        }
-        throw py::value_error(message.empty() ? "the translator refused the file" : message);
-    }
-    return r.out;
 }
 
 void requireRegularFile(const std::string& path) {
@@ -294,17 +257,22 @@ Surface readSurface(const std::string& path, const py::object& face) {
     const std::optional<ExchangeFormat> format = formatOfPath(path);
     SurfaceFileReader reader;
     if (format == ExchangeFormat::Step || format == ExchangeFormat::Iges) {
-        std::vector<std::string> args = {"convert", path, "-", "--to", "dat"};
+        ImportOptions options;
         if (!face.is_none()) {
-            const int k = face.cast<int>();
-            if (k < 1) {
-                refuse("face must be 1 or more, not " + std::to_string(k));
+            options.face = face.cast<int>();
+            if (options.face < 1) {
+                refuse("face must be 1 or more, not " + std::to_string(options.face));
             }
-            args.insert(args.end(), {"--face", std::to_string(k)});
         }
-        const std::string text = translate(args);
-        const bool ok = reader.readText(text);
-        return Surface(parseDat(reader, ok, path));
+        ImportResult result;
+        {
+            py::gil_scoped_release release;
+            result = importSurface(path, options);
+        }
+        if (!result.ok) {
+            refuse(result.error);
+        }
+        return Surface(std::move(result.data));
     }
     if (format && format != ExchangeFormat::Dat) {
         refuse(path + ": " + formatName(*format) +
@@ -341,47 +309,12 @@ void writeSurface(const Surface& s, const std::string& path, const py::object& g
         options.cellsU = cells.first;
         options.cellsV = cells.second;
     }
+    s.usable();
     std::string error;
     bool ok = false;
-    if (*format == ExchangeFormat::Step || *format == ExchangeFormat::Iges) {
-        s.usable();
-        // The translator reads the surface as a file of its own, beside the target.
-        const std::string folder = path.find('/') == std::string::npos
-                                       ? std::string(".")
-                                       : path.substr(0, path.find_last_of('/'));
-        std::string temp = folder + "/.velorin-XXXXXX.dat";
-        const int fd = mkstemps(temp.data(), 4);
-        if (fd < 0) {
-            raiseOsError(errno, folder);
-        }
-        const std::string text = s.get().toFileText();
-        const bool written =
-            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        const int writeErrno = errno;
-        close(fd);
-        if (!written) {
-            unlink(temp.c_str());
-            raiseOsError(writeErrno, temp);
-        }
-        try {
-            translate({"convert", temp, path});
-        } catch (...) {
-            unlink(temp.c_str());
-            throw;
-        }
-        unlink(temp.c_str());
-        return;
-    }
     {
         py::gil_scoped_release release;
-        if (*format == ExchangeFormat::Dat) {
-            ok = s.get().isUsable() && writeFileReplacing(path, s.get().toFileText(), error);
-        } else {
-            ok = exportSurface(s.get(), path, *format, options, error);
-        }
-    }
-    if (*format == ExchangeFormat::Dat && !s.get().isUsable()) {
-        s.usable();
+        ok = exportSurface(s.get(), path, *format, options, error);
     }
     if (!ok) {
         refuse(path + ": " + error);
@@ -1032,6 +965,7 @@ its 1-based line (0 when the fault is not about one line).)";
         PyExc_ValueError, nullptr);
     m.attr("FileFormatError") = py::handle(fileFormatError);
     m.attr("MAX_ORDER") = kMaxOrder;
+    findInstalledTranslator();
 
     m.def(
         "fit", &fit, py::arg("points"), py::arg("orders") = py::none(),
@@ -1079,7 +1013,7 @@ naming the argument or the reason.)")
                     R"(Surface.read(path, face=None) -> Surface
 
 Reads a .dat, STEP (.step, .stp) or IGES (.igs, .iges) file, the format by the extension. A
-STEP or IGES file is translated in a separate process (velorin-tool-convert), so a hostile
+STEP or IGES file is translated in a separate process (velorin-translator), so a hostile
 file cannot harm the interpreter; face (from 1) picks its face, by default the first B-spline
 one. A .dat file that reads but cannot be drawn is returned (is_usable False, reason says why).
 
