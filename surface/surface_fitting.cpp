@@ -722,6 +722,37 @@ bool checkCounts(const FitOptions& o, long long pointsU, long long pointsV, cons
     return true;
 }
 
+// Parameter correction: up to `rounds` fits again at the closest points of the last, each kept
+// while the measure (the maximum or the RMS) falls, and stopping once it falls by less than 1 %.
+// A system that cannot be solved ends the rounds with the fit kept.
+void correctParameters(const std::vector<Point3>& points, const KnotVector& U, const KnotVector& V,
+                       int ou, int ov, int nu, int nv, double smoothing, int rounds,
+                       double Deviation::*measure, std::vector<double>& us, std::vector<double>& vs,
+                       FitResult& result, Deviation& best, std::string& reason) {
+    for (int round = 0; round < rounds; ++round) {
+        ControlGrid next;
+        if (!solveScattered(points, us, vs, U, V, ou - 1, ov - 1, nu, nv, smoothing, next,
+                            reason)) {
+            break;
+        }
+        SurfaceFileData candidate = polynomialSurface(ou, ov, U, V, std::move(next));
+        std::vector<double> nus = us, nvs = vs;
+        const Deviation d = projectPoints(candidate, points, nus, nvs);
+        if (!(d.*measure < best.*measure)) {
+            break;
+        }
+        const bool small = d.*measure > 0.99 * best.*measure;
+        best = d;
+        result.surface = std::move(candidate);
+        us.swap(nus);
+        vs.swap(nvs);
+        ++result.rounds;
+        if (small) {
+            break;
+        }
+    }
+}
+
 } // namespace
 
 double fittingClosestPoint(const SurfaceFileData& surface, const Point3& p, double& u, double& v) {
@@ -801,28 +832,8 @@ bool approximateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
     }
     Deviation best = projectPoints(result.surface, grid.points, us, vs);
     // Parameter correction: the fit again at the closest points, kept while its maximum falls.
-    for (int round = 0; round < options.correctionRounds; ++round) {
-        ControlGrid next;
-        if (!solveScattered(grid.points, us, vs, U, V, ou - 1, ov - 1, nu, nv, options.smoothing,
-                            next, reason)) {
-            break;
-        }
-        SurfaceFileData candidate = polynomialSurface(ou, ov, U, V, std::move(next));
-        std::vector<double> nus = us, nvs = vs;
-        const Deviation d = projectPoints(candidate, grid.points, nus, nvs);
-        if (!(d.max < best.max)) {
-            break;
-        }
-        const bool small = d.max > 0.99 * best.max;
-        best = d;
-        result.surface = std::move(candidate);
-        us.swap(nus);
-        vs.swap(nvs);
-        ++result.rounds;
-        if (small) {
-            break;
-        }
-    }
+    correctParameters(grid.points, U, V, ou, ov, nu, nv, options.smoothing,
+                      options.correctionRounds, &Deviation::max, us, vs, result, best, reason);
     // Lawson's reweighting toward the smallest maximum: each point's weight grows with its
     // distance, so the largest deviations fall at some cost to the RMS; the fit with the
     // smallest maximum is kept.
@@ -971,28 +982,8 @@ bool fitScattered(const std::vector<Point3>& points, const FitOptions& options,
     result = FitResult();
     result.surface = polynomialSurface(ou, ov, U, V, std::move(net));
     Deviation best = projectPoints(result.surface, points, us, vs);
-    for (int round = 1; round < options.scatteredRounds; ++round) {
-        ControlGrid next;
-        if (!solveScattered(points, us, vs, U, V, ou - 1, ov - 1, nu, nv, options.smoothing, next,
-                            reason)) {
-            break;
-        }
-        SurfaceFileData candidate = polynomialSurface(ou, ov, U, V, std::move(next));
-        std::vector<double> nus = us, nvs = vs;
-        const Deviation d = projectPoints(candidate, points, nus, nvs);
-        if (!(d.rms < best.rms)) {
-            break;
-        }
-        const bool small = d.rms > 0.99 * best.rms;
-        best = d;
-        result.surface = std::move(candidate);
-        us.swap(nus);
-        vs.swap(nvs);
-        ++result.rounds;
-        if (small) {
-            break;
-        }
-    }
+    correctParameters(points, U, V, ou, ov, nu, nv, options.smoothing, options.scatteredRounds - 1,
+                      &Deviation::rms, us, vs, result, best, reason);
     reason.clear();
     result.maxDeviation = best.max;
     result.rmsDeviation = best.rms;
