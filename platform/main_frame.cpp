@@ -13,7 +13,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -80,23 +79,8 @@ class FrameWindow : public QMainWindow {
 public:
     std::function<bool()> mayClose;
     std::function<void()> onClose;
-    // Where the keys go that reach the window itself.
-    QWindow* keyTarget = nullptr;
 
 protected:
-    // A key lands here when the view's container has the focus and leaves the key alone, or
-    // when no widget has the focus at all: the toolkit may think the embedded view window has
-    // it while the X server gives the keys to the main window (under a window manager, or with
-    // none after a menu or a dialog closed). The view's keys must not be lost to that.
-    void keyPressEvent(QKeyEvent* event) override {
-        QWidget* focused = focusWidget();
-        if (keyTarget && (!focused || focused == centralWidget())) {
-            QCoreApplication::sendEvent(keyTarget, event);
-            return;
-        }
-        QMainWindow::keyPressEvent(event);
-    }
-
     void closeEvent(QCloseEvent* event) override {
         // The guard may show a modal box; a second close meanwhile must not ask again.
         if (mayClose && !asking) {
@@ -383,7 +367,6 @@ struct MainFrame::Impl {
         if (!view) {
             return;
         }
-        window.keyTarget = nullptr;
         window.takeCentralWidget();
         view.reset();
     }
@@ -395,7 +378,6 @@ struct MainFrame::Impl {
             return;
         }
         GLWindowAccess::window(*view).teardown();
-        window.keyTarget = nullptr;
         window.takeCentralWidget()->hide();
         retiredView = std::move(view);
         QTimer::singleShot(0, &window, [this] { retiredView.reset(); });
@@ -570,10 +552,11 @@ GLWindow& MainFrame::createView(ViewHandler& handler) {
     d.view = GLWindowAccess::create(handler, std::move(link), &d.window);
     QWidget* container = GLWindowAccess::container(*d.view);
     d.window.setCentralWidget(container);
-    d.window.keyTarget = &GLWindowAccess::window(*d.view);
     // Focus that returns to the window (after a progress or message window closes) goes on to
-    // the view's container, and keys that reach the container go on to the view, so that its
-    // own keys (arrows, Escape, typed characters) keep reaching it.
+    // the view's container, and keys that reach the container or the window itself go on to the
+    // view, so that its own keys (arrows, Escape, typed characters) keep reaching it: X may give
+    // them to the main window while the toolkit thinks the embedded view has the focus (under a
+    // window manager, or with none after a menu or a dialog closed).
     d.window.setFocusProxy(container);
     auto* keys = new KeysToView(GLWindowAccess::window(*d.view), container, d.window.menuBar());
     container->installEventFilter(keys);
