@@ -366,22 +366,6 @@ Params broadcastParams(const py::object& u, const py::object& v) {
     return p;
 }
 
-// Refuses the first (u, v) outside the domain or that is no number.
-void requireDomain(const SurfaceProbe& probe, const Params& p) {
-    const double* u = p.u.data();
-    const double* v = p.v.data();
-    const double u0 = probe.uMin();
-    const double u1 = probe.uMax();
-    const double v0 = probe.vMin();
-    const double v1 = probe.vMax();
-    for (py::ssize_t k = 0; k < p.size; ++k) {
-        // Written so that NaN fails too.
-        if (!(u[k] >= u0 && u[k] <= u1 && v[k] >= v0 && v[k] <= v1)) {
-            refuse(probe.outsideDomain(u[k], v[k]));
-        }
-    }
-}
-
 // Runs work(begin, end) over [0, n) on up to the machine's cores, the interpreter free meanwhile.
 template <class Work> void parallel(py::ssize_t n, Work work) {
     constexpr py::ssize_t kPerThread = 4096;
@@ -476,25 +460,28 @@ py::array_t<double> evaluate(const Surface& s, const py::object& u, const py::ob
     return out;
 }
 
-// The geometry at every pair, handed to store with its index, in parallel.
-template <class Store>
-Params geometryOver(const Surface& s, const py::object& u, const py::object& v, Store store) {
-    const SurfaceProbe probe(s.usable());
-    Params p = broadcastParams(u, v);
-    requireDomain(probe, p);
+// The geometry at every pair of p, handed to store with its index, in parallel; a pair outside
+// the domain gets the geometry of nothing evaluated, and the first one is refused afterwards.
+template <class Store> void geometryOver(const SurfaceProbe& probe, const Params& p, Store store) {
+    DomainGuard guard(probe, p.size);
     const double* us = p.u.data();
     const double* vs = p.v.data();
     parallel(p.size, [&](py::ssize_t begin, py::ssize_t end) {
         for (py::ssize_t k = begin; k < end; ++k) {
-            store(k, probe.geometry(us[k], vs[k]));
+            if (guard.inside(us[k], vs[k])) {
+                store(k, probe.geometry(us[k], vs[k]));
+            } else {
+                guard.outside(k);
+                store(k, SurfaceGeometry());
+            }
         }
     });
-    return p;
+    guard.check(probe, p);
 }
 
 py::dict derivatives(const Surface& s, const py::object& u, const py::object& v) {
     const char* names[5] = {"Su", "Sv", "Suu", "Suv", "Svv"};
-    // The shapes are known only after broadcasting: the first pass sizes the outputs.
+    const SurfaceProbe probe(s.usable());
     const Params shape = broadcastParams(u, v);
     std::vector<py::array_t<double>> arrays;
     std::vector<double*> data;
@@ -502,7 +489,7 @@ py::dict derivatives(const Surface& s, const py::object& u, const py::object& v)
         arrays.push_back(pointArray(withTail(shape.shape, 3)));
         data.push_back(arrays.back().mutable_data());
     }
-    geometryOver(s, u, v, [&](py::ssize_t k, const SurfaceGeometry& g) {
+    geometryOver(probe, shape, [&](py::ssize_t k, const SurfaceGeometry& g) {
         const Point3 values[5] = {g.su, g.sv, g.suu, g.suv, g.svv};
         for (int i = 0; i < 5; ++i) {
             put(data[static_cast<std::size_t>(i)], k, g.evaluated ? values[i] : kNanPoint);
@@ -516,16 +503,18 @@ py::dict derivatives(const Surface& s, const py::object& u, const py::object& v)
 }
 
 py::array_t<double> normal(const Surface& s, const py::object& u, const py::object& v) {
+    const SurfaceProbe probe(s.usable());
     const Params shape = broadcastParams(u, v);
     py::array_t<double> out = pointArray(withTail(shape.shape, 3));
     double* o = out.mutable_data();
-    geometryOver(s, u, v, [&](py::ssize_t k, const SurfaceGeometry& g) {
+    geometryOver(probe, shape, [&](py::ssize_t k, const SurfaceGeometry& g) {
         put(o, k, g.hasNormal ? g.normal : kNanPoint);
     });
     return out;
 }
 
 py::dict curvature(const Surface& s, const py::object& u, const py::object& v) {
+    const SurfaceProbe probe(s.usable());
     const Params shape = broadcastParams(u, v);
     py::array_t<double> k1(shape.shape), k2(shape.shape), K(shape.shape), H(shape.shape);
     py::array_t<double> d1 = pointArray(withTail(shape.shape, 3));
@@ -536,7 +525,7 @@ py::dict curvature(const Surface& s, const py::object& u, const py::object& v) {
     double* pH = H.mutable_data();
     double* pd1 = d1.mutable_data();
     double* pd2 = d2.mutable_data();
-    geometryOver(s, u, v, [&](py::ssize_t k, const SurfaceGeometry& g) {
+    geometryOver(probe, shape, [&](py::ssize_t k, const SurfaceGeometry& g) {
         const bool c = g.hasCurvature;
         pk1[k] = c ? g.k1 : kNan;
         pk2[k] = c ? g.k2 : kNan;
