@@ -141,6 +141,33 @@ sleep 0.3
 expect_title "saddle.dat - Velorin"
 echo "ok: in the Middle Button style the middle button turns (and changed no point)"
 
+# ---- in that style the left button adds with Shift and removes with Ctrl ----
+step=middle-select
+shot select-before
+before=$(blobs select-before | wc -l)
+mapfile -t picks < <(blobs select-before | head -n 2)
+[ "${#picks[@]}" -eq 2 ] || fail "no two control points to select"
+for pick in "${picks[@]}"; do
+    read -r px py <<<"$pick"
+    xdotool mousemove "$px" "$py" keydown shift click 1 keyup shift
+    sleep 0.2
+done
+added() {
+    shot select-added
+    [ "$(blobs select-added | wc -l)" -eq $((before - 2)) ]
+}
+until_true 25 added || fail "Shift + click did not add two points to the selection"
+read -r px py <<<"${picks[0]}"
+xdotool mousemove "$px" "$py" keydown ctrl click 1 keyup ctrl
+removed() {
+    shot select-removed
+    [ "$(blobs select-removed | wc -l)" -eq $((before - 1)) ]
+}
+until_true 25 removed || fail "Ctrl + click did not take the point out of the selection"
+xdotool key Escape
+expect_title "saddle.dat - Velorin"
+echo "ok: in the Middle Button style Shift + click adds a point to the selection, Ctrl + click takes it out"
+
 # ---- a STEP file dragged from another client onto the window imports ----
 step=drop
 "$tool" convert "$examples/wave.dat" "$work/wave.step" >/dev/null || fail "no STEP file"
