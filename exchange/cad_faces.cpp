@@ -14,6 +14,7 @@
 #include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Surface.hxx>
 #include <GeomConvert_ApproxSurface.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_BoundedSurface.hxx>
@@ -35,6 +36,8 @@
 #include <gp_Ax3.hxx>
 #include <gp_Vec.hxx>
 #include <gp_Vec2d.hxx>
+#include <math.hxx>
+#include <math_Vector.hxx>
 
 #include <algorithm>
 #include <atomic>
@@ -253,9 +256,54 @@ double enclosedArea(const TopoDS_Face& face) {
     return std::fabs(area) / 2.0;
 }
 
+// The integral of |Su x Sv| over a non-periodic B-spline's whole domain: a Gauss-Legendre rule
+// of n points on each knot span in each direction.
+double spanArea(const GeomAdaptor_Surface& surface, const Handle(Geom_BSplineSurface) & form,
+                int n) {
+    math_Vector nodes(1, n);
+    math_Vector weights(1, n);
+    math::GaussPoints(n, nodes);
+    math::GaussWeights(n, weights);
+    double area = 0.0;
+    for (int i = 1; i < form->NbUKnots(); ++i) {
+        const double u1 = form->UKnot(i);
+        const double uh = (form->UKnot(i + 1) - u1) / 2.0;
+        for (int j = 1; j < form->NbVKnots(); ++j) {
+            const double v1 = form->VKnot(j);
+            const double vh = (form->VKnot(j + 1) - v1) / 2.0;
+            for (int a = 1; a <= n; ++a) {
+                for (int b = 1; b <= n; ++b) {
+                    gp_Pnt p;
+                    gp_Vec du;
+                    gp_Vec dv;
+                    surface.D1(u1 + uh * (1.0 + nodes(a)), v1 + vh * (1.0 + nodes(b)), p, du, dv);
+                    area += weights(a) * weights(b) * uh * vh * du.Crossed(dv).Magnitude();
+                }
+            }
+        }
+    }
+    return area;
+}
+
+// The area of a face that covers the whole domain of its non-periodic B-spline surface, by
+// rules of 8 and 12 points a span that agree within 1e-10 of it (each exact for a bilinear patch,
+// and closer than that for any smooth one of a few spans' curvature); a negative number when they
+// do not agree, for Open CASCADE's integration, which follows the face's boundary, to decide.
+double wholeSurfaceArea(const Handle(Geom_BSplineSurface) & form) {
+    if (form->IsUPeriodic() || form->IsVPeriodic()) {
+        return -1.0;
+    }
+    const GeomAdaptor_Surface surface(form);
+    const double coarse = spanArea(surface, form, 8);
+    const double fine = spanArea(surface, form, 12);
+    return std::isfinite(fine) && std::fabs(fine - coarse) <= 1e-10 * fine ? fine : -1.0;
+}
+
 // The face's area: from its parameter area where the surface's parameters are lengths (a
-// plane) or an angle and a length (a cylinder), else by Open CASCADE's integration.
-double faceArea(const TopoDS_Face& face, const Handle(Geom_Surface) & own, double parameterArea) {
+// plane) or an angle and a length (a cylinder), over the B-spline's spans where the face covers
+// its whole surface, else by Open CASCADE's integration.
+double faceArea(const TopoDS_Face& face, const Handle(Geom_Surface) & own, double parameterArea,
+                bool whole) {
     const bool unscaled = std::fabs(face.Location().Transformation().ScaleFactor() - 1.0) < 1e-12;
     const Handle(Geom_Surface) basis = basisOf(own);
     if (unscaled && basis->IsKind(STANDARD_TYPE(Geom_Plane))) {
@@ -263,6 +311,12 @@ double faceArea(const TopoDS_Face& face, const Handle(Geom_Surface) & own, doubl
     }
     if (unscaled && basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface))) {
         return Handle(Geom_CylindricalSurface)::DownCast(basis)->Radius() * parameterArea;
+    }
+    if (unscaled && whole && own->IsKind(STANDARD_TYPE(Geom_BSplineSurface))) {
+        const double area = wholeSurfaceArea(Handle(Geom_BSplineSurface)::DownCast(own));
+        if (area >= 0.0) {
+            return area;
+        }
     }
     GProp_GProps props;
     BRepGProp::SurfaceProperties(face, props);
@@ -379,13 +433,18 @@ FaceInfo describeFace(const TopoDS_Face& face, int index) {
             info.exact = convertsExactly(own, why);
             info.size = faceSize(face);
             const double parameterArea = enclosedArea(face);
-            info.area = faceArea(face, own, parameterArea);
             double u1 = 0.0;
             double u2 = 0.0;
             double v1 = 0.0;
             double v2 = 0.0;
             domainOf(face, own, u1, u2, v1, v2);
             info.kept = keptShare(parameterArea, u1, u2, v1, v2);
+            // A B-spline face bounded by its domain's edges and keeping all of it is the whole
+            // surface.
+            const Handle(Geom_BSplineSurface) spline = Handle(Geom_BSplineSurface)::DownCast(own);
+            const bool whole =
+                !spline.IsNull() && info.kept > 1.0 - 1e-9 && boundedByDomain(face, spline);
+            info.area = faceArea(face, own, parameterArea, whole);
             if (!info.exact) {
                 info.trimmed =
                     !boundedByDomain(face, new Geom_RectangularTrimmedSurface(own, u1, u2, v1, v2));
