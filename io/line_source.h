@@ -68,8 +68,9 @@ public:
     // The longest line held for parsing; a longer one fails the read.
     static constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
     // The window a file is read through: large enough that the system calls cost nothing
-    // beside the parse, small beside any grid worth a progress bar.
-    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    // beside the parse, small enough to stay in a core's cache while it is parsed, and small
+    // beside any grid worth a progress bar.
+    static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 
 private:
     enum class Mode { LineStart, Comment, Content };
