@@ -282,6 +282,7 @@ std::size_t LineSource::nextTriples(std::vector<Point3>& row, std::size_t count,
     const char* at = data_ + pos_;
     const char* lastText = nullptr;
     std::size_t lastLength = 0;
+    int lastNumber = 0;
     bool lastAfterBlank = false;
     std::size_t got = 0;
     while (got < count) {
@@ -356,6 +357,7 @@ std::size_t LineSource::nextTriples(std::vector<Point3>& row, std::size_t count,
         ++lineCount_;
         lastText = p;
         lastLength = static_cast<std::size_t>(stop - p);
+        lastNumber = lineCount_;
         lastAfterBlank = blankSkipped_;
         blankSkipped_ = false;
         row.emplace_back(values[0], values[1], values[2]);
@@ -374,7 +376,7 @@ std::size_t LineSource::nextTriples(std::vector<Point3>& row, std::size_t count,
     pos_ = static_cast<std::size_t>(at - data_);
     if (got > 0) {
         line.text = std::string_view(lastText, lastLength);
-        line.number = lineCount_;
+        line.number = lastNumber;
         line.afterBlank = lastAfterBlank;
     }
     return got;
