@@ -280,9 +280,13 @@ std::size_t LineSource::nextTriples(std::vector<Point3>& row, std::size_t count,
     }
     const char* const end = data_ + end_;
     const char* at = data_ + pos_;
+    // The last line read: where its text begins and its end; the line count and blankSkipped_
+    // are kept here while the run goes on, and given back where a member function needs them.
     const char* lastText = nullptr;
-    std::size_t lastLength = 0;
+    const char* lastEnd = nullptr;
+    int lines = lineCount_;
     int lastNumber = 0;
+    bool blank = blankSkipped_;
     bool lastAfterBlank = false;
     std::size_t got = 0;
     while (got < count) {
@@ -296,9 +300,12 @@ std::size_t LineSource::nextTriples(std::vector<Point3>& row, std::size_t count,
         if (isTerminator(*p)) {
             // A blank line, passed as next() passes it.
             pos_ = static_cast<std::size_t>(p - data_);
+            lineCount_ = lines;
             endSkippedLine(false);
+            lines = lineCount_;
+            blank = true;
             if (!failure_.empty()) {
-                return got;
+                break;
             }
             consumeTerminator();
             at = data_ + pos_;
@@ -347,19 +354,15 @@ std::size_t LineSource::nextTriples(std::vector<Point3>& row, std::size_t count,
         while (terminator < end && !isTerminator(*terminator)) {
             ++terminator;
         }
-        if (terminator == end || lineCount_ + 1 >= INT_MAX) {
+        if (terminator == end || lines + 1 >= INT_MAX) {
             break;
         }
-        const char* stop = terminator;
-        while (stop > p && isBlank(stop[-1])) {
-            --stop;
-        }
-        ++lineCount_;
+        ++lines;
         lastText = p;
-        lastLength = static_cast<std::size_t>(stop - p);
-        lastNumber = lineCount_;
-        lastAfterBlank = blankSkipped_;
-        blankSkipped_ = false;
+        lastEnd = terminator;
+        lastNumber = lines;
+        lastAfterBlank = blank;
+        blank = false;
         row.emplace_back(values[0], values[1], values[2]);
         ++got;
         if (*terminator == '\n') {
@@ -373,9 +376,17 @@ std::size_t LineSource::nextTriples(std::vector<Point3>& row, std::size_t count,
             break;
         }
     }
+    lineCount_ = lines;
+    blankSkipped_ = blank;
+    if (!failure_.empty()) {
+        return got;
+    }
     pos_ = static_cast<std::size_t>(at - data_);
     if (got > 0) {
-        line.text = std::string_view(lastText, lastLength);
+        while (lastEnd > lastText && isBlank(lastEnd[-1])) {
+            --lastEnd;
+        }
+        line.text = std::string_view(lastText, static_cast<std::size_t>(lastEnd - lastText));
         line.number = lastNumber;
         line.afterBlank = lastAfterBlank;
     }
