@@ -141,6 +141,8 @@ constexpr CommandId kTransform = 33113;
 constexpr CommandId kImportPoints = 32990;
 constexpr CommandId kViewPoints = 32961;
 constexpr CommandId kRebuild = 32962;
+// Surfaces, Set Points as Reference: the Deviation map measures the imported points.
+constexpr CommandId kSetPointsReference = 32963;
 
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;

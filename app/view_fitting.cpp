@@ -43,7 +43,24 @@ void CVelorinView::registerFittingCommands() {
     });
 }
 
+bool CVelorinView::pointDeviationShown() const {
+    return m_map == AnalysisMap::Deviation && m_pointsReference &&
+           !m_importedPoints.points.empty() && m_surface.isUsable();
+}
+
 void CVelorinView::drawImportedPoints() {
+    m_pointLegendShown = false;
+    if (pointDeviationShown()) {
+        // Measured whether or not the points are shown: the legend gives the numbers.
+        const ValueColours& map =
+            m_pointDeviation.colours(m_surface, m_importedPoints, mapRange(AnalysisMap::Deviation));
+        m_pointLegendShown = true;
+        if (m_pointsShown) {
+            drawColouredPointDots(m_importedPoints.points.data(), map.colours.data(),
+                                  m_importedPoints.points.size(), kPointPixels);
+        }
+        return;
+    }
     if (m_pointsShown) {
         drawPointDots(m_importedPoints.points.data(), m_importedPoints.points.size(), kPointColour,
                       kPointPixels);
@@ -65,6 +82,7 @@ bool CVelorinView::importPoints(const std::string& path) {
         }
     }
     m_importedPoints = std::move(reader.cloud);
+    m_pointDeviation.forget();
     m_pointsShown = true;
     // The points framed (with the surface, when there is one), as Open frames a surface.
     if (m_fitOnOpen) {
@@ -103,6 +121,8 @@ void CVelorinView::OnImportPoints() {
         return;
     }
     showSurface(std::move(fit.result.surface));
+    // A surface made from the points is measured against them.
+    m_pointsReference = true;
     fitAfterOpen();
     // No file holds the fitted surface yet.
     if (m_document) {
