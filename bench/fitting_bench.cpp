@@ -7,6 +7,8 @@
 // they leave the known surface (outer spans, beside its knots, elsewhere) and measured both ways.
 #include "bench/bench_units.h"
 #include "io/point_file.h"
+#include "io/surface_file_reader.h"
+#include "io/surface_file_writer.h"
 #include "surface/bspline_surface.h"
 #include "surface/surface_fitting.h"
 
@@ -236,6 +238,34 @@ void BM_ReadMillionPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMillionPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same million points as the points block of a bicubic surface file, written alike.
+std::string millionPointSurfaceFile() {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "velorin-fitting-bench-1000.dat").string();
+    if (!std::filesystem::exists(path)) {
+        SurfaceFileData d;
+        d.orderU = d.orderV = 4;
+        const FitGrid& g = grid(1000);
+        d.grid.assign(1000, std::vector<Point3>(1000));
+        for (int r = 0; r < 1000; ++r) {
+            for (int c = 0; c < 1000; ++c) {
+                d.grid[r][c] = g.at(r, c);
+            }
+        }
+        std::ofstream(path) << surfaceFileText(BSplineSurface(d).toFileData());
+    }
+    return path;
+}
+
+void BM_ReadMillionPointSurface(benchmark::State& state) {
+    const std::string path = millionPointSurfaceFile();
+    for (auto _ : state) {
+        SurfaceFileReader reader;
+        benchmark::DoNotOptimize(reader.read(path));
+    }
+}
+BENCHMARK(BM_ReadMillionPointSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_MillionPointsInto50x50(benchmark::State& state) {
     FitOptions o;
     o.countU = 50;
@@ -421,6 +451,9 @@ int main(int argc, char** argv) {
                 ratio("BM_InterpolateOurs/200", "BM_InterpolateOcc/200"));
     std::printf("least squares 200x200: %.2fx Open CASCADE's time\n",
                 ratio("BM_LeastSquaresOurs", "BM_LeastSquaresOcc"));
+    std::printf("reading a million points: the point file %.2fx the time of the surface file "
+                "with them as its points block\n",
+                ratio("BM_ReadMillionPoints", "BM_ReadMillionPointSurface"));
     std::printf("1000x1000 into 50x50: %.2fx the time of reading the point file\n",
                 ratio("BM_MillionPointsInto50x50", "BM_ReadMillionPoints"));
     printQuality();
