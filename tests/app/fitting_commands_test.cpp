@@ -4,6 +4,7 @@
 
 #include "app/velorin_doc.h"
 #include "dialogs/fitting_dialogs.h"
+#include "platform/progress_dialog.h"
 
 #include <cmath>
 #include <fstream>
@@ -147,4 +148,54 @@ TEST_F(EditorTest, TheDeviationMapMeasuresTheImportedPoints) {
     EXPECT_TRUE(view().pointsAreReference());
     EXPECT_EQ(notes()[1], "from 99 points");
     EXPECT_EQ(document().history().count(), 1u) << "the reference is no step of its own";
+}
+
+TEST_F(EditorTest, CancelInTheFitsProgressLeavesTheDialogsAsTheyWere) {
+    start({sourcePath("examples/wave.dat")});
+    const std::string before = view().surface().toFileText();
+    std::vector<std::string> labels;
+    const auto cancelling = [&labels](const platform::ProgressState& state) {
+        labels.push_back(state.label);
+        return false;
+    };
+    // Fit Surface: Preview cancelled shows no summary and no message, OK cancelled keeps the
+    // dialog open; without Cancel, OK fits.
+    bool stayedOpen = false;
+    dialogScript = [&](platform::DialogHandle& d) {
+        platform::setProgressResponder(cancelling);
+        d.click(fit_ids::kPreview);
+        EXPECT_EQ(d.text(fit_ids::kSummary), "");
+        d.click(platform::kIdOk);
+        stayedOpen = d.isOpen();
+        platform::setProgressResponder({});
+        d.click(fit_ids::kPreview);
+        EXPECT_EQ(d.text(fit_ids::kSummary).rfind("Max ", 0), 0u);
+        d.click(platform::kIdOk);
+    };
+    fileAnswers = {writeGrid(9, 11)};
+    run(ids::kImportPoints);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0], "Fitting 99 points...");
+    EXPECT_EQ(view().surface().getControlPointCounts(), std::make_pair(11, 9));
+
+    // Rebuild: OK cancelled keeps the dialog and the surface; Cancel of the dialog then.
+    const std::string fitted = view().surface().toFileText();
+    const std::size_t steps = document().history().count();
+    dialogScript = [&](platform::DialogHandle& d) {
+        platform::setProgressResponder(cancelling);
+        d.type(fit_ids::kCountU, "5");
+        d.click(platform::kIdOk);
+        stayedOpen = d.isOpen();
+        platform::setProgressResponder({});
+        d.click(platform::kIdCancel);
+    };
+    run(ids::kRebuild);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(labels.back(), "Rebuilding the surface...");
+    EXPECT_EQ(view().surface().toFileText(), fitted);
+    EXPECT_EQ(document().history().count(), steps);
+    EXPECT_NE(fitted, before);
 }
