@@ -19,6 +19,12 @@ public:
                                 const MapRange& range);
     // The points were replaced: the next call measures them afresh.
     void forget();
+    // Whether the next call would measure the points again (the surface changed since).
+    bool stale(const BSplineSurface& surface) const {
+        return !m_haveDeviations || m_revision != surface.displayRevision();
+    }
+    // The colours of the last call, null before any.
+    const ValueColours* last() const { return m_haveColours ? &m_colours : nullptr; }
     // The signed distances of the points as the last call measured them (NaN where a point has
     // no closest point).
     const std::vector<double>& deviations() const { return m_deviations; }

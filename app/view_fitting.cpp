@@ -24,6 +24,9 @@ constexpr Rgb kPointColour{150, 150, 150};
 constexpr float kPointPixels = 4.0f;
 // The fraction of each half of the view that framing the points leaves free, as Fit does.
 constexpr double kFitMargin = 0.05;
+// Points beyond which a drag under way shows the deviation measured before it (measuring them
+// again at every step would hold the drag up); the release measures them again.
+constexpr std::size_t kMeasuredWhileDragging = 100000;
 
 } // namespace
 
@@ -52,11 +55,17 @@ void CVelorinView::drawImportedPoints() {
     m_pointLegendShown = false;
     if (pointDeviationShown()) {
         // Measured whether or not the points are shown: the legend gives the numbers.
-        const ValueColours& map =
-            m_pointDeviation.colours(m_surface, m_importedPoints, mapRange(AnalysisMap::Deviation));
+        const bool dragging = m_gesture == Gesture::PickDrag && m_gestureMoved &&
+                              m_importedPoints.points.size() > kMeasuredWhileDragging;
+        const ValueColours* map =
+            dragging && m_pointDeviation.stale(m_surface) ? m_pointDeviation.last() : nullptr;
+        if (map == nullptr) {
+            map = &m_pointDeviation.colours(m_surface, m_importedPoints,
+                                            mapRange(AnalysisMap::Deviation));
+        }
         m_pointLegendShown = true;
         if (m_pointsShown) {
-            drawColouredPointDots(m_importedPoints.points.data(), map.colours.data(),
+            drawColouredPointDots(m_importedPoints.points.data(), map->colours.data(),
                                   m_importedPoints.points.size(), kPointPixels);
         }
         return;

@@ -10,6 +10,7 @@
 #include "io/surface_file_reader.h"
 #include "io/surface_file_writer.h"
 #include "surface/bspline_surface.h"
+#include "surface/point_deviation.h"
 #include "surface/surface_fitting.h"
 
 #include <benchmark/benchmark.h>
@@ -278,6 +279,25 @@ void BM_MillionPointsInto50x50(benchmark::State& state) {
 }
 BENCHMARK(BM_MillionPointsInto50x50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The Deviation map against imported points: a million points of the known surface's grid,
+// measured from their 20 x 20 least-squares fit (each point's closest point, started from its
+// neighbour's).
+void BM_PointDeviationMillion(benchmark::State& state) {
+    static const SurfaceFileData fitted = [] {
+        FitOptions o;
+        o.countU = o.countV = 20;
+        FitResult r;
+        std::string reason;
+        approximateGrid(grid(200), o, r, reason);
+        return r.surface;
+    }();
+    const BSplineSurface surface{SurfaceFileData(fitted)};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pointDeviations(surface, grid(1000).points, 1000));
+    }
+}
+BENCHMARK(BM_PointDeviationMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 struct Scattered {
     std::vector<Point3> points;
     double noise = 1e-3 * kSize;
@@ -454,6 +474,8 @@ int main(int argc, char** argv) {
     std::printf("reading a million points: the point file %.2fx the time of the surface file "
                 "with them as its points block\n",
                 ratio("BM_ReadMillionPoints", "BM_ReadMillionPointSurface"));
+    std::printf("a million points' deviation from a surface: %.2fx the time of reading them\n",
+                ratio("BM_PointDeviationMillion", "BM_ReadMillionPoints"));
     std::printf("1000x1000 into 50x50: %.2fx the time of reading the point file\n",
                 ratio("BM_MillionPointsInto50x50", "BM_ReadMillionPoints"));
     printQuality();
