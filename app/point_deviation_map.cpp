@@ -17,6 +17,14 @@ std::string legendNumber(double value) {
 
 } // namespace
 
+void PointDeviationMap::setDeviations(std::vector<double> values, const BSplineSurface& surface) {
+    m_deviations = std::move(values);
+    m_revision = surface.displayRevision();
+    m_haveDeviations = true;
+    m_haveColours = false;
+    ++m_measurings;
+}
+
 void PointDeviationMap::forget() {
     m_haveDeviations = false;
     m_haveColours = false;

@@ -19,6 +19,8 @@ public:
                                 const MapRange& range);
     // The points were replaced: the next call measures them afresh.
     void forget();
+    // Takes the points' distances from `surface` measured elsewhere (pointDeviations).
+    void setDeviations(std::vector<double> values, const BSplineSurface& surface);
     // Whether the next call would measure the points again (the surface changed since).
     bool stale(const BSplineSurface& surface) const {
         return !m_haveDeviations || m_revision != surface.displayRevision();

@@ -153,5 +153,7 @@ constexpr unsigned kPaneV = 61205;
 
 // The view's one timer: the animation step.
 constexpr int kAnimationTimer = 1;
+// Measures many imported points for the Deviation map outside a paint, with the progress window.
+constexpr int kMeasureTimer = 2;
 
 } // namespace ids

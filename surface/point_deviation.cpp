@@ -40,7 +40,9 @@ struct StartLattice {
 } // namespace
 
 std::vector<double> pointDeviations(const BSplineSurface& surface,
-                                    const std::vector<Point3>& points, int columns) {
+                                    const std::vector<Point3>& points, int columns,
+                                    const std::atomic<bool>* cancel,
+                                    std::atomic<std::uint64_t>* progress) {
     std::vector<double> values(points.size(), std::numeric_limits<double>::quiet_NaN());
     if (!surface.isUsable() || points.empty()) {
         return values;
@@ -65,7 +67,16 @@ std::vector<double> pointDeviations(const BSplineSurface& surface,
         std::vector<bool> have(stride, false);
         ParamPoint previous;
         bool havePrevious = false;
+        constexpr std::size_t kStride = 4096;
         for (std::size_t k = begin; k < end; ++k) {
+            if ((k - begin) % kStride == 0 && k > begin) {
+                if (progress != nullptr) {
+                    progress->fetch_add(kStride, std::memory_order_relaxed);
+                }
+                if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                    return;
+                }
+            }
             const std::size_t slot = k % stride;
             const ParamPoint start = have[slot]     ? ended[slot]
                                      : havePrevious ? previous

@@ -6,6 +6,8 @@
 #include "kernel/point3.h"
 #include "surface/bspline_surface.h"
 
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 // The signed distance of every point from `surface`: |point - closest point|, negative where
@@ -15,5 +17,9 @@
 // ended: the point a row earlier when the points form rows of `columns` (a grid), else the
 // previous point; the first ones start at the nearest point of a coarse lattice. Runs on
 // several threads for many points.
+// Set from another thread, `cancel` stops the work soon after (the values are then partly NaN);
+// `progress` counts the points measured. Either may be null.
 std::vector<double> pointDeviations(const BSplineSurface& surface,
-                                    const std::vector<Point3>& points, int columns);
+                                    const std::vector<Point3>& points, int columns,
+                                    const std::atomic<bool>* cancel = nullptr,
+                                    std::atomic<std::uint64_t>* progress = nullptr);

@@ -199,3 +199,46 @@ TEST_F(EditorTest, CancelInTheFitsProgressLeavesTheDialogsAsTheyWere) {
     EXPECT_EQ(document().history().count(), steps);
     EXPECT_NE(fitted, before);
 }
+
+TEST_F(EditorTest, ManyPointsAreMeasuredOutsideThePaintAndCancelTurnsTheMapOff) {
+    start({sourcePath("examples/saddle.dat")});
+    view().setPointsMeasuredInPaint(50);
+    dialogScript = [](platform::DialogHandle& d) { d.click(platform::kIdOk); };
+    fileAnswers = {writeGrid(9, 11)};
+    run(ids::kImportPoints);
+    ASSERT_TRUE(view().pointsAreReference());
+    run(ids::kMapDeviation);
+    picture();
+    EXPECT_EQ(view().pointDeviation().measurings(), 0u) << "not in the paint";
+    EXPECT_EQ(view().shownLegend(), nullptr);
+
+    std::vector<std::string> labels;
+    platform::setProgressResponder([&labels](const platform::ProgressState& state) {
+        labels.push_back(state.label);
+        return true;
+    });
+    view().onTimer(ids::kMeasureTimer);
+    platform::setProgressResponder({});
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels[0], "Measuring 99 points...");
+    EXPECT_EQ(view().pointDeviation().measurings(), 1u);
+    picture();
+    ASSERT_NE(view().shownLegend(), nullptr);
+    EXPECT_EQ(view().shownLegend()->notes[1], "from 99 points");
+
+    // The surface rebuilt: the paint keeps the last colours; Cancel turns the map off.
+    dialogScript = [](platform::DialogHandle& d) {
+        d.type(fit_ids::kCountU, "4");
+        d.type(fit_ids::kCountV, "4");
+        d.click(platform::kIdOk);
+    };
+    run(ids::kRebuild);
+    picture();
+    EXPECT_EQ(view().pointDeviation().measurings(), 1u);
+    EXPECT_NE(view().shownLegend(), nullptr);
+    platform::setProgressResponder([](const platform::ProgressState&) { return false; });
+    view().onTimer(ids::kMeasureTimer);
+    platform::setProgressResponder({});
+    EXPECT_EQ(view().analysisMap(), AnalysisMap::None);
+    EXPECT_EQ(view().pointDeviation().measurings(), 1u);
+}
