@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -66,6 +67,8 @@ struct SharedBasis {
     std::vector<double> ts;
     std::vector<int> start;
     std::vector<Pair> values;
+    // The values themselves, p + 1 per parameter.
+    std::vector<double> basis0;
     std::vector<char> valid;
 };
 
@@ -98,12 +101,21 @@ void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count,
     }
     b.start.assign(b.ts.size(), 0);
     b.values.assign(3 * width * b.ts.size(), Pair{0.0, 0.0});
+    b.basis0.assign(width * b.ts.size(), 0.0);
     b.valid.assign(b.ts.size(), 0);
     std::vector<double> R(3 * width);
     for (std::size_t k = 0; k < b.ts.size(); ++k) {
         b.valid[k] = windowBasis(knots, p, count, b.ts[k], 2, ws, b.start[k], R.data());
-        for (std::size_t i = 0; i < 3 * width; ++i) {
-            b.values[3 * width * k + i] = Pair{R[i], R[i]};
+        // Per term: C''s weight twice, C'''s twice, and the two side by side (for z).
+        std::copy(R.begin(), R.begin() + static_cast<std::ptrdiff_t>(width),
+                  b.basis0.begin() + static_cast<std::ptrdiff_t>(width * k));
+        Pair* out = b.values.data() + 3 * width * k;
+        for (std::size_t o = 0; o < width; ++o) {
+            const double d1 = R[width + o];
+            const double d2 = R[2 * width + o];
+            out[3 * o] = Pair{d1, d1};
+            out[3 * o + 1] = Pair{d2, d2};
+            out[3 * o + 2] = Pair{d1, d2};
         }
     }
 }
@@ -118,7 +130,7 @@ SharedBasis& sharedBasis(bool alongV) {
 // sums column c of the rows first ... A degree P >= 0 fixes p.
 template <int P>
 void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, int degree,
-                int count, Coords* line) {
+                int count, Point3* line) {
     const int p = P >= 0 ? P : degree;
     if (alongV) {
         for (int r = 0; r < count; ++r) {
@@ -127,7 +139,7 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
             for (int o = 1; o <= p; ++o) {
                 sum = plusScaled(sum, coordsOf(c[o]), N[o]);
             }
-            line[r] = sum;
+            line[r] = Point3(sum.xy[0], sum.xy[1], sum.z);
         }
         return;
     }
@@ -142,7 +154,7 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
         for (int o = 1; o <= p; ++o) {
             sum = plusScaled(sum, coordsOf(rows[o][r]), N[o]);
         }
-        line[r] = sum;
+        line[r] = Point3(sum.xy[0], sum.xy[1], sum.z);
     }
 }
 
@@ -151,11 +163,12 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
 // vertices where the curve's polyline is given (every step-th of its n and the last), the
 // curve's own sums otherwise. A degree P >= 0 fixes p.
 template <int P>
-void combOfLine(const Coords* line, const SharedBasis& b, int degree, const Point3* drawn,
+void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Point3* drawn,
                 std::size_t drawnCount, std::size_t step, CurvatureComb& comb) {
     const int p = P >= 0 ? P : degree;
     const std::size_t width = static_cast<std::size_t>(p) + 1;
     const std::size_t n = b.ts.size();
+    // Every entry is written below; resizing to the same size touches nothing.
     comb.bases.resize(n);
     comb.spikes.resize(n);
     Point3* bases = comb.bases.data();
@@ -167,53 +180,52 @@ void combOfLine(const Coords* line, const SharedBasis& b, int degree, const Poin
             continue;
         }
         const Pair* R = b.values.data() + 3 * width * k;
-        const Coords* q = line + b.start[k];
-        Coords c1 = scaled(q[0], R[width]);
-        Coords c2 = scaled(q[0], R[2 * width]);
-        for (int o = 1; o <= p; ++o) {
-            c1 = plusScaled(c1, q[o], R[width + o]);
-            c2 = plusScaled(c2, q[o], R[2 * width + o]);
+        const Point3* q = line + b.start[k];
+        // C' and C'' side by side: x and y of each in a pair, and the two z in a third.
+        Pair c1 = {0.0, 0.0};
+        Pair c2 = {0.0, 0.0};
+        Pair z = {0.0, 0.0};
+        for (int o = 0; o < p + 1; ++o) {
+            Pair xy;
+            std::memcpy(&xy, &q[o].x, sizeof xy);
+            const Pair zz = {q[o].z, q[o].z};
+            c1 += xy * R[3 * o];
+            c2 += xy * R[3 * o + 1];
+            z += zz * R[3 * o + 2];
         }
-        double x0 = 0.0, y0 = 0.0, z0 = 0.0;
+        Point3& base = bases[taken];
         if (drawn != nullptr) {
             // A polyline's vertices are finite points.
-            const Point3& v = drawn[std::min(k * step, drawnCount - 1)];
-            x0 = v.x;
-            y0 = v.y;
-            z0 = v.z;
+            base = drawn[std::min(k * step, drawnCount - 1)];
         } else {
-            Coords c0 = scaled(q[0], R[0]);
-            for (int o = 1; o <= p; ++o) {
-                c0 = plusScaled(c0, q[o], R[o]);
+            double x0 = 0.0, y0 = 0.0, z0 = 0.0;
+            for (int o = 0; o < p + 1; ++o) {
+                const double r = b.basis0[width * k + o];
+                x0 += q[o].x * r;
+                y0 += q[o].y * r;
+                z0 += q[o].z * r;
             }
-            x0 = c0.xy[0];
-            y0 = c0.xy[1];
-            z0 = c0.z;
             if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(z0)) {
                 continue;
             }
+            base = Point3(x0, y0, z0);
         }
-        // awayFromCentre on the doubles: the part of C'' across the tangent over |C'|^2,
-        // negated; zero without a tangent or where it is not finite.
-        const double x1 = c1.xy[0], y1 = c1.xy[1], z1 = c1.z;
-        const double x2 = c2.xy[0], y2 = c2.xy[1], z2 = c2.z;
-        double sx = 0.0, sy = 0.0, sz = 0.0;
+        // The part of C'' across the tangent over |C'|^2, negated: away from the centre.
+        const double x1 = c1[0], y1 = c1[1], z1 = z[0];
+        const double x2 = c2[0], y2 = c2[1], z2 = z[1];
         const double speed2 = x1 * x1 + y1 * y1 + z1 * z1;
-        if (speed2 > 0.0 && std::isfinite(speed2)) {
-            const double along = (x2 * x1 + y2 * y1 + z2 * z1) / speed2;
-            // x / speed2 * -1 is x times -(1 / speed2), exactly.
-            const double away = -(1.0 / speed2);
-            sx = (x2 - x1 * along) * away;
-            sy = (y2 - y1 * along) * away;
-            sz = (z2 - z1 * along) * away;
-            if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sz)) {
-                sx = sy = sz = 0.0;
-            }
+        const double inverse = 1.0 / speed2;
+        const double along = (x2 * x1 + y2 * y1 + z2 * z1) * inverse;
+        const Pair away = {-inverse, -inverse};
+        const Pair alongs = {along, along};
+        const Pair sxy = (c2 - c1 * alongs) * away;
+        double sx = sxy[0], sy = sxy[1];
+        double sz = (z2 - z1 * along) * -inverse;
+        // Without a tangent (|C'| 0, too small or too large) or where anything overflowed the
+        // products are not finite, or no spike is of any length: the spike is zero.
+        if (!(sx * 0.0 + sy * 0.0 + sz * 0.0 == 0.0) || !(speed2 > 0.0) || !(inverse > 0.0)) {
+            sx = sy = sz = 0.0;
         }
-        Point3& base = bases[taken];
-        base.x = x0;
-        base.y = y0;
-        base.z = z0;
         Point3& spike = spikes[taken];
         spike.x = sx;
         spike.y = sy;
@@ -242,7 +254,7 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
     thread_local BasisWorkspace ws;
     thread_local std::vector<double> fixedBasis;
     thread_local std::vector<Pair> fixedPairs;
-    thread_local std::vector<Coords> line;
+    thread_local std::vector<Point3> line;
     // Whether each family's shared basis was checked against this surface's knots yet.
     bool knotsChecked[2] = {false, false};
     // The entries of an earlier call are refilled, their storage kept.
@@ -257,8 +269,6 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
             combs.emplace_back();
         }
         CurvatureComb& comb = combs[used++];
-        comb.bases.clear();
-        comb.spikes.clear();
         comb.largest = 0.0;
         comb.family = at.front().u == at.back().u ? ParamDirection::U : ParamDirection::V;
         const bool alongV = comb.family == ParamDirection::U;
@@ -276,6 +286,8 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
         const double fixedT = alongV ? at.front().u : at.front().v;
         if (!windowBasis(fixedKnots, fixedP, fixedCount, fixedT, 0, ws, fixedStart,
                          fixedBasis.data())) {
+            comb.bases.clear();
+            comb.spikes.clear();
             continue;
         }
         fixedPairs.resize(fixedWidth);
