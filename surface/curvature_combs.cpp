@@ -72,13 +72,13 @@ struct SharedBasis {
     std::vector<char> valid;
 };
 
-// True when the comb's parameters of a curve sampled at `at`, running along v or u, are ts.
-bool sameParams(const std::vector<ParamPoint>& at, bool alongV, std::size_t step,
+// True when the comb's parameters of a curve sampled at param(0 .. n) are ts.
+template <typename Param>
+bool sameParams(const Param& param, std::size_t n, std::size_t step,
                 const std::vector<double>& ts) {
-    const std::size_t n = at.size();
     std::size_t j = 0;
     for (std::size_t k = 0; k < n; k = nextCombIndex(k, n, step), ++j) {
-        if (j == ts.size() || (alongV ? at[k].v : at[k].u) != ts[j]) {
+        if (j == ts.size() || param(k) != ts[j]) {
             return false;
         }
     }
@@ -86,18 +86,17 @@ bool sameParams(const std::vector<ParamPoint>& at, bool alongV, std::size_t step
 }
 
 // Makes b the basis of knots, degree p and count control points at the comb's parameters of a
-// curve sampled at `at`.
-void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count,
-                const std::vector<ParamPoint>& at, bool alongV, std::size_t step,
-                BasisWorkspace& ws) {
+// curve sampled at param(0 .. n).
+template <typename Param>
+void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count, const Param& param,
+                std::size_t n, std::size_t step, BasisWorkspace& ws) {
     const std::size_t width = static_cast<std::size_t>(p) + 1;
     b.knots = knots;
     b.p = p;
     b.count = count;
     b.ts.clear();
-    const std::size_t n = at.size();
     for (std::size_t k = 0; k < n; k = nextCombIndex(k, n, step)) {
-        b.ts.push_back(alongV ? at[k].v : at[k].u);
+        b.ts.push_back(param(k));
     }
     b.start.assign(b.ts.size(), 0);
     b.values.assign(3 * width * b.ts.size(), Pair{0.0, 0.0});
@@ -158,6 +157,51 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
     }
 }
 
+// C' and C'' at a comb's samples, coordinate by coordinate, and the spikes' coordinates.
+struct CombScratch {
+    std::vector<double> x1, y1, z1, x2, y2, z2, sx, sy, sz;
+    void resize(std::size_t n) {
+        for (std::vector<double>* v : {&x1, &y1, &z1, &x2, &y2, &z2, &sx, &sy, &sz}) {
+            v->resize(n + 1);
+        }
+    }
+};
+
+// The spikes from the derivatives d[0 .. n): the part of C'' across the tangent over |C'|^2,
+// negated (away from the centre of curvature); zero without a tangent (|C'| 0, too small or
+// too large) or where anything is not finite. Two samples at a time, each coordinate of the
+// two in one register, and no sample waiting for the division of the one before; a lane's
+// operations are those of the scalar formula.
+void spikesOf(CombScratch& d, std::size_t n) {
+    const Pair zero = {0.0, 0.0};
+    const auto load = [](const std::vector<double>& v, std::size_t k) {
+        Pair p;
+        std::memcpy(&p, v.data() + k, sizeof p);
+        return p;
+    };
+    const auto store = [](std::vector<double>& v, std::size_t k, Pair p) {
+        std::memcpy(v.data() + k, &p, sizeof p);
+    };
+    // The storage holds one entry more than n: an odd last sample is taken with a spare one.
+    d.x1[n] = d.y1[n] = d.z1[n] = d.x2[n] = d.y2[n] = d.z2[n] = 0.0;
+    for (std::size_t k = 0; k < n; k += 2) {
+        const Pair x1 = load(d.x1, k), y1 = load(d.y1, k), z1 = load(d.z1, k);
+        const Pair x2 = load(d.x2, k), y2 = load(d.y2, k), z2 = load(d.z2, k);
+        const Pair speed2 = x1 * x1 + y1 * y1 + z1 * z1;
+        const Pair inverse = 1.0 / speed2;
+        const Pair along = (x2 * x1 + y2 * y1 + z2 * z1) * inverse;
+        const Pair sx = (x2 - x1 * along) * -inverse;
+        const Pair sy = (y2 - y1 * along) * -inverse;
+        const Pair sz = (z2 - z1 * along) * -inverse;
+        // x * 0 is 0 for every finite x and NaN otherwise.
+        const auto usable =
+            (sx * 0.0 + sy * 0.0 + sz * 0.0 == zero) & (speed2 > zero) & (inverse > zero);
+        store(d.sx, k, usable ? sx : zero);
+        store(d.sy, k, usable ? sy : zero);
+        store(d.sz, k, usable ? sz : zero);
+    }
+}
+
 // The comb of the curve with control points line at the shared basis b, into comb (its
 // vectors sized to the parameters; shrunk to the samples taken). The bases are the drawn
 // vertices where the curve's polyline is given (every step-th of its n and the last), the
@@ -171,16 +215,32 @@ void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Poin
     // Every entry is written below; resizing to the same size touches nothing.
     comb.bases.resize(n);
     comb.spikes.resize(n);
+    thread_local CombScratch d;
+    d.resize(n);
     Point3* bases = comb.bases.data();
-    Point3* spikes = comb.spikes.data();
     std::size_t taken = 0;
-    double largest2 = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         if (!b.valid[k]) {
             continue;
         }
         const Pair* R = b.values.data() + 3 * width * k;
         const Point3* q = line + b.start[k];
+        if (drawn != nullptr) {
+            // A polyline's vertices are finite points.
+            bases[taken] = drawn[std::min(k * step, drawnCount - 1)];
+        } else {
+            double x0 = 0.0, y0 = 0.0, z0 = 0.0;
+            for (int o = 0; o < p + 1; ++o) {
+                const double r = b.basis0[width * k + o];
+                x0 += q[o].x * r;
+                y0 += q[o].y * r;
+                z0 += q[o].z * r;
+            }
+            if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(z0)) {
+                continue;
+            }
+            bases[taken] = Point3(x0, y0, z0);
+        }
         // C' and C'' side by side: x and y of each in a pair, and the two z in a third.
         Pair c1 = {0.0, 0.0};
         Pair c2 = {0.0, 0.0};
@@ -193,49 +253,27 @@ void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Poin
             c2 += xy * R[3 * o + 1];
             z += zz * R[3 * o + 2];
         }
-        Point3& base = bases[taken];
-        if (drawn != nullptr) {
-            // A polyline's vertices are finite points.
-            base = drawn[std::min(k * step, drawnCount - 1)];
-        } else {
-            double x0 = 0.0, y0 = 0.0, z0 = 0.0;
-            for (int o = 0; o < p + 1; ++o) {
-                const double r = b.basis0[width * k + o];
-                x0 += q[o].x * r;
-                y0 += q[o].y * r;
-                z0 += q[o].z * r;
-            }
-            if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(z0)) {
-                continue;
-            }
-            base = Point3(x0, y0, z0);
-        }
-        // The part of C'' across the tangent over |C'|^2, negated: away from the centre.
-        const double x1 = c1[0], y1 = c1[1], z1 = z[0];
-        const double x2 = c2[0], y2 = c2[1], z2 = z[1];
-        const double speed2 = x1 * x1 + y1 * y1 + z1 * z1;
-        const double inverse = 1.0 / speed2;
-        const double along = (x2 * x1 + y2 * y1 + z2 * z1) * inverse;
-        const Pair away = {-inverse, -inverse};
-        const Pair alongs = {along, along};
-        const Pair sxy = (c2 - c1 * alongs) * away;
-        double sx = sxy[0], sy = sxy[1];
-        double sz = (z2 - z1 * along) * -inverse;
-        // Without a tangent (|C'| 0, too small or too large) or where anything overflowed the
-        // products are not finite, or no spike is of any length: the spike is zero.
-        if (!(sx * 0.0 + sy * 0.0 + sz * 0.0 == 0.0) || !(speed2 > 0.0) || !(inverse > 0.0)) {
-            sx = sy = sz = 0.0;
-        }
-        Point3& spike = spikes[taken];
-        spike.x = sx;
-        spike.y = sy;
-        spike.z = sz;
+        d.x1[taken] = c1[0];
+        d.y1[taken] = c1[1];
+        d.z1[taken] = z[0];
+        d.x2[taken] = c2[0];
+        d.y2[taken] = c2[1];
+        d.z2[taken] = z[1];
         ++taken;
-        // The square root is monotonic: the largest length is that of the largest square.
-        largest2 = std::max(largest2, sx * sx + sy * sy + sz * sz);
     }
     comb.bases.resize(taken);
     comb.spikes.resize(taken);
+    spikesOf(d, taken);
+    Point3* spikes = comb.spikes.data();
+    double largest2 = 0.0;
+    for (std::size_t k = 0; k < taken; ++k) {
+        const double sx = d.sx[k], sy = d.sy[k], sz = d.sz[k];
+        spikes[k].x = sx;
+        spikes[k].y = sy;
+        spikes[k].z = sz;
+        // The square root is monotonic: the largest length is that of the largest square.
+        largest2 = std::max(largest2, sx * sx + sy * sy + sz * sz);
+    }
     comb.largest = std::sqrt(largest2);
 }
 
@@ -305,10 +343,11 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
         }
         SharedBasis& b = sharedBasis(alongV);
         const int family = alongV ? 1 : 0;
-        if (!knotsChecked[family] || !sameParams(at, alongV, step, b.ts)) {
+        const auto param = [&at, alongV](std::size_t k) { return alongV ? at[k].v : at[k].u; };
+        if (!knotsChecked[family] || !sameParams(param, at.size(), step, b.ts)) {
             if (b.p != runP || b.count != runCount || b.knots != runKnots ||
-                !sameParams(at, alongV, step, b.ts)) {
-                shareBasis(b, runKnots, runP, runCount, at, alongV, step, ws);
+                !sameParams(param, at.size(), step, b.ts)) {
+                shareBasis(b, runKnots, runP, runCount, param, at.size(), step, ws);
             }
             knotsChecked[family] = true;
         }
@@ -323,6 +362,37 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
         }
     }
     combs.resize(used);
+    return true;
+}
+
+// The comb of a curve drawn from its own control points; knotsKnown when the shared basis was
+// checked against the curve's knots, degree and count since they last changed.
+bool combOfCurve(const DrawnIsocurve& curve, int every, bool knotsKnown, CurvatureComb& comb) {
+    if (curve.controlPoints == nullptr || curve.knots == nullptr || curve.params == nullptr ||
+        curve.params->size() < 2 || curve.degree < 0 || curve.count < curve.degree + 1) {
+        return false;
+    }
+    const std::size_t step = static_cast<std::size_t>(std::max(every, 1));
+    const std::vector<double>& at = *curve.params;
+    comb.family = curve.atU ? ParamDirection::U : ParamDirection::V;
+    // A curve of constant u runs along v, and the other way round.
+    SharedBasis& b = sharedBasis(curve.atU);
+    const auto param = [&at](std::size_t k) { return at[k]; };
+    if (!knotsKnown || !sameParams(param, at.size(), step, b.ts)) {
+        if (b.p != curve.degree || b.count != curve.count || b.knots != *curve.knots ||
+            !sameParams(param, at.size(), step, b.ts)) {
+            thread_local BasisWorkspace ws;
+            shareBasis(b, *curve.knots, curve.degree, curve.count, param, at.size(), step, ws);
+        }
+    }
+    const DisplayObject* object = displayObjectTable().find(curve.id);
+    const bool drawn = object != nullptr && object->points.size() == at.size();
+    const Point3* vertices = drawn ? object->points.data() : nullptr;
+    if (curve.degree == 3) {
+        combOfLine<3>(curve.controlPoints, b, 3, vertices, at.size(), step, comb);
+    } else {
+        combOfLine<-1>(curve.controlPoints, b, curve.degree, vertices, at.size(), step, comb);
+    }
     return true;
 }
 
@@ -395,4 +465,102 @@ CombLines combLines(const CurvatureComb& comb, double scale) {
         lines.tips.push_back(tip);
     }
     return lines;
+}
+
+bool combOfDrawnCurve(const DrawnIsocurve& curve, int every, CurvatureComb& comb) {
+    return combOfCurve(curve, every, false, comb);
+}
+
+IsocurveCombs::~IsocurveCombs() {
+    observe(nullptr);
+}
+
+void IsocurveCombs::observe(BSplineSurface* surface) {
+    if (surface == observed) {
+        return;
+    }
+    if (observed != nullptr && observed->isocurveObserver() == this) {
+        observed->setIsocurveObserver(nullptr);
+    }
+    observed = surface;
+    // What was drawn while nobody looked is not known.
+    stamp = 0;
+    if (observed != nullptr) {
+        observed->setIsocurveObserver(this);
+    }
+}
+
+void IsocurveCombs::curvesStarting(bool all, std::uint64_t previous, std::uint64_t next) {
+    building = all;
+    knotsKnown[0] = knotsKnown[1] = false;
+    if (all) {
+        used = 0;
+        slots.clear();
+        stamp = every > 0 ? next : 0;
+    } else {
+        // The curves not redrawn keep their combs when those were complete.
+        stamp = stamp != 0 && stamp == previous ? next : 0;
+    }
+}
+
+void IsocurveCombs::curveDrawn(const DrawnIsocurve& curve) {
+    if (stamp == 0) {
+        return;
+    }
+    std::size_t slot = used;
+    if (!building) {
+        const auto found = slots.find({curve.atU, curve.t});
+        if (found == slots.end()) {
+            stamp = 0;
+            return;
+        }
+        slot = found->second;
+    } else if (used == list.size()) {
+        list.emplace_back();
+    }
+    bool& known = knotsKnown[curve.atU ? 1 : 0];
+    if (!combOfCurve(curve, every, known, list[slot])) {
+        stamp = 0;
+        return;
+    }
+    known = true;
+    if (building) {
+        slots[{curve.atU, curve.t}] = slot;
+        ++used;
+    }
+}
+
+bool IsocurveCombs::update(const BSplineSurface& surface, int stride) {
+    stride = std::max(stride, 1);
+    const std::size_t curves = surface.getIsocurveIds().size();
+    // Revisions are never repeated: a stamp of another surface never matches.
+    const bool current =
+        stamp != 0 && stamp == surface.displayRevision() && stride == every && used == curves;
+    if (current) {
+        list.resize(used);
+        const bool changed = reported != stamp;
+        reported = stamp;
+        return changed;
+    }
+    every = stride;
+    curvatureCombsInto(surface, every, list);
+    used = list.size();
+    // Each comb's place by its curve, for the redraws to come: one per curve of two vertices or
+    // more, in the order of the curves.
+    slots.clear();
+    const auto& params = surface.getSampleParamsByCurve();
+    std::size_t k = 0;
+    for (DisplayId id : surface.getIsocurveIds()) {
+        const auto found = params.find(id);
+        if (found == params.end() || found->second.size() < 2) {
+            continue;
+        }
+        const std::vector<ParamPoint>& at = found->second;
+        const bool atU = at.front().u == at.back().u;
+        slots[{atU, atU ? at.front().u : at.front().v}] = k++;
+    }
+    stamp = surface.displayRevision();
+    reported = stamp;
+    ++full;
+    return true;
 }
