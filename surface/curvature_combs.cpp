@@ -157,11 +157,11 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
     }
 }
 
-// C' and C'' at a comb's samples, coordinate by coordinate, and the spikes' coordinates.
+// C' and C'' at a comb's samples, coordinate by coordinate.
 struct CombScratch {
-    std::vector<double> x1, y1, z1, x2, y2, z2, sx, sy, sz;
+    std::vector<double> x1, y1, z1, x2, y2, z2;
     void resize(std::size_t n) {
-        for (std::vector<double>* v : {&x1, &y1, &z1, &x2, &y2, &z2, &sx, &sy, &sz}) {
+        for (std::vector<double>* v : {&x1, &y1, &z1, &x2, &y2, &z2}) {
             v->resize(n + 1);
         }
     }
@@ -172,16 +172,14 @@ struct CombScratch {
 // too large) or where anything is not finite. Two samples at a time, each coordinate of the
 // two in one register, and no sample waiting for the division of the one before; a lane's
 // operations are those of the scalar formula.
-void spikesOf(CombScratch& d, std::size_t n) {
+double spikesOf(CombScratch& d, std::size_t n, Point3* spikes) {
     const Pair zero = {0.0, 0.0};
     const auto load = [](const std::vector<double>& v, std::size_t k) {
         Pair p;
         std::memcpy(&p, v.data() + k, sizeof p);
         return p;
     };
-    const auto store = [](std::vector<double>& v, std::size_t k, Pair p) {
-        std::memcpy(v.data() + k, &p, sizeof p);
-    };
+    Pair largest2 = zero;
     // The storage holds one entry more than n: an odd last sample is taken with a spare one.
     d.x1[n] = d.y1[n] = d.z1[n] = d.x2[n] = d.y2[n] = d.z2[n] = 0.0;
     for (std::size_t k = 0; k < n; k += 2) {
@@ -196,10 +194,18 @@ void spikesOf(CombScratch& d, std::size_t n) {
         // x * 0 is 0 for every finite x and NaN otherwise.
         const auto usable =
             (sx * 0.0 + sy * 0.0 + sz * 0.0 == zero) & (speed2 > zero) & (inverse > zero);
-        store(d.sx, k, usable ? sx : zero);
-        store(d.sy, k, usable ? sy : zero);
-        store(d.sz, k, usable ? sz : zero);
+        const Pair x = usable ? sx : zero;
+        const Pair y = usable ? sy : zero;
+        const Pair z = usable ? sz : zero;
+        const Pair l2 = x * x + y * y + z * z;
+        // The square root is monotonic: the largest length is that of the largest square.
+        largest2 = l2 > largest2 ? l2 : largest2;
+        spikes[k] = Point3(x[0], y[0], z[0]);
+        if (k + 1 < n) {
+            spikes[k + 1] = Point3(x[1], y[1], z[1]);
+        }
     }
+    return std::max(largest2[0], largest2[1]);
 }
 
 // The comb of the curve with control points line at the shared basis b, into comb (its
@@ -263,18 +269,7 @@ void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Poin
     }
     comb.bases.resize(taken);
     comb.spikes.resize(taken);
-    spikesOf(d, taken);
-    Point3* spikes = comb.spikes.data();
-    double largest2 = 0.0;
-    for (std::size_t k = 0; k < taken; ++k) {
-        const double sx = d.sx[k], sy = d.sy[k], sz = d.sz[k];
-        spikes[k].x = sx;
-        spikes[k].y = sy;
-        spikes[k].z = sz;
-        // The square root is monotonic: the largest length is that of the largest square.
-        largest2 = std::max(largest2, sx * sx + sy * sy + sz * sz);
-    }
-    comb.largest = std::sqrt(largest2);
+    comb.largest = std::sqrt(spikesOf(d, taken, comb.spikes.data()));
 }
 
 // The combs of a polynomial surface: each curve's control points reduced from the grid at its
@@ -367,7 +362,8 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
 
 // The comb of a curve drawn from its own control points; knotsKnown when the shared basis was
 // checked against the curve's knots, degree and count since they last changed.
-bool combOfCurve(const DrawnIsocurve& curve, int every, bool knotsKnown, CurvatureComb& comb) {
+bool combOfCurve(const DrawnIsocurve& curve, int every, bool knotsKnown, bool paramsKnown,
+                 CurvatureComb& comb) {
     if (curve.controlPoints == nullptr || curve.knots == nullptr || curve.params == nullptr ||
         curve.params->size() < 2 || curve.degree < 0 || curve.count < curve.degree + 1) {
         return false;
@@ -378,7 +374,7 @@ bool combOfCurve(const DrawnIsocurve& curve, int every, bool knotsKnown, Curvatu
     // A curve of constant u runs along v, and the other way round.
     SharedBasis& b = sharedBasis(curve.atU);
     const auto param = [&at](std::size_t k) { return at[k]; };
-    if (!knotsKnown || !sameParams(param, at.size(), step, b.ts)) {
+    if (!knotsKnown || (!paramsKnown && !sameParams(param, at.size(), step, b.ts))) {
         if (b.p != curve.degree || b.count != curve.count || b.knots != *curve.knots ||
             !sameParams(param, at.size(), step, b.ts)) {
             thread_local BasisWorkspace ws;
@@ -468,7 +464,7 @@ CombLines combLines(const CurvatureComb& comb, double scale) {
 }
 
 bool combOfDrawnCurve(const DrawnIsocurve& curve, int every, CurvatureComb& comb) {
-    return combOfCurve(curve, every, false, comb);
+    return combOfCurve(curve, every, false, false, comb);
 }
 
 IsocurveCombs::~IsocurveCombs() {
@@ -493,9 +489,9 @@ void IsocurveCombs::observe(BSplineSurface* surface) {
 void IsocurveCombs::curvesStarting(bool all, std::uint64_t previous, std::uint64_t next) {
     building = all;
     knotsKnown[0] = knotsKnown[1] = false;
+    paramsKnown[0] = paramsKnown[1] = nullptr;
     if (all) {
         used = 0;
-        slots.clear();
         stamp = every > 0 ? next : 0;
     } else {
         // The curves not redrawn keep their combs when those were complete.
@@ -508,24 +504,31 @@ void IsocurveCombs::curveDrawn(const DrawnIsocurve& curve) {
         return;
     }
     std::size_t slot = used;
+    const std::pair<bool, double> key(curve.atU, curve.t);
     if (!building) {
-        const auto found = slots.find({curve.atU, curve.t});
-        if (found == slots.end()) {
+        // A redraw replaces a few curves: the place of each is looked up among the combs.
+        slot = static_cast<std::size_t>(
+            std::find(curveOf.begin(), curveOf.begin() + static_cast<std::ptrdiff_t>(used), key) -
+            curveOf.begin());
+        if (slot == used) {
             stamp = 0;
             return;
         }
-        slot = found->second;
     } else if (used == list.size()) {
         list.emplace_back();
+        curveOf.emplace_back();
     }
-    bool& known = knotsKnown[curve.atU ? 1 : 0];
-    if (!combOfCurve(curve, every, known, list[slot])) {
+    const int family = curve.atU ? 1 : 0;
+    // The curves of one family drawn in one go share their sample parameters.
+    const bool sameParams = paramsKnown[family] == curve.params;
+    if (!combOfCurve(curve, every, knotsKnown[family], sameParams, list[slot])) {
         stamp = 0;
         return;
     }
-    known = true;
+    knotsKnown[family] = true;
+    paramsKnown[family] = curve.params;
     if (building) {
-        slots[{curve.atU, curve.t}] = slot;
+        curveOf[slot] = key;
         ++used;
     }
 }
@@ -547,7 +550,7 @@ bool IsocurveCombs::update(const BSplineSurface& surface, int stride) {
     used = list.size();
     // Each comb's place by its curve, for the redraws to come: one per curve of two vertices or
     // more, in the order of the curves.
-    slots.clear();
+    curveOf.assign(used, {});
     const auto& params = surface.getSampleParamsByCurve();
     std::size_t k = 0;
     for (DisplayId id : surface.getIsocurveIds()) {
@@ -557,7 +560,9 @@ bool IsocurveCombs::update(const BSplineSurface& surface, int stride) {
         }
         const std::vector<ParamPoint>& at = found->second;
         const bool atU = at.front().u == at.back().u;
-        slots[{atU, atU ? at.front().u : at.front().v}] = k++;
+        if (k < used) {
+            curveOf[k++] = {atU, atU ? at.front().u : at.front().v};
+        }
     }
     stamp = surface.displayRevision();
     reported = stamp;

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -82,8 +81,8 @@ private:
     // The first `used` entries are the combs; those past it keep their storage for a rebuild.
     std::vector<CurvatureComb> list;
     std::size_t used = 0;
-    // Where the comb of the curve of each family (true: constant u) and parameter stands.
-    std::map<std::pair<bool, double>, std::size_t> slots;
+    // The curve of each comb: its family (true: constant u) and parameter.
+    std::vector<std::pair<bool, double>> curveOf;
     // The display revision the combs are complete for; 0 for none.
     std::uint64_t stamp = 0;
     std::uint64_t reported = 0;
@@ -93,5 +92,7 @@ private:
     // The shared basis of each family (0: constant v) was checked against the knots since the
     // drawing started.
     bool knotsKnown[2] = {false, false};
+    // The sample parameters the shared basis of each family was checked against since then.
+    const std::vector<double>* paramsKnown[2] = {nullptr, nullptr};
     std::size_t full = 0;
 };
