@@ -70,6 +70,8 @@ struct SharedBasis {
     // The values themselves, p + 1 per parameter.
     std::vector<double> basis0;
     std::vector<char> valid;
+    // Every parameter has its basis.
+    bool allValid = false;
 };
 
 // True when the comb's parameters of a curve sampled at param(0 .. n) are ts.
@@ -102,9 +104,11 @@ void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count, const
     b.values.assign(3 * width * b.ts.size(), Pair{0.0, 0.0});
     b.basis0.assign(width * b.ts.size(), 0.0);
     b.valid.assign(b.ts.size(), 0);
+    b.allValid = true;
     std::vector<double> R(3 * width);
     for (std::size_t k = 0; k < b.ts.size(); ++k) {
         b.valid[k] = windowBasis(knots, p, count, b.ts[k], 2, ws, b.start[k], R.data());
+        b.allValid = b.allValid && b.valid[k];
         // Per term: C''s weight twice, C'''s twice, and the two side by side (for z).
         std::copy(R.begin(), R.begin() + static_cast<std::ptrdiff_t>(width),
                   b.basis0.begin() + static_cast<std::ptrdiff_t>(width * k));
@@ -167,45 +171,74 @@ struct CombScratch {
     }
 };
 
-// The spikes from the derivatives d[0 .. n): the part of C'' across the tangent over |C'|^2,
-// negated (away from the centre of curvature); zero without a tangent (|C'| 0, too small or
-// too large) or where anything is not finite. Two samples at a time, each coordinate of the
-// two in one register, and no sample waiting for the division of the one before; a lane's
-// operations are those of the scalar formula.
-double spikesOf(CombScratch& d, std::size_t n, Point3* spikes) {
+// The spikes of two samples from their derivatives, each coordinate of the two in a pair: the
+// part of C'' across the tangent over |C'|^2, negated (away from the centre of curvature);
+// zero without a tangent (|C'| 0, too small or too large) or where anything is not finite. A
+// lane's operations are those of the scalar formula. Writes the first, and the second where
+// both, and keeps the largest squared length in largest2.
+inline void spikePair(Pair x1, Pair y1, Pair z1, Pair x2, Pair y2, Pair z2, bool both,
+                      Point3* spikes, Pair& largest2) {
     const Pair zero = {0.0, 0.0};
+    const Pair speed2 = x1 * x1 + y1 * y1 + z1 * z1;
+    const Pair inverse = 1.0 / speed2;
+    const Pair along = (x2 * x1 + y2 * y1 + z2 * z1) * inverse;
+    const Pair sx = (x2 - x1 * along) * -inverse;
+    const Pair sy = (y2 - y1 * along) * -inverse;
+    const Pair sz = (z2 - z1 * along) * -inverse;
+    // x * 0 is 0 for every finite x and NaN otherwise.
+    const auto usable =
+        (sx * 0.0 + sy * 0.0 + sz * 0.0 == zero) & (speed2 > zero) & (inverse > zero);
+    const Pair x = usable ? sx : zero;
+    const Pair y = usable ? sy : zero;
+    const Pair z = usable ? sz : zero;
+    // Squared beside the test, not after it: the longest chain of the sample is shorter.
+    const Pair l2 = usable ? sx * sx + sy * sy + sz * sz : zero;
+    // The square root is monotonic: the largest length is that of the largest square.
+    largest2 = l2 > largest2 ? l2 : largest2;
+    spikes[0] = Point3(x[0], y[0], z[0]);
+    if (both) {
+        spikes[1] = Point3(x[1], y[1], z[1]);
+    }
+}
+
+// The spikes from the derivatives d[0 .. n), two samples at a time: no sample waits for the
+// division of the one before. Returns the largest squared length.
+double spikesOf(CombScratch& d, std::size_t n, Point3* spikes) {
     const auto load = [](const std::vector<double>& v, std::size_t k) {
         Pair p;
         std::memcpy(&p, v.data() + k, sizeof p);
         return p;
     };
-    Pair largest2 = zero;
+    Pair largest2 = {0.0, 0.0};
     // The storage holds one entry more than n: an odd last sample is taken with a spare one.
     d.x1[n] = d.y1[n] = d.z1[n] = d.x2[n] = d.y2[n] = d.z2[n] = 0.0;
     for (std::size_t k = 0; k < n; k += 2) {
-        const Pair x1 = load(d.x1, k), y1 = load(d.y1, k), z1 = load(d.z1, k);
-        const Pair x2 = load(d.x2, k), y2 = load(d.y2, k), z2 = load(d.z2, k);
-        const Pair speed2 = x1 * x1 + y1 * y1 + z1 * z1;
-        const Pair inverse = 1.0 / speed2;
-        const Pair along = (x2 * x1 + y2 * y1 + z2 * z1) * inverse;
-        const Pair sx = (x2 - x1 * along) * -inverse;
-        const Pair sy = (y2 - y1 * along) * -inverse;
-        const Pair sz = (z2 - z1 * along) * -inverse;
-        // x * 0 is 0 for every finite x and NaN otherwise.
-        const auto usable =
-            (sx * 0.0 + sy * 0.0 + sz * 0.0 == zero) & (speed2 > zero) & (inverse > zero);
-        const Pair x = usable ? sx : zero;
-        const Pair y = usable ? sy : zero;
-        const Pair z = usable ? sz : zero;
-        const Pair l2 = x * x + y * y + z * z;
-        // The square root is monotonic: the largest length is that of the largest square.
-        largest2 = l2 > largest2 ? l2 : largest2;
-        spikes[k] = Point3(x[0], y[0], z[0]);
-        if (k + 1 < n) {
-            spikes[k + 1] = Point3(x[1], y[1], z[1]);
-        }
+        spikePair(load(d.x1, k), load(d.y1, k), load(d.z1, k), load(d.x2, k), load(d.y2, k),
+                  load(d.z2, k), k + 1 < n, spikes + k, largest2);
     }
     return std::max(largest2[0], largest2[1]);
+}
+
+// C' and C'' at the comb's sample k of the curve with control points line: x and y of each in
+// a pair, and the z of the two in a third.
+template <int P>
+inline void derivativesAt(const Point3* line, const SharedBasis& b, int degree, std::size_t k,
+                          Pair& c1, Pair& c2, Pair& z) {
+    const int p = P >= 0 ? P : degree;
+    const std::size_t width = static_cast<std::size_t>(p) + 1;
+    const Pair* R = b.values.data() + 3 * width * k;
+    const Point3* q = line + b.start[k];
+    c1 = Pair{0.0, 0.0};
+    c2 = Pair{0.0, 0.0};
+    z = Pair{0.0, 0.0};
+    for (int o = 0; o < p + 1; ++o) {
+        Pair xy;
+        std::memcpy(&xy, &q[o].x, sizeof xy);
+        const Pair zz = {q[o].z, q[o].z};
+        c1 += xy * R[3 * o];
+        c2 += xy * R[3 * o + 1];
+        z += zz * R[3 * o + 2];
+    }
 }
 
 // The comb of the curve with control points line at the shared basis b, into comb (its
@@ -221,6 +254,28 @@ void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Poin
     // Every entry is written below; resizing to the same size touches nothing.
     comb.bases.resize(n);
     comb.spikes.resize(n);
+    if (drawn != nullptr && b.allValid) {
+        // Every sample taken, two at a time, their derivatives turned into pairs of coordinates
+        // in registers.
+        Point3* bases = comb.bases.data();
+        Pair largest2 = {0.0, 0.0};
+        for (std::size_t k = 0; k < n; k += 2) {
+            const bool both = k + 1 < n;
+            // A polyline's vertices are finite points.
+            bases[k] = drawn[std::min(k * step, drawnCount - 1)];
+            if (both) {
+                bases[k + 1] = drawn[std::min((k + 1) * step, drawnCount - 1)];
+            }
+            Pair a1, a2, az, b1, b2, bz;
+            derivativesAt<P>(line, b, degree, k, a1, a2, az);
+            derivativesAt<P>(line, b, degree, both ? k + 1 : k, b1, b2, bz);
+            spikePair(Pair{a1[0], b1[0]}, Pair{a1[1], b1[1]}, Pair{az[0], bz[0]},
+                      Pair{a2[0], b2[0]}, Pair{a2[1], b2[1]}, Pair{az[1], bz[1]}, both,
+                      comb.spikes.data() + k, largest2);
+        }
+        comb.largest = std::sqrt(std::max(largest2[0], largest2[1]));
+        return;
+    }
     thread_local CombScratch d;
     d.resize(n);
     Point3* bases = comb.bases.data();
@@ -229,7 +284,6 @@ void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Poin
         if (!b.valid[k]) {
             continue;
         }
-        const Pair* R = b.values.data() + 3 * width * k;
         const Point3* q = line + b.start[k];
         if (drawn != nullptr) {
             // A polyline's vertices are finite points.
@@ -247,18 +301,8 @@ void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Poin
             }
             bases[taken] = Point3(x0, y0, z0);
         }
-        // C' and C'' side by side: x and y of each in a pair, and the two z in a third.
-        Pair c1 = {0.0, 0.0};
-        Pair c2 = {0.0, 0.0};
-        Pair z = {0.0, 0.0};
-        for (int o = 0; o < p + 1; ++o) {
-            Pair xy;
-            std::memcpy(&xy, &q[o].x, sizeof xy);
-            const Pair zz = {q[o].z, q[o].z};
-            c1 += xy * R[3 * o];
-            c2 += xy * R[3 * o + 1];
-            z += zz * R[3 * o + 2];
-        }
+        Pair c1, c2, z;
+        derivativesAt<P>(line, b, degree, k, c1, c2, z);
         d.x1[taken] = c1[0];
         d.y1[taken] = c1[1];
         d.z1[taken] = z[0];
