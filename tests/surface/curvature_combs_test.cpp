@@ -109,6 +109,29 @@ TEST(CurvatureCombs, PolynomialCombsMatchTheSurfacesDerivatives) {
     s.releaseDisplayObjects();
 }
 
+// A curve given by its own control points and no polyline: the bases are its own points. The
+// parabola through (-1, 1), (0, 0), (1, 1) has curvature 2 at its vertex, its centre above.
+TEST(CurvatureCombs, ACurveOfItsOwnControlPointsWithoutAPolyline) {
+    const Point3 points[3] = {Point3(-1, 1, 0), Point3(0, -1, 0), Point3(1, 1, 0)};
+    const KnotVector knots = {0, 0, 0, 1, 1, 1};
+    const std::vector<double> params = {0.0, 0.25, 0.5, 0.75, 1.0};
+    DrawnIsocurve curve;
+    curve.controlPoints = points;
+    curve.count = 3;
+    curve.degree = 2;
+    curve.knots = &knots;
+    curve.params = &params;
+    CurvatureComb comb;
+    ASSERT_TRUE(combOfDrawnCurve(curve, 2, comb));
+    ASSERT_EQ(comb.bases.size(), 3u);
+    EXPECT_LT(length(comb.bases[1]), 1e-15);
+    EXPECT_LT(length(comb.spikes[1] - Point3(0, -2, 0)), 1e-12);
+    EXPECT_NEAR(length(comb.bases[2] - Point3(1, 1, 0)), 0.0, 1e-15);
+    EXPECT_NEAR(comb.largest, 2.0, 1e-12);
+    curve.controlPoints = nullptr;
+    EXPECT_FALSE(combOfDrawnCurve(curve, 2, comb)) << "a curve drawn another way";
+}
+
 // The combs an observer computes with the curves (a full update, then a redraw of the curves
 // a moved point reaches) are those computed anew from the surface.
 TEST(CurvatureCombs, CombsComputedWithTheCurvesMatchThoseComputedAnew) {
