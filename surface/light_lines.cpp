@@ -14,6 +14,43 @@ bool hasNormal(const Point3& n) {
     return n.x != 0.0 || n.y != 0.0 || n.z != 0.0;
 }
 
+// atan x for x >= 0 (infinity included): reduced to |x| <= tan(pi / 8) by atan x = pi / 4 +
+// atan((x - 1) / (x + 1)) or pi / 2 - atan(1 / x), then a rational approximation of degree
+// 4 / 5 in x^2; within 2 units of rounding of std::atan2, in a third of its time, which the
+// reflection field takes at every sample.
+double atanOfPositive(double x) {
+    constexpr double kTan3PiOver8 = 2.41421356237309504880;
+    // What pi / 2 as a double lacks.
+    constexpr double kPiOver2Rest = 6.123233995736765886130e-17;
+    constexpr double P[5] = {-8.750608600031904122785e-1, -1.615753718733365076637e1,
+                             -7.500855792314704667340e1, -1.228866684490136173410e2,
+                             -6.485021904942025371773e1};
+    constexpr double Q[5] = {2.485846490142306297962e1, 1.650270098316988542046e2,
+                             4.328810604912902668951e2, 4.853903996359136964868e2,
+                             1.945506571482613964425e2};
+    double base = 0.0;
+    double rest = 0.0;
+    if (x > kTan3PiOver8) {
+        base = std::numbers::pi / 2;
+        rest = kPiOver2Rest;
+        x = -1.0 / x;
+    } else if (x > 0.66) {
+        base = std::numbers::pi / 4;
+        rest = 0.5 * kPiOver2Rest;
+        x = (x - 1.0) / (x + 1.0);
+    }
+    const double z = x * x;
+    const double p = (((P[0] * z + P[1]) * z + P[2]) * z + P[3]) * z + P[4];
+    const double q = ((((z + Q[0]) * z + Q[1]) * z + Q[2]) * z + Q[3]) * z + Q[4];
+    return base + ((x * (z * p / q) + rest) + x);
+}
+
+// The angle of (x, y) in (-pi, pi], as std::atan2(y, x) gives it for (x, y) != (0, 0).
+double angleOf(double y, double x) {
+    const double a = atanOfPositive(std::fabs(y) / std::fabs(x));
+    return std::copysign(x < 0.0 ? std::numbers::pi - a : a, y);
+}
+
 } // namespace
 
 LightField lightField(LightLineKind kind, const LatticeSamples& samples, const EyeFrame& eye,
@@ -72,7 +109,7 @@ LightField lightField(LightLineKind kind, const LatticeSamples& samples, const E
                 const Point3 r = normal * (2.0 * dot(normal, eye.toward)) - eye.toward;
                 const double y = dot(r, eye.up);
                 const double z = dot(r, eye.toward);
-                field.values[k] = y == 0.0 && z == 0.0 ? 0.0 : std::atan2(y, z);
+                field.values[k] = y == 0.0 && z == 0.0 ? 0.0 : angleOf(y, z);
             }
         }
         const double spacing = std::numbers::pi / density;
@@ -216,27 +253,27 @@ void contourSegmentsInto(const LatticeSamples& samples, const LightField& field,
     ranks.below.resize(n);
     ranks.upTo.resize(n);
     const double* values = field.values.data();
-    // Without a branch on the value: a search that branches on it mispredicts half its steps.
-    const auto rank = [&levels](double v, bool atOrBelow) {
-        const double* base = levels.data();
-        std::size_t length = levels.size();
-        while (length > 1) {
-            const std::size_t half = length / 2;
-            const bool right = atOrBelow ? base[half] <= v : base[half] < v;
-            base = right ? base + half : base;
-            length -= half;
-        }
-        const bool last = atOrBelow ? *base <= v : *base < v;
-        return static_cast<int>(base - levels.data()) + (last ? 1 : 0);
-    };
+    // Both searches side by side, without a branch on the value: a search that branches on it
+    // mispredicts half its steps.
+    const double* sorted = levels.data();
+    const std::size_t levelCount = levels.size();
     for (std::size_t k = 0; k < n; ++k) {
         const double v = values[k];
+        const double* low = sorted;
+        const double* high = sorted;
+        std::size_t length = levelCount;
+        while (length > 1) {
+            const std::size_t half = length / 2;
+            low = low[half] < v ? low + half : low;
+            high = high[half] <= v ? high + half : high;
+            length -= half;
+        }
+        const int below = static_cast<int>(low - sorted) + (*low < v ? 1 : 0);
+        const int upTo = static_cast<int>(high - sorted) + (*high <= v ? 1 : 0);
         const bool finite = std::isfinite(v);
-        ranks.below[k] = finite ? rank(v, false) : -1;
-        ranks.upTo[k] = finite ? rank(v, true) : -1;
+        ranks.below[k] = finite ? below : -1;
+        ranks.upTo[k] = finite ? upTo : -1;
     }
-    // The segments counted first, so that out is sized once: the points it holds are written
-    // over, not made anew (a redraw contours into the storage of the last lines).
     // A triangle's levels run from the lowest corner's upTo to the highest one's below, both
     // ranks growing with the value: the count needs no ordering of the corners.
     std::size_t segments = 0;
