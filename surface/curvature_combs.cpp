@@ -109,7 +109,7 @@ void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count, const
     for (std::size_t k = 0; k < b.ts.size(); ++k) {
         b.valid[k] = windowBasis(knots, p, count, b.ts[k], 2, ws, b.start[k], R.data());
         b.allValid = b.allValid && b.valid[k];
-        // Per term: C''s weight twice, C'''s twice, and the two side by side (for z).
+        // Per term: the weight of C' twice, that of C'' twice, and the two side by side (for z).
         std::copy(R.begin(), R.begin() + static_cast<std::ptrdiff_t>(width),
                   b.basis0.begin() + static_cast<std::ptrdiff_t>(width * k));
         Pair* out = b.values.data() + 3 * width * k;
