@@ -188,11 +188,17 @@ inline void spikePair(Pair x1, Pair y1, Pair z1, Pair x2, Pair y2, Pair z2, bool
     // x * 0 is 0 for every finite x and NaN otherwise.
     const auto usable =
         (sx * 0.0 + sy * 0.0 + sz * 0.0 == zero) & (speed2 > zero) & (inverse > zero);
-    const Pair x = usable ? sx : zero;
-    const Pair y = usable ? sy : zero;
-    const Pair z = usable ? sz : zero;
-    // Squared beside the test, not after it: the longest chain of the sample is shorter.
-    const Pair l2 = usable ? sx * sx + sy * sy + sz * sz : zero;
+    Pair x = sx;
+    Pair y = sy;
+    Pair z = sz;
+    // Nearly always both are: the selection is left to the rare pair that needs it, off the
+    // chain every sample waits for.
+    if (!(usable[0] && usable[1])) {
+        x = usable ? sx : zero;
+        y = usable ? sy : zero;
+        z = usable ? sz : zero;
+    }
+    const Pair l2 = x * x + y * y + z * z;
     // The square root is monotonic: the largest length is that of the largest square.
     largest2 = l2 > largest2 ? l2 : largest2;
     spikes[0] = Point3(x[0], y[0], z[0]);
