@@ -128,6 +128,23 @@ TEST(CurvatureCombs, ACurveOfItsOwnControlPointsWithoutAPolyline) {
     EXPECT_LT(length(comb.spikes[1] - Point3(0, -2, 0)), 1e-12);
     EXPECT_NEAR(length(comb.bases[2] - Point3(1, 1, 0)), 0.0, 1e-15);
     EXPECT_NEAR(comb.largest, 2.0, 1e-12);
+
+    // Without a tangent at its start (a repeated control point) the spike there is zero, the
+    // others as they are.
+    const Point3 stopped[4] = {Point3(0, 0, 0), Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0)};
+    const KnotVector cubicKnots = {0, 0, 0, 0, 1, 1, 1, 1};
+    curve.controlPoints = stopped;
+    curve.count = 4;
+    curve.degree = 3;
+    curve.knots = &cubicKnots;
+    ASSERT_TRUE(combOfDrawnCurve(curve, 2, comb));
+    ASSERT_EQ(comb.spikes.size(), 3u);
+    EXPECT_EQ(length(comb.spikes[0]), 0.0);
+    for (std::size_t k = 1; k < 3; ++k) {
+        EXPECT_GT(length(comb.spikes[k]), 0.0) << k;
+        EXPECT_TRUE(std::isfinite(length(comb.spikes[k]))) << k;
+    }
+
     curve.controlPoints = nullptr;
     EXPECT_FALSE(combOfDrawnCurve(curve, 2, comb)) << "a curve drawn another way";
 }
