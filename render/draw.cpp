@@ -156,26 +156,46 @@ bool cannotBeHit(const ClipVolume& volume, const DisplayObject& object,
 
 namespace {
 
-// Consecutive point objects of one colour are sent as one vertex array of single-precision
-// coordinates (what OpenGL holds them in), their colour and the point size set once: for tens
-// of thousands of control points, per-vertex calls are most of a paint under a software
-// renderer, and in immediate mode one point of another colour (the dragged one) made Mesa do
-// about 7 % more work for the whole paint. The vertices reach OpenGL in the same order with
-// the same colours, so the pixels are the same.
+// Consecutive point objects are sent as one vertex array of single-precision coordinates (what
+// OpenGL holds them in), the point size set once: for tens of thousands of control points,
+// per-vertex calls are most of a paint under a software renderer, and in immediate mode one
+// point of another colour (the dragged one) made Mesa do about 7 % more work for the whole
+// paint. A run of one colour sets it once; a run of several (a falloff's blend) carries a
+// colour per vertex, since one draw call per colour change cost Mesa more than the points
+// themselves. The vertices reach OpenGL in the same order with the same colours, so the pixels
+// are the same.
 class PointBatch {
 public:
-    PointBatch() { xyz().clear(); }
+    PointBatch() {
+        xyz().clear();
+        rgb().clear();
+    }
     PointBatch(const PointBatch&) = delete;
     PointBatch& operator=(const PointBatch&) = delete;
 
     void add(const Point3& p, const std::uint8_t color[3]) {
         std::vector<float>& points = xyz();
-        if (points.empty() || color[0] != color_[0] || color[1] != color_[1] ||
-            color[2] != color_[2]) {
-            close();
+        std::vector<std::uint8_t>& colours = rgb();
+        if (points.empty()) {
             color_[0] = color[0];
             color_[1] = color[1];
             color_[2] = color[2];
+            mixed_ = false;
+        } else if (!mixed_ &&
+                   (color[0] != color_[0] || color[1] != color_[1] || color[2] != color_[2])) {
+            // The run's colour so far, for every vertex before this one.
+            mixed_ = true;
+            colours.resize(points.size());
+            for (std::size_t k = 0; k < colours.size(); k += 3) {
+                colours[k] = color_[0];
+                colours[k + 1] = color_[1];
+                colours[k + 2] = color_[2];
+            }
+        }
+        if (mixed_) {
+            colours.push_back(color[0]);
+            colours.push_back(color[1]);
+            colours.push_back(color[2]);
         }
         points.push_back(static_cast<float>(p.x));
         points.push_back(static_cast<float>(p.y));
@@ -186,7 +206,10 @@ public:
         if (points.empty()) {
             return;
         }
-        glColor3ubv(color_);
+        std::vector<std::uint8_t>& colours = rgb();
+        if (!mixed_) {
+            glColor3ubv(color_);
+        }
         if (!sized_) {
             glPointSize(displayPointSize());
             sized_ = true;
@@ -194,9 +217,20 @@ public:
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_FLOAT, 0, points.data());
+        if (mixed_) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(3, GL_UNSIGNED_BYTE, 0, colours.data());
+        }
         glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size() / 3));
         glPopClientAttrib();
+        if (mixed_) {
+            // The current colour after a colour array is undefined; the last point's, as a
+            // call per colour leaves it.
+            glColor3ubv(colours.data() + colours.size() - 3);
+        }
         points.clear();
+        colours.clear();
+        mixed_ = false;
     }
     // Another object set the point size, or left it as it needs.
     void pointSizeSet() { sized_ = true; }
@@ -207,7 +241,12 @@ private:
         static std::vector<float> buffer;
         return buffer;
     }
+    static std::vector<std::uint8_t>& rgb() {
+        static std::vector<std::uint8_t> buffer;
+        return buffer;
+    }
     bool sized_ = false;
+    bool mixed_ = false;
     std::uint8_t color_[3] = {0, 0, 0};
 };
 

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +30,7 @@ bool vertexBuffersAvailable() {
 void DisplayDrawCache::record(const DisplayObjectTable& table) {
     m_commands.clear();
     m_vertices.clear();
+    m_colours.clear();
     // One allocation, not a doubling copy of a large set: as many as last time, most likely,
     // and counted the first time.
     if (m_recordedFloats == 0) {
@@ -46,10 +48,10 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
         m_vertices.push_back(static_cast<float>(p.z));
     };
     const auto vertexCount = [this] { return static_cast<std::uint32_t>(m_vertices.size() / 3); };
-    // The batched pass joins consecutive points of one colour; so does the record.
+    // The batched pass joins consecutive points, with a colour per vertex once they differ;
+    // so does the record.
     const auto addPoint = [&](const Point3& p, const std::uint8_t color[3]) {
-        if (m_commands.empty() || m_commands.back().kind != Kind::Points ||
-            std::memcmp(m_commands.back().color, color, 3) != 0) {
+        if (m_commands.empty() || m_commands.back().kind != Kind::Points) {
             Command command;
             command.kind = Kind::Points;
             std::memcpy(command.color, color, 3);
@@ -58,8 +60,21 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
             command.first = vertexCount();
             m_commands.push_back(command);
         }
+        Command& run = m_commands.back();
+        if (!run.coloured && std::memcmp(run.color, color, 3) != 0) {
+            // Every vertex so far had the run's one colour.
+            run.coloured = true;
+            run.colourFirst = static_cast<std::uint32_t>(m_colours.size());
+            for (std::uint32_t k = 0; k < run.count; ++k) {
+                m_colours.insert(m_colours.end(), run.color, run.color + 3);
+            }
+        }
+        if (run.coloured) {
+            m_colours.insert(m_colours.end(), color, color + 3);
+            std::memcpy(run.color, color, 3);
+        }
         addVertex(p);
-        ++m_commands.back().count;
+        ++run.count;
     };
     const auto onPoint = [&](DisplayId, const Point3& p, const std::uint8_t color[3]) {
         addPoint(p, color);
@@ -103,10 +118,12 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
 }
 
 void DisplayDrawCache::releaseBuffers() {
-    if (m_buffer != 0) {
-        const GLuint name = m_buffer;
-        glDeleteBuffers(1, &name);
-        m_buffer = 0;
+    for (unsigned* buffer : {&m_buffer, &m_colourBuffer}) {
+        if (*buffer != 0) {
+            const GLuint name = *buffer;
+            glDeleteBuffers(1, &name);
+            *buffer = 0;
+        }
     }
     m_table = nullptr;
 }
@@ -126,9 +143,20 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
             glBufferData(GL_ARRAY_BUFFER,
                          static_cast<GLsizeiptr>(m_vertices.size() * sizeof(float)),
                          m_vertices.empty() ? nullptr : m_vertices.data(), GL_STATIC_DRAW);
+            if (!m_colours.empty()) {
+                if (m_colourBuffer == 0) {
+                    GLuint name = 0;
+                    glGenBuffers(1, &name);
+                    m_colourBuffer = name;
+                }
+                glBindBuffer(GL_ARRAY_BUFFER, m_colourBuffer);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_colours.size()),
+                             m_colours.data(), GL_STATIC_DRAW);
+            }
             glBindBuffer(GL_ARRAY_BUFFER, 0);
-            // The buffer holds them now; a large surface's copy would only double the memory.
+            // The buffers hold them now; a large surface's copy would only double the memory.
             m_vertices = std::vector<float>();
+            m_colours = std::vector<std::uint8_t>();
         } else if (m_buffer != 0) {
             releaseBuffers();
             m_table = &table;
@@ -142,15 +170,44 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
     } else {
         glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
     }
+    // Byte `offset` of the vertices or the colours: into a buffer, or into memory.
+    const bool buffered = m_buffer != 0;
+    const auto at = [buffered](const void* memory, std::size_t offset) -> const void* {
+        return buffered ? reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset))
+                        : static_cast<const std::uint8_t*>(memory) + offset;
+    };
     for (const Command& command : m_commands) {
-        glColor3ubv(command.color);
+        if (!command.coloured) {
+            glColor3ubv(command.color);
+        }
         switch (command.kind) {
         case Kind::Points:
             if (command.setsPointSize) {
                 glPointSize(displayPointSize());
             }
-            glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
-                         static_cast<GLsizei>(command.count));
+            if (command.coloured) {
+                // The run's vertices from the start of both arrays, so that no offset before
+                // the colours' start is ever formed.
+                glVertexPointer(3, GL_FLOAT, 0,
+                                at(m_vertices.data(), 3 * sizeof(float) * command.first));
+                glEnableClientState(GL_COLOR_ARRAY);
+                if (buffered) {
+                    glBindBuffer(GL_ARRAY_BUFFER, m_colourBuffer);
+                }
+                glColorPointer(3, GL_UNSIGNED_BYTE, 0, at(m_colours.data(), command.colourFirst));
+                if (buffered) {
+                    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+                }
+                glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(command.count));
+                glDisableClientState(GL_COLOR_ARRAY);
+                glVertexPointer(3, GL_FLOAT, 0, at(m_vertices.data(), 0));
+                // The current colour after a colour array is undefined; the last point's, as
+                // a call per colour leaves it.
+                glColor3ubv(command.color);
+            } else {
+                glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
+                             static_cast<GLsizei>(command.count));
+            }
             break;
         case Kind::LineStrip:
             glDrawArrays(GL_LINE_STRIP, static_cast<GLint>(command.first),

@@ -145,6 +145,11 @@ TEST_F(DrawTest, KeptPassPaintsTheSamePixelsAsTheBatchedPassThroughChanges) {
         }
         const Point3 marked[] = {{10, 10, 0}, {50, 80, 0}, {90, 20, 0}};
         table.createPolyline(marked, 3, DisplayMarkedPolyline);
+        // A run of points of several colours after others.
+        for (int k = 0; k < 6; ++k) {
+            const DisplayId single = table.createPoint({k * 9.0 + 20.4, 95.3 - k * 0.5, 0});
+            table.setColor(single, k % 3 ? 250 : 0, 40 * k, 200);
+        }
 
         DisplayDrawCache cache;
         cache.setUseVertexBuffers(buffers);
@@ -174,6 +179,17 @@ TEST_F(DrawTest, KeptPassPaintsTheSamePixelsAsTheBatchedPassThroughChanges) {
         table.free(stretches[0].first + 5);
         table.setColor(stretches[0].first + 300, 0, 0, 255);
         same("changed");
+        // A falloff's blend: the shared points each in a colour of their own, runs of one
+        // colour between them.
+        auto blend = std::make_shared<std::vector<std::uint8_t>>(3 * 400);
+        for (std::size_t k = 0; k < 400; ++k) {
+            const auto shade = static_cast<std::uint8_t>(k % 9 < 3 ? 20 : 25 * (k % 9));
+            (*blend)[3 * k] = static_cast<std::uint8_t>(255 - shade);
+            (*blend)[3 * k + 1] = shade;
+            (*blend)[3 * k + 2] = 20;
+        }
+        ASSERT_TRUE(table.setPointColours(stretches, rows.get(), blend));
+        same("blended");
         cache.releaseBuffers();
         same("after its buffer went");
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
