@@ -2,6 +2,7 @@
 #include "render/draw_cache.h"
 
 #include "render/draw.h"
+#include "render/point_runs.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
@@ -48,10 +49,11 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
         m_vertices.push_back(static_cast<float>(p.z));
     };
     const auto vertexCount = [this] { return static_cast<std::uint32_t>(m_vertices.size() / 3); };
-    // The batched pass joins consecutive points, with a colour per vertex once they differ;
-    // so does the record.
+    // The batched pass joins consecutive points of one colour into a piece, and pieces into
+    // draw calls as forEachPointRun says; so does the record, the pieces first.
     const auto addPoint = [&](const Point3& p, const std::uint8_t color[3]) {
-        if (m_commands.empty() || m_commands.back().kind != Kind::Points) {
+        if (m_commands.empty() || m_commands.back().kind != Kind::Points ||
+            std::memcmp(m_commands.back().color, color, 3) != 0) {
             Command command;
             command.kind = Kind::Points;
             std::memcpy(command.color, color, 3);
@@ -60,21 +62,8 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
             command.first = vertexCount();
             m_commands.push_back(command);
         }
-        Command& run = m_commands.back();
-        if (!run.coloured && std::memcmp(run.color, color, 3) != 0) {
-            // Every vertex so far had the run's one colour.
-            run.coloured = true;
-            run.colourFirst = static_cast<std::uint32_t>(m_colours.size());
-            for (std::uint32_t k = 0; k < run.count; ++k) {
-                m_colours.insert(m_colours.end(), run.color, run.color + 3);
-            }
-        }
-        if (run.coloured) {
-            m_colours.insert(m_colours.end(), color, color + 3);
-            std::memcpy(run.color, color, 3);
-        }
         addVertex(p);
-        ++run.count;
+        ++m_commands.back().count;
     };
     const auto onPoint = [&](DisplayId, const Point3& p, const std::uint8_t color[3]) {
         addPoint(p, color);
@@ -115,6 +104,48 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
     };
     table.forEachLive(onObject, onPoint);
     m_recordedFloats = m_vertices.size();
+    joinPointPieces();
+}
+
+void DisplayDrawCache::joinPointPieces() {
+    std::vector<Command> joined;
+    std::vector<PointPiece> pieces;
+    std::size_t k = 0;
+    while (k < m_commands.size()) {
+        if (m_commands[k].kind != Kind::Points) {
+            joined.push_back(m_commands[k++]);
+            continue;
+        }
+        // Consecutive point commands: pieces of different colours, one after the other.
+        const std::size_t group = k;
+        pieces.clear();
+        for (; k < m_commands.size() && m_commands[k].kind == Kind::Points; ++k) {
+            PointPiece piece;
+            piece.first = m_commands[k].first;
+            piece.count = m_commands[k].count;
+            std::memcpy(piece.color, m_commands[k].color, 3);
+            pieces.push_back(piece);
+        }
+        forEachPointRun(pieces, [&](std::size_t begin, std::size_t end) {
+            Command run = m_commands[group + begin];
+            if (end > begin + 1) {
+                run.coloured = true;
+                run.colourFirst = static_cast<std::uint32_t>(m_colours.size());
+                run.count = 0;
+                for (std::size_t p = begin; p < end; ++p) {
+                    const Command& piece = m_commands[group + p];
+                    run.setsPointSize = run.setsPointSize || piece.setsPointSize;
+                    run.count += piece.count;
+                    for (std::uint32_t n = 0; n < piece.count; ++n) {
+                        m_colours.insert(m_colours.end(), piece.color, piece.color + 3);
+                    }
+                }
+                std::memcpy(run.color, m_commands[group + end - 1].color, 3);
+            }
+            joined.push_back(run);
+        });
+    }
+    m_commands = std::move(joined);
 }
 
 void DisplayDrawCache::releaseBuffers() {

@@ -51,6 +51,9 @@ private:
         Point3 at;
     };
     void record(const DisplayObjectTable& table);
+    // Turns consecutive point commands (pieces of one colour each) into the draw calls of
+    // forEachPointRun, those of several pieces with their colours per vertex.
+    void joinPointPieces();
 
     const DisplayObjectTable* m_table = nullptr;
     std::uint64_t m_revision = 0;
