@@ -45,6 +45,7 @@ struct FrameCurvature {
 };
 
 class RationalEvaluator;
+class IsocurveObserver;
 struct GridIndex;
 struct IsocurveSampling;
 
@@ -220,6 +221,10 @@ public:
     // it had before in this process: what is derived from the displayed surface is current
     // while it stays the same.
     std::uint64_t displayRevision() const { return displayStamp; }
+    // Told of every isoparametric curve as it is drawn, until set to null; it must outlive that.
+    // Not carried by a copy or an assignment: it observes this object.
+    void setIsocurveObserver(IsocurveObserver* o) { observer = o; }
+    IsocurveObserver* isocurveObserver() const { return observer; }
     // The frame update at the evaluation point alone; failures reach the caller.
     void refreshFrame();
     // During a drag, after the point moved: the curves that the moved point reaches redrawn
@@ -399,6 +404,7 @@ private:
     // The samplings of the last build's two families (U, V), which the redraws of a drag reuse
     // while the knots, orders and sample counts stay: only the control points move.
     std::shared_ptr<const IsocurveSampling> isocurveSampling[2];
+    IsocurveObserver* observer = nullptr;
     int isocurveCountU = 0;
     int isocurveCountV = 0;
     int samplesPerCurveU = 0;

@@ -102,6 +102,11 @@ public:
     DisplayId draw(double t);
     // The sample parameter of each vertex of the last polyline drawn.
     const std::vector<double>& params() const { return m_sampling->sampleParams; }
+    // The last curve drawn as a B-spline of its own: its control points (the surface reduced at
+    // its parameter), degree and knots.
+    const std::vector<Point3>& controlPoints() const { return linePoints; }
+    int curveDegree() const { return m_sampling->degree; }
+    const KnotVector& curveKnots() const { return atU ? s.knotsV : s.knotsU; }
     // The sampling the curves were drawn with, for a later family of the same surface.
     const std::shared_ptr<const IsocurveSampling>& sampling() const { return m_sampling; }
 
