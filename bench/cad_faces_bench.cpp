@@ -11,6 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <STEPControl_Reader.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -139,6 +142,25 @@ void BM_OcctRead(benchmark::State& state, std::string path) {
     }
 }
 
+// The same read and transfer as a new process of its own (bench/occt_read_process.cpp), as a
+// one-off command pays it: the floor for the listing through a new translator.
+void BM_OcctReadProcess(benchmark::State& state, std::string path) {
+    for (auto _ : state) {
+        char* const argv[] = {const_cast<char*>(OCCT_READ_PROGRAM), path.data(), nullptr};
+        pid_t child = 0;
+        if (::posix_spawn(&child, OCCT_READ_PROGRAM, nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cannot start the Open CASCADE reader");
+            return;
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the Open CASCADE reader failed");
+            return;
+        }
+    }
+}
+
 // Keeps each benchmark's fastest run: on a shared machine other work only ever adds time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -166,6 +188,10 @@ public:
                             time(name + s) / occt);
             };
             std::printf("  %s: Open CASCADE %.1f ms\n", sample, occt * 1e3);
+            const double cold = time("OcctReadProcess/" + s);
+            std::printf("    %-44s %7.1f ms; faces through a new translator %.2fx of it\n",
+                        "Open CASCADE as a program of its own", cold * 1e3,
+                        time("Faces/" + s) / cold);
             column("faces, a new translator", "Faces/");
             column("import, a new translator", "Import/");
             column("faces then import, a new translator", "FacesThenImport/");
@@ -205,7 +231,8 @@ int main(int argc, char** argv) {
             {"ImportHere/", BM_ImportHere},
             {"FacesPrepared/", BM_FacesPrepared},
             {"FacesThenImportPrepared/", BM_FacesThenImportPrepared},
-            {"OcctRead/", BM_OcctRead}};
+            {"OcctRead/", BM_OcctRead},
+            {"OcctReadProcess/", BM_OcctReadProcess}};
         for (const auto& [name, function] : benchmarks) {
             benchmark::internal::Benchmark* b =
                 benchmark::RegisterBenchmark((name + s).c_str(), function, path)
