@@ -1,6 +1,7 @@
 // The editor driven in-process on a large surface, as a user drives it: the memory that Open,
 // drags, undos and clicks hold (peaks against the grid's own size), and the frame of a turn.
-// Run under an X server (scripts/bench.sh starts Xvfb); prints one table at the end.
+// Run under an X server (scripts/bench.sh starts Xvfb); prints one table at the end. With
+// VELORIN_BENCH_OPEN_ONLY set it ends right after Open, for a heap profile of Open alone.
 #include "app/resource_ids.h"
 #include "app/velorin_app.h"
 #include "bench/bench_surfaces.h"
@@ -177,6 +178,10 @@ int main(int argc, char** argv) {
         editor.frameSeconds();
         platform::processEvents(50);
         const double afterOpen = statusBytes("VmHWM");
+        if (std::getenv("VELORIN_BENCH_OPEN_ONLY")) {
+            std::printf("Open: peak above the empty editor %.1f MiB\n", mib(afterOpen - empty));
+            std::exit(0);
+        }
 
         // A turn's frames right after Open.
         editor.turn(3);
