@@ -23,6 +23,12 @@ std::string SurfaceSnapshot::text() const {
     return surfaceFileText(orderU, orderV, knotsU, knotsV, grid ? *grid : kNoGrid, weights);
 }
 
+bool SurfaceSnapshot::writeText(const TextSink& sink) const {
+    static const ControlGrid kNoGrid;
+    return writeSurfaceFileText(orderU, orderV, knotsU, knotsV, grid ? *grid : kNoGrid, weights,
+                                sink);
+}
+
 std::string BSplineSurface::toFileText() const {
     return surfaceFileText(orderU, orderV, knotsU, knotsV, *grid, weights);
 }
