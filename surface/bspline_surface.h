@@ -306,6 +306,8 @@ public:
     // The surface as ".dat" text: orders, knot vectors, grid, and the weights block when the
     // surface is rational; every number reads back as the same double.
     std::string toFileText() const;
+    // The same text handed to sink piece by piece, never whole; false when the sink refused one.
+    bool writeFileText(const TextSink& sink) const;
     // The same data held without a copy of the grid, for a reader on another thread; the next
     // change of a control point copies the grid first while a snapshot holds it.
     SurfaceSnapshot snapshot() const;

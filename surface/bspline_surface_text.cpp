@@ -69,3 +69,7 @@ bool SurfaceSnapshot::writeText(const TextSink& sink) const {
 std::string BSplineSurface::toFileText() const {
     return surfaceFileText(orderU, orderV, knotsU, knotsV, *grid, weights);
 }
+
+bool BSplineSurface::writeFileText(const TextSink& sink) const {
+    return writeSurfaceFileText(orderU, orderV, knotsU, knotsV, *grid, weights, sink);
+}
