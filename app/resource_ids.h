@@ -141,6 +141,8 @@ constexpr CommandId kTransform = 33113;
 constexpr CommandId kImportPoints = 32990;
 constexpr CommandId kViewPoints = 32961;
 constexpr CommandId kRebuild = 32962;
+// Surfaces, Set Points as Reference: the Deviation map measures the imported points.
+constexpr CommandId kSetPointsReference = 32963;
 
 // Strings and status-bar panes.
 constexpr unsigned kAppTitle = 57344;
@@ -151,5 +153,7 @@ constexpr unsigned kPaneV = 61205;
 
 // The view's one timer: the animation step.
 constexpr int kAnimationTimer = 1;
+// Measures many imported points for the Deviation map outside a paint, with the progress window.
+constexpr int kMeasureTimer = 2;
 
 } // namespace ids

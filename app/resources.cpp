@@ -152,6 +152,7 @@ platform::Menu makeMenuBar() {
                               MenuItem::separator(),
                               MenuItem::item("Re&build...", kRebuild),
                               MenuItem::separator(),
+                              MenuItem::item("Set Points as Reference", kSetPointsReference),
                               MenuItem::item("Set as Reference", kSetReference),
                           }),
     };
@@ -311,6 +312,8 @@ platform::StringTable makeStrings() {
         {kMapHighlightLines, "Where the normals meet parallel light lines above the surface"},
         {kMapReflectionLines, "Parallel lines far away, seen reflected in the surface"},
         {kSetReference, "Keep the surface as it is now, to measure later changes against"},
+        {kSetPointsReference, "Measure the surface against the imported points: the Deviation "
+                              "map colours each point by its distance from the surface"},
         {kMoreStripes, "More zebra stripes"},
         {kFewerStripes, "Fewer zebra stripes"},
     };

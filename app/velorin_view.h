@@ -3,6 +3,7 @@
 
 #include "app/camera.h"
 #include "app/mouse_style.h"
+#include "app/point_deviation_map.h"
 #include "app/undo_history.h"
 #include "app/view_combs.h"
 #include "app/view_light_lines.h"
@@ -237,6 +238,15 @@ public:
     // Surface quality: the reference the Deviation map measures from (null for none), built
     // from the kept state the first time it is asked for, and the range of a map's colours.
     const BSplineSurface* referenceSurface();
+    // Surfaces, Set Points as Reference: the Deviation map colours the imported points by their
+    // distance from the surface instead (until a surface is set as the reference again).
+    bool pointsAreReference() const { return m_pointsReference; }
+    // More imported points than this are measured for the Deviation map outside the paint, with
+    // the progress window (kMeasureTimer); the paint shows the last colours meanwhile.
+    void setPointsMeasuredInPaint(std::size_t count) { m_pointsMeasuredInPaint = count; }
+    const PointDeviationMap& pointDeviation() const { return m_pointDeviation; }
+    // The legend the view shows now (the map's, or the points' deviation's), null for none.
+    const Legend* shownLegend() const;
     MapRange mapRange(AnalysisMap map) const;
     bool controlPointsShown() const { return m_controlPointsShown; }
     bool isocurvesShown() const { return m_isocurvesShown; }
@@ -374,6 +384,11 @@ private:
     void drawLightLines();
     void registerFittingCommands();
     void drawImportedPoints();
+    // The Deviation map is on and measures the imported points.
+    bool pointDeviationShown() const;
+    // Measures the imported points for the Deviation map on threads behind the progress window;
+    // Cancel turns the map off.
+    void measurePoints();
     // The shaded surface or map, the control net and the legend, around the display table.
     void drawShading();
     void drawControlNet();
@@ -520,4 +535,12 @@ private:
     // The points of the last Import Points, shown as dots while View, Points is checked.
     PointCloud m_importedPoints;
     bool m_pointsShown = false;
+    bool m_pointsReference = false;
+    std::size_t m_pointsMeasuredInPaint = 1000000;
+    // measurePoints is under way (the paints its progress window lets through must not start
+    // it again).
+    bool m_measuringPoints = false;
+    PointDeviationMap m_pointDeviation;
+    // The legend of the points' deviation is showing (set by the paint that draws them).
+    bool m_pointLegendShown = false;
 };

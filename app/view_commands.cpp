@@ -229,7 +229,14 @@ void CVelorinView::OnStopAnimation() {
     m_animating = false;
 }
 
-void CVelorinView::onTimer(int /*id*/) {
+void CVelorinView::onTimer(int id) {
+    if (id == ids::kMeasureTimer) {
+        if (m_window) {
+            m_window->killTimer(id);
+        }
+        measurePoints();
+        return;
+    }
     stepAnimation();
 }
 

@@ -242,6 +242,14 @@ void CVelorinView::drawShading() {
     if (!m_shaded && m_map == AnalysisMap::None) {
         return;
     }
+    // The points' deviation colours the points: the surface stays plain, and only when shaded,
+    // so that the points behind it show.
+    if (pointDeviationShown()) {
+        if (m_shaded) {
+            drawShadedSurface(m_shading.shaded(m_surface, AnalysisMap::None, m_stripes));
+        }
+        return;
+    }
     drawShadedSurface(m_shading.shaded(m_surface, m_map, m_stripes, mapRange(m_map)));
 }
 
@@ -277,8 +285,15 @@ void CVelorinView::drawTrimBoundary() {
     glPopAttrib();
 }
 
+const Legend* CVelorinView::shownLegend() const {
+    if (pointDeviationShown()) {
+        return m_pointLegendShown ? m_pointDeviation.legend() : nullptr;
+    }
+    return m_map == AnalysisMap::None ? nullptr : m_shading.legend();
+}
+
 void CVelorinView::drawLegend() {
-    const Legend* legend = m_map == AnalysisMap::None ? nullptr : m_shading.legend();
+    const Legend* legend = shownLegend();
     if (legend == nullptr || !m_window || !m_surface.isUsable()) {
         return;
     }

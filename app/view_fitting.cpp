@@ -14,7 +14,14 @@
 
 #include <GL/gl.h>
 
+#include "surface/point_deviation.h"
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -24,6 +31,9 @@ constexpr Rgb kPointColour{150, 150, 150};
 constexpr float kPointPixels = 4.0f;
 // The fraction of each half of the view that framing the points leaves free, as Fit does.
 constexpr double kFitMargin = 0.05;
+// Points beyond which a drag under way shows the deviation measured before it (measuring them
+// again at every step would hold the drag up); the release measures them again.
+constexpr std::size_t kMeasuredWhileDragging = 100000;
 
 } // namespace
 
@@ -43,11 +53,94 @@ void CVelorinView::registerFittingCommands() {
     });
 }
 
+bool CVelorinView::pointDeviationShown() const {
+    return m_map == AnalysisMap::Deviation && m_pointsReference &&
+           !m_importedPoints.points.empty() && m_surface.isUsable();
+}
+
 void CVelorinView::drawImportedPoints() {
+    m_pointLegendShown = false;
+    if (pointDeviationShown()) {
+        // Measured whether or not the points are shown: the legend gives the numbers.
+        const std::size_t count = m_importedPoints.points.size();
+        const bool dragging =
+            m_gesture == Gesture::PickDrag && m_gestureMoved && count > kMeasuredWhileDragging;
+        const bool many = count > m_pointsMeasuredInPaint;
+        const ValueColours* map = nullptr;
+        if (m_pointDeviation.stale(m_surface) && (dragging || many)) {
+            map = m_pointDeviation.last();
+            if (many && !dragging && !m_measuringPoints && m_window) {
+                m_window->setTimer(ids::kMeasureTimer, 10);
+            }
+        } else {
+            map = &m_pointDeviation.colours(m_surface, m_importedPoints,
+                                            mapRange(AnalysisMap::Deviation));
+        }
+        m_pointLegendShown = map != nullptr;
+        if (m_pointsShown && map != nullptr) {
+            drawColouredPointDots(m_importedPoints.points.data(), map->colours.data(), count,
+                                  kPointPixels);
+        } else if (m_pointsShown) {
+            drawPointDots(m_importedPoints.points.data(), count, kPointColour, kPointPixels);
+        }
+        return;
+    }
     if (m_pointsShown) {
         drawPointDots(m_importedPoints.points.data(), m_importedPoints.points.size(), kPointColour,
                       kPointPixels);
     }
+}
+
+void CVelorinView::measurePoints() {
+    if (m_measuringPoints || !pointDeviationShown() || !m_pointDeviation.stale(m_surface)) {
+        return;
+    }
+    m_measuringPoints = true;
+    // A copy: the paints the progress window lets through read the view's own surface.
+    const BSplineSurface surface(m_surface.toFileData());
+    const PointCloud& cloud = m_importedPoints;
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> progress{0};
+    std::vector<double> values;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::thread worker([&] {
+        std::vector<double> measured = pointDeviations(
+            surface, cloud.points, cloud.rows > 1 ? cloud.columns : 0, &cancel, &progress);
+        const std::lock_guard<std::mutex> lock(mutex);
+        values = std::move(measured);
+        finished = true;
+        ended.notify_one();
+    });
+    bool cancelled = false;
+    {
+        platform::ProgressDialog window("Measuring " + std::to_string(cloud.points.size()) +
+                                        " points...");
+        for (;;) {
+            bool done = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                done =
+                    ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; });
+            }
+            if (!window.update(progress.load(), cloud.points.size())) {
+                cancelled = true;
+                cancel = true;
+            }
+            if (done) {
+                break;
+            }
+        }
+    }
+    worker.join();
+    m_measuringPoints = false;
+    if (cancelled) {
+        chooseMap(AnalysisMap::None);
+        return;
+    }
+    m_pointDeviation.setDeviations(std::move(values), m_surface);
+    invalidate();
 }
 
 bool CVelorinView::importPoints(const std::string& path) {
@@ -65,6 +158,7 @@ bool CVelorinView::importPoints(const std::string& path) {
         }
     }
     m_importedPoints = std::move(reader.cloud);
+    m_pointDeviation.forget();
     m_pointsShown = true;
     // The points framed (with the surface, when there is one), as Open frames a surface.
     if (m_fitOnOpen) {
@@ -103,6 +197,8 @@ void CVelorinView::OnImportPoints() {
         return;
     }
     showSurface(std::move(fit.result.surface));
+    // A surface made from the points is measured against them.
+    m_pointsReference = true;
     fitAfterOpen();
     // No file holds the fitted surface yet.
     if (m_document) {

@@ -202,7 +202,7 @@ void CVelorinView::drawAxes() {
     const double ratio = m_window->pixelRatio();
     int side = static_cast<int>(std::lround(kTriadSide * ratio));
     // Never over the legend in the bottom-right corner.
-    const Legend* legend = m_map == AnalysisMap::None ? nullptr : m_shading.legend();
+    const Legend* legend = shownLegend();
     if (legend != nullptr && m_surface.isUsable()) {
         const LegendPicture picture = legendPicture(*legend, m_clientWidth, m_clientHeight, ratio,
                                                     platform::overlayLineHeight(ratio));

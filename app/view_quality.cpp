@@ -16,6 +16,17 @@ void CVelorinView::registerQualityCommands() {
             invalidate();
         }
     });
+    on(kSetPointsReference, [this] {
+        if (!m_importedPoints.points.empty()) {
+            m_pointsReference = true;
+            invalidate();
+        }
+    });
+    onUpdate(kSetPointsReference, [this] {
+        platform::CommandState state;
+        state.enabled = !m_importedPoints.points.empty();
+        return state;
+    });
     on(kMapDeviation, [this] { chooseMap(AnalysisMap::Deviation); });
     onUpdate(kMapDeviation, [this] {
         platform::CommandState state;
@@ -69,6 +80,7 @@ void CVelorinView::applyShownKinds() {
 }
 
 void CVelorinView::setReferenceFromSurface() {
+    m_pointsReference = false;
     // Kept, not copied: the surface notes the points it changes, so later edits leave the
     // reference where it was while the two share the grid.
     m_reference.reset();
@@ -104,7 +116,7 @@ void CVelorinView::OnAnalysisRange() {
     m_rangeDlg.automatic = range.automatic;
     if (range.automatic) {
         // Offer the range the map shows now.
-        const Legend* legend = m_shading.legend();
+        const Legend* legend = shownLegend();
         m_rangeDlg.minimum = legend ? legend->low : 0.0;
         m_rangeDlg.maximum = legend ? legend->high : 0.0;
     } else {

@@ -3,10 +3,14 @@
 // squares of a 200 x 200 grid at the degrees and pole counts Open CASCADE's approximation
 // chooses for a tolerance (max deviation of both, by closest point), 1000 x 1000
 // points into 50 x 50 beside reading their point file, and 100,000 scattered points with noise.
-// The ratios and deviations are printed after the run.
+// The ratios and deviations are printed after the run, the interpolants' also split by where
+// they leave the known surface (outer spans, beside its knots, elsewhere) and measured both ways.
 #include "bench/bench_units.h"
 #include "io/point_file.h"
+#include "io/surface_file_reader.h"
+#include "io/surface_file_writer.h"
 #include "surface/bspline_surface.h"
+#include "surface/point_deviation.h"
 #include "surface/surface_fitting.h"
 
 #include <benchmark/benchmark.h>
@@ -103,9 +107,9 @@ SurfaceFileData fromOcc(const Handle(Geom_BSplineSurface) & s) {
     return d;
 }
 
-// The largest distance of the points from the surface by closest point, each search started
-// from the nearest of a grid of the surface's samples.
-double maxDeviation(const SurfaceFileData& s, const FitGrid& g) {
+// The distance of each point from the surface by closest point, each search started from the
+// nearest of a grid of the surface's samples.
+std::vector<double> closestDistances(const SurfaceFileData& s, const std::vector<Point3>& points) {
     const BSplineSurface surface{SurfaceFileData(s)};
     const std::vector<double> range = surface.getParamRanges();
     constexpr int kStarts = 60;
@@ -116,8 +120,9 @@ double maxDeviation(const SurfaceFileData& s, const FitGrid& g) {
                                               range[2] + (range[3] - range[2]) * j / kStarts));
         }
     }
-    double worst = 0.0;
-    for (const Point3& p : g.points) {
+    std::vector<double> distances;
+    distances.reserve(points.size());
+    for (const Point3& p : points) {
         std::size_t nearest = 0;
         double best = INFINITY;
         for (std::size_t k = 0; k < samples.size(); ++k) {
@@ -131,7 +136,16 @@ double maxDeviation(const SurfaceFileData& s, const FitGrid& g) {
                    (range[1] - range[0]) * static_cast<double>(nearest % (kStarts + 1)) / kStarts;
         double v = range[2] +
                    (range[3] - range[2]) * static_cast<double>(nearest / (kStarts + 1)) / kStarts;
-        worst = std::max(worst, fittingClosestPoint(s, p, u, v));
+        distances.push_back(fittingClosestPoint(s, p, u, v));
+    }
+    return distances;
+}
+
+// The largest distance of the points from the surface by closest point.
+double maxDeviation(const SurfaceFileData& s, const FitGrid& g) {
+    double worst = 0.0;
+    for (double d : closestDistances(s, g.points)) {
+        worst = std::max(worst, d);
     }
     return worst;
 }
@@ -225,6 +239,34 @@ void BM_ReadMillionPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMillionPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same million points as the points block of a bicubic surface file, written alike.
+std::string millionPointSurfaceFile() {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "velorin-fitting-bench-1000.dat").string();
+    if (!std::filesystem::exists(path)) {
+        SurfaceFileData d;
+        d.orderU = d.orderV = 4;
+        const FitGrid& g = grid(1000);
+        d.grid.assign(1000, std::vector<Point3>(1000));
+        for (int r = 0; r < 1000; ++r) {
+            for (int c = 0; c < 1000; ++c) {
+                d.grid[r][c] = g.at(r, c);
+            }
+        }
+        std::ofstream(path) << surfaceFileText(BSplineSurface(d).toFileData());
+    }
+    return path;
+}
+
+void BM_ReadMillionPointSurface(benchmark::State& state) {
+    const std::string path = millionPointSurfaceFile();
+    for (auto _ : state) {
+        SurfaceFileReader reader;
+        benchmark::DoNotOptimize(reader.read(path));
+    }
+}
+BENCHMARK(BM_ReadMillionPointSurface)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_MillionPointsInto50x50(benchmark::State& state) {
     FitOptions o;
     o.countU = 50;
@@ -236,6 +278,25 @@ void BM_MillionPointsInto50x50(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MillionPointsInto50x50)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The Deviation map against imported points: a million points of the known surface's grid,
+// measured from their 20 x 20 least-squares fit (each point's closest point, started from its
+// neighbour's).
+void BM_PointDeviationMillion(benchmark::State& state) {
+    static const SurfaceFileData fitted = [] {
+        FitOptions o;
+        o.countU = o.countV = 20;
+        FitResult r;
+        std::string reason;
+        approximateGrid(grid(200), o, r, reason);
+        return r.surface;
+    }();
+    const BSplineSurface surface{SurfaceFileData(fitted)};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pointDeviations(surface, grid(1000).points, 1000));
+    }
+}
+BENCHMARK(BM_PointDeviationMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 struct Scattered {
     std::vector<Point3> points;
@@ -269,6 +330,71 @@ void BM_Scattered100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Scattered100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Where the interpolants leave the known surface, both ways by closest point: the known
+// surface's points halfway between the data from the interpolant, split into the outer spans of
+// the data (the end conditions), the spans beside the known surface's own interior knots (where
+// its third derivatives jump) and the rest; and the interpolant's points, on a lattice four times
+// finer than the data, from the known surface.
+void printInterpolationBreakdown() {
+    const SurfaceFileData known = knownSurface();
+    const BSplineSurface knownModel{SurfaceFileData(known)};
+    const std::vector<double>& knots = known.knotsU;
+    for (int n : {50, 200}) {
+        const double h = 1.0 / (n - 1);
+        std::vector<Point3> between;
+        std::vector<int> region;
+        for (int r = 0; r + 1 < n; ++r) {
+            for (int c = 0; c + 1 < n; ++c) {
+                const double u = (c + 0.5) * h, v = (r + 0.5) * h;
+                between.push_back(knownModel.pointAt(u, v));
+                const auto nearKnot = [&](double t) {
+                    for (std::size_t k = 4; k + 4 < knots.size(); ++k) {
+                        if (std::fabs(t - knots[k]) < 1.5 * h) {
+                            return true;
+                        }
+                    }
+                    return false;
+                };
+                region.push_back(c == 0 || r == 0 || c == n - 2 || r == n - 2 ? 0
+                                 : nearKnot(u) || nearKnot(v)                 ? 1
+                                                                              : 2);
+            }
+        }
+        for (const auto kind : {FitParameterization::ChordLength, FitParameterization::Centripetal,
+                                FitParameterization::Uniform}) {
+            FitOptions o;
+            o.parameterization = kind;
+            FitResult fit;
+            std::string reason;
+            interpolateGrid(grid(n), o, fit, reason);
+            const std::vector<double> d = closestDistances(fit.surface, between);
+            double worst[3] = {0, 0, 0};
+            for (std::size_t k = 0; k < d.size(); ++k) {
+                worst[region[k]] = std::max(worst[region[k]], d[k]);
+            }
+            const BSplineSurface fitted{SurfaceFileData(fit.surface)};
+            std::vector<Point3> samples;
+            const int lines = 4 * (n - 1) + 1;
+            for (int j = 0; j < lines; ++j) {
+                for (int i = 0; i < lines; ++i) {
+                    samples.push_back(fitted.pointAt(static_cast<double>(i) / (lines - 1),
+                                                     static_cast<double>(j) / (lines - 1)));
+                }
+            }
+            double back = 0.0;
+            for (double e : closestDistances(known, samples)) {
+                back = std::max(back, e);
+            }
+            const char* names[] = {"chord length", "centripetal", "uniform"};
+            std::printf("interpolation %dx%d, %s parameters, by closest point, of the size: known "
+                        "surface from ours %.2e in the outer spans, %.2e beside its knots, %.2e "
+                        "elsewhere; ours from the known surface %.2e\n",
+                        n, n, names[static_cast<int>(kind)], worst[0] / kSize, worst[1] / kSize,
+                        worst[2] / kSize, back / kSize);
+        }
+    }
+}
+
 // Quality, measured once: the interpolants against the known surface between the data, the
 // least squares of both at Open CASCADE's choice, and the scattered RMS against the noise.
 void printQuality() {
@@ -298,6 +424,7 @@ void printQuality() {
             maxDeviation(uniform.surface, between) / kSize,
             maxDeviation(fromOcc(occ.Surface()), between) / kSize);
     }
+    printInterpolationBreakdown();
     const OccChoice& c = occChoice();
     GeomAPI_PointsToBSplineSurface occ;
     occ.Init(occPoints(grid(200)), 3, 8, GeomAbs_C2, kApproxTolerance);
@@ -344,6 +471,11 @@ int main(int argc, char** argv) {
                 ratio("BM_InterpolateOurs/200", "BM_InterpolateOcc/200"));
     std::printf("least squares 200x200: %.2fx Open CASCADE's time\n",
                 ratio("BM_LeastSquaresOurs", "BM_LeastSquaresOcc"));
+    std::printf("reading a million points: the point file %.2fx the time of the surface file "
+                "with them as its points block\n",
+                ratio("BM_ReadMillionPoints", "BM_ReadMillionPointSurface"));
+    std::printf("a million points' deviation from a surface: %.2fx the time of reading them\n",
+                ratio("BM_PointDeviationMillion", "BM_ReadMillionPoints"));
     std::printf("1000x1000 into 50x50: %.2fx the time of reading the point file\n",
                 ratio("BM_MillionPointsInto50x50", "BM_ReadMillionPoints"));
     printQuality();

@@ -4,8 +4,13 @@
 #include "dialogs/checked_exchange.h"
 #include "kernel/knot_vector.h"
 #include "kernel/number_text.h"
+#include "platform/progress_dialog.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 using platform::ControlKind;
 using platform::DialogTemplate;
@@ -26,6 +31,52 @@ const char* methodName(FitMethod m) {
     return m == FitMethod::Interpolation  ? "Interpolation"
            : m == FitMethod::LeastSquares ? "Least squares"
                                           : "Scattered";
+}
+
+// Runs work (a fit with o's options) on a thread of its own while the progress window, once the
+// work has taken half a second, shows the points gone through of about `total` and offers
+// Cancel, which stops the work. False when cancelled, whatever the work gave.
+bool withProgress(const std::string& label, std::uint64_t total, FitOptions& o,
+                  const std::function<bool(const FitOptions&)>& work, bool& ok) {
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> progress{0};
+    o.cancel = &cancel;
+    o.progress = &progress;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::thread worker([&] {
+        const bool result = work(o);
+        const std::lock_guard<std::mutex> lock(mutex);
+        ok = result;
+        finished = true;
+        ended.notify_one();
+    });
+    bool cancelled = false;
+    {
+        platform::ProgressDialog window(label);
+        for (;;) {
+            bool done = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                done =
+                    ended.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished; });
+            }
+            // The passes a fit makes are not known ahead: short of the end, the bar stops.
+            const std::uint64_t at = std::min(progress.load(), total - total / 50);
+            if (!window.update(at, total)) {
+                cancelled = true;
+                cancel = true;
+            }
+            if (done) {
+                break;
+            }
+        }
+    }
+    worker.join();
+    o.cancel = nullptr;
+    o.progress = nullptr;
+    return !cancelled;
 }
 
 std::string shortNumber(double value) {
@@ -155,17 +206,36 @@ bool FitDialog::fit(std::string& reason) {
     }
     haveResult = false;
     bool ok = false;
-    if (method == FitMethod::Scattered) {
-        ok = fitScattered(cloud->points, o, nullptr, result, reason);
-    } else {
-        FitGrid grid;
-        grid.rows = cloud->rows;
-        grid.columns = cloud->columns;
-        grid.points = cloud->points;
-        ok = method == FitMethod::Interpolation ? interpolateGrid(grid, o, result, reason)
-                                                : approximateGrid(grid, o, result, reason);
+    // Passes over the points: the fit and its projections, as many as the rounds allow.
+    const std::uint64_t points = cloud->points.size();
+    const std::uint64_t passes =
+        method == FitMethod::Interpolation ? 2
+        : method == FitMethod::Scattered
+            ? 2 * static_cast<std::uint64_t>(std::max(o.scatteredRounds, 1))
+            : 3 + 2 * static_cast<std::uint64_t>(o.correctionRounds + o.minimaxRounds);
+    FitResult made;
+    std::string why;
+    const bool finished = withProgress(
+        "Fitting " + std::to_string(points) + " points...", points * passes, o,
+        [&](const FitOptions& options) {
+            if (method == FitMethod::Scattered) {
+                return fitScattered(cloud->points, options, nullptr, made, why);
+            }
+            FitGrid grid;
+            grid.rows = cloud->rows;
+            grid.columns = cloud->columns;
+            grid.points = cloud->points;
+            return method == FitMethod::Interpolation ? interpolateGrid(grid, options, made, why)
+                                                      : approximateGrid(grid, options, made, why);
+        },
+        ok);
+    if (!finished) {
+        reason = kFitCancelled;
+        return false;
     }
+    reason = why;
     if (ok) {
+        result = std::move(made);
         haveResult = true;
         fitted = o;
         fittedMethod = method;
@@ -211,7 +281,11 @@ void FitDialog::exchangeData(platform::DataExchange& exchange) {
     smoothing = s;
     method = shown;
     std::string reason;
-    if (cloud == nullptr || !fit(reason)) {
+    if (cloud != nullptr && !fit(reason) && reason == kFitCancelled) {
+        // Cancel needs no message: the dialog stays as it was.
+        throw platform::DataExchange::Failure{};
+    }
+    if (cloud == nullptr || !haveResult) {
         // The counts are what a user changes first when a least-squares fit is refused.
         exchange.fail(method == FitMethod::Interpolation ? id::kOrderU : id::kCountU,
                       "The points cannot be fitted: " + reason + ".");
@@ -236,9 +310,24 @@ bool RebuildDialog::rebuild(std::string& reason) {
         return true;
     }
     haveResult = false;
-    const bool ok = tolerance > 0.0 ? rebuildWithinTolerance(original, o, tolerance, result, reason)
-                                    : rebuildSurface(original, o, result, reason);
+    bool ok = false;
+    FitResult made;
+    std::string why;
+    // The rebuild's passes are unknown (the tolerance tries several counts): a total of 0.
+    const bool finished = withProgress(
+        "Rebuilding the surface...", 0, o,
+        [&](const FitOptions& options) {
+            return tolerance > 0.0 ? rebuildWithinTolerance(original, options, tolerance, made, why)
+                                   : rebuildSurface(original, options, made, why);
+        },
+        ok);
+    if (!finished) {
+        reason = kFitCancelled;
+        return false;
+    }
+    reason = why;
     if (ok) {
+        result = std::move(made);
         haveResult = true;
         rebuilt = o;
         rebuiltTolerance = tolerance;
@@ -277,6 +366,9 @@ void RebuildDialog::exchangeData(platform::DataExchange& exchange) {
     tolerance = t;
     std::string reason;
     if (!rebuild(reason)) {
+        if (reason == kFitCancelled) {
+            throw platform::DataExchange::Failure{};
+        }
         exchange.fail(id::kOrderU, "The surface cannot be rebuilt: " + reason + ".");
     }
 }

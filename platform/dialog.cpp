@@ -36,6 +36,9 @@ DialogResponder& dialogResponder() {
     return responder;
 }
 
+// A test's DialogHandle::click is under way: its command runs at once.
+bool scriptedClick = false;
+
 // The classic dialog font names are not installed here; they stand for the desktop's UI font.
 QFont dialogFont(const std::string& name, int pointSize) {
     QFont font;
@@ -450,18 +453,28 @@ int Dialog::runModal() {
             button->setDefault(control.kind == ControlKind::DefaultPushButton);
             const int id = control.id;
             QObject::connect(button, &QPushButton::clicked, &window, [this, id, &window] {
-                if (id == kIdOk) {
-                    if (accepted()) {
-                        window.accept();
-                    }
-                } else if (id == kIdCancel) {
-                    window.reject();
-                } else {
-                    for (const auto& [handlerId, handler] : clickHandlers) {
-                        if (handlerId == id) {
-                            handler();
+                const auto press = [this, id, &window] {
+                    if (id == kIdOk) {
+                        if (accepted()) {
+                            window.accept();
+                        }
+                    } else if (id == kIdCancel) {
+                        window.reject();
+                    } else {
+                        for (const auto& [handlerId, handler] : clickHandlers) {
+                            if (handlerId == id) {
+                                handler();
+                            }
                         }
                     }
+                };
+                // A person's click runs its command once the click itself has been handled:
+                // until then Qt keeps the mouse for this button, and a progress window the
+                // command shows (a fit's) would not take a click on its Cancel.
+                if (scriptedClick || id == kIdCancel) {
+                    press();
+                } else {
+                    QTimer::singleShot(0, &window, press);
                 }
             });
             widget = button;
@@ -547,7 +560,9 @@ void DialogHandle::type(int id, const std::string& text) {
 void DialogHandle::click(int id) {
     QWidget* control = dialog.widgets ? dialog.widgets->control(id) : nullptr;
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        scriptedClick = true;
         button->click();
+        scriptedClick = false;
     }
 }
 

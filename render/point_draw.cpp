@@ -19,3 +19,22 @@ void drawPointDots(const Point3* points, std::size_t count, Rgb colour, float pi
     glPopClientAttrib();
     glPopAttrib();
 }
+
+void drawColouredPointDots(const Point3* points, const Rgb* colours, std::size_t count,
+                           float pixels) {
+    if (points == nullptr || colours == nullptr || count == 0) {
+        return;
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_POINT_SMOOTH);
+    glPointSize(pixels);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, sizeof(Point3), &points[0].x);
+    glColorPointer(3, GL_UNSIGNED_BYTE, sizeof(Rgb), &colours[0].r);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+    glPopClientAttrib();
+    glPopAttrib();
+}

@@ -47,6 +47,38 @@ template <typename Work> int inParts(std::size_t n, std::size_t minimum, Work wo
     return static_cast<int>(parts);
 }
 
+// The caller's cancel flag and progress counter (FitOptions), each optional.
+struct Watch {
+    const std::atomic<bool>* cancel = nullptr;
+    std::atomic<std::uint64_t>* progress = nullptr;
+
+    Watch() = default;
+    explicit Watch(const FitOptions& o) : cancel(o.cancel), progress(o.progress) {}
+    bool stopped() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+    void advance(std::size_t points) const {
+        if (progress != nullptr) {
+            progress->fetch_add(points, std::memory_order_relaxed);
+        }
+    }
+    // In a loop over points from begin: at every stride-th point, counts the stride and says
+    // whether to stop.
+    bool stopAt(std::size_t k, std::size_t begin) const {
+        if ((k - begin) % kStride != 0 || k == begin) {
+            return false;
+        }
+        advance(kStride);
+        return stopped();
+    }
+    // After such a loop ran from begin to end: counts the points after the last stride.
+    void finish(std::size_t begin, std::size_t end) const {
+        const std::size_t n = end - begin;
+        advance(n == 0 ? 0 : n - (n - 1) / kStride * kStride);
+    }
+
+private:
+    static constexpr std::size_t kStride = 4096;
+};
+
 // Evaluates a surface of complete knot vectors (polynomial or rational) and its first
 // derivatives, reusing its basis storage from call to call.
 class PatchEvaluator {
@@ -480,7 +512,7 @@ Lines transposeLines(const Lines& m) {
 bool solveScattered(const std::vector<Point3>& points, const std::vector<double>& us,
                     const std::vector<double>& vs, const KnotVector& U, const KnotVector& V, int pu,
                     int pv, int nu, int nv, double smoothing, ControlGrid& out, std::string& reason,
-                    const std::vector<double>* weights = nullptr) {
+                    const std::vector<double>* weights = nullptr, const Watch& watch = {}) {
     const int hu = std::max(pu, 2), hv = std::max(pv, 2);
     const int wu = 2 * hu + 1, wv = 2 * hv + 1;
     const std::size_t unknowns = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv);
@@ -510,6 +542,9 @@ bool solveScattered(const std::vector<Point3>& points, const std::vector<double>
                 Nv(static_cast<std::size_t>(pv + 1));
             std::vector<double> coefficient(static_cast<std::size_t>((pu + 1) * (pv + 1)));
             for (std::size_t k = begin; k < end; ++k) {
+                if (watch.stopAt(k, begin)) {
+                    break;
+                }
                 const int iu = basisRow(U, pu, nu, us[k], wsU, Nu.data());
                 const int iv = basisRow(V, pv, nv, vs[k], wsV, Nv.data());
                 const double w = weights != nullptr ? (*weights)[k] : 1.0;
@@ -543,7 +578,12 @@ bool solveScattered(const std::vector<Point3>& points, const std::vector<double>
                     }
                 }
             }
+            watch.finish(begin, end);
         });
+    if (watch.stopped()) {
+        reason = kFitCancelled;
+        return false;
+    }
     for (int part = 1; part < parts; ++part) {
         const std::vector<double>& other = bands[static_cast<std::size_t>(part)];
         for (std::size_t i = 0; i < bandSize; ++i) {
@@ -636,7 +676,7 @@ struct Deviation {
 // which are left at the closest points.
 Deviation projectPoints(const SurfaceFileData& s, const std::vector<Point3>& points,
                         std::vector<double>& us, std::vector<double>& vs,
-                        std::vector<double>* distances = nullptr) {
+                        std::vector<double>* distances = nullptr, const Watch& watch = {}) {
     if (distances != nullptr) {
         distances->resize(points.size());
     }
@@ -645,6 +685,9 @@ Deviation projectPoints(const SurfaceFileData& s, const std::vector<Point3>& poi
         PatchEvaluator e(s);
         double worst = 0.0, sum = 0.0;
         for (std::size_t k = begin; k < end; ++k) {
+            if (watch.stopAt(k, begin)) {
+                break;
+            }
             const double dist = closestPoint(e, points[k], us[k], vs[k]);
             worst = std::max(worst, dist);
             sum += dist * dist;
@@ -652,6 +695,7 @@ Deviation projectPoints(const SurfaceFileData& s, const std::vector<Point3>& poi
                 (*distances)[k] = dist;
             }
         }
+        watch.finish(begin, end);
         maxima[static_cast<std::size_t>(part)] = worst;
         sums[static_cast<std::size_t>(part)] = sum;
     });
@@ -728,17 +772,18 @@ bool checkCounts(const FitOptions& o, long long pointsU, long long pointsV, cons
 void correctParameters(const std::vector<Point3>& points, const KnotVector& U, const KnotVector& V,
                        int ou, int ov, int nu, int nv, double smoothing, int rounds,
                        double Deviation::*measure, std::vector<double>& us, std::vector<double>& vs,
-                       FitResult& result, Deviation& best, std::string& reason) {
-    for (int round = 0; round < rounds; ++round) {
+                       FitResult& result, Deviation& best, std::string& reason,
+                       const Watch& watch) {
+    for (int round = 0; round < rounds && !watch.stopped(); ++round) {
         ControlGrid next;
-        if (!solveScattered(points, us, vs, U, V, ou - 1, ov - 1, nu, nv, smoothing, next,
-                            reason)) {
+        if (!solveScattered(points, us, vs, U, V, ou - 1, ov - 1, nu, nv, smoothing, next, reason,
+                            nullptr, watch)) {
             break;
         }
         SurfaceFileData candidate = polynomialSurface(ou, ov, U, V, std::move(next));
         std::vector<double> nus = us, nvs = vs;
-        const Deviation d = projectPoints(candidate, points, nus, nvs);
-        if (!(d.*measure < best.*measure)) {
+        const Deviation d = projectPoints(candidate, points, nus, nvs, nullptr, watch);
+        if (watch.stopped() || !(d.*measure < best.*measure)) {
             break;
         }
         const bool small = d.*measure > 0.99 * best.*measure;
@@ -765,6 +810,7 @@ bool interpolateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
     if (!checkOrders(options, reason) || !checkGrid(grid, reason)) {
         return false;
     }
+    const Watch watch(options);
     const int ou = std::min(options.orderU, grid.columns);
     const int ov = std::min(options.orderV, grid.rows);
     std::vector<double> tu, tv;
@@ -775,10 +821,18 @@ bool interpolateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
     const KnotVector U = interpolationKnots(tu, ou - 1);
     const KnotVector V = interpolationKnots(tv, ov - 1);
     Lines alongU, alongV;
-    if (!interpolateLines(tu, U, ou - 1, gridLines(grid, true), alongU, reason) ||
-        !interpolateLines(tv, V, ov - 1, transposeLines(alongU), alongV, reason)) {
+    if (!interpolateLines(tu, U, ou - 1, gridLines(grid, true), alongU, reason)) {
         return false;
     }
+    watch.advance(grid.points.size());
+    if (watch.stopped()) {
+        reason = kFitCancelled;
+        return false;
+    }
+    if (!interpolateLines(tv, V, ov - 1, transposeLines(alongU), alongV, reason)) {
+        return false;
+    }
+    watch.advance(grid.points.size());
     result = FitResult();
     result.surface = polynomialSurface(ou, ov, U, V, controlGridFrom(alongV));
     PatchEvaluator e(result.surface);
@@ -803,6 +857,7 @@ bool approximateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
         !checkCounts(options, grid.columns, grid.rows, "the grid's points", reason)) {
         return false;
     }
+    const Watch watch(options);
     const int nu = options.countU, nv = options.countV;
     const int ou = std::min(options.orderU, nu);
     const int ov = std::min(options.orderV, nv);
@@ -830,17 +885,19 @@ bool approximateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
             vs[k] = tv[static_cast<std::size_t>(r)];
         }
     }
-    Deviation best = projectPoints(result.surface, grid.points, us, vs);
+    watch.advance(grid.points.size());
+    Deviation best = projectPoints(result.surface, grid.points, us, vs, nullptr, watch);
     // Parameter correction: the fit again at the closest points, kept while its maximum falls.
     correctParameters(grid.points, U, V, ou, ov, nu, nv, options.smoothing,
-                      options.correctionRounds, &Deviation::max, us, vs, result, best, reason);
+                      options.correctionRounds, &Deviation::max, us, vs, result, best, reason,
+                      watch);
     // Lawson's reweighting toward the smallest maximum: each point's weight grows with its
     // distance, so the largest deviations fall at some cost to the RMS; the fit with the
     // smallest maximum is kept.
     std::vector<double> weight(grid.points.size(), 1.0), distance;
-    projectPoints(result.surface, grid.points, us, vs, &distance);
+    projectPoints(result.surface, grid.points, us, vs, &distance, watch);
     int worse = 0;
-    for (int round = 0; round < options.minimaxRounds && worse < 2; ++round) {
+    for (int round = 0; round < options.minimaxRounds && worse < 2 && !watch.stopped(); ++round) {
         double sum = 0.0;
         for (std::size_t k = 0; k < weight.size(); ++k) {
             weight[k] *= distance[k];
@@ -855,12 +912,15 @@ bool approximateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
         }
         ControlGrid next;
         if (!solveScattered(grid.points, us, vs, U, V, ou - 1, ov - 1, nu, nv, options.smoothing,
-                            next, reason, &weight)) {
+                            next, reason, &weight, watch)) {
             break;
         }
         SurfaceFileData candidate = polynomialSurface(ou, ov, U, V, std::move(next));
         std::vector<double> nus = us, nvs = vs;
-        const Deviation d = projectPoints(candidate, grid.points, nus, nvs, &distance);
+        const Deviation d = projectPoints(candidate, grid.points, nus, nvs, &distance, watch);
+        if (watch.stopped()) {
+            break;
+        }
         ++result.rounds;
         if (d.max < best.max) {
             best = d;
@@ -869,6 +929,10 @@ bool approximateGrid(const FitGrid& grid, const FitOptions& options, FitResult& 
         } else {
             ++worse;
         }
+    }
+    if (watch.stopped()) {
+        reason = kFitCancelled;
+        return false;
     }
     reason.clear();
     result.maxDeviation = best.max;
@@ -902,6 +966,7 @@ bool fitScattered(const std::vector<Point3>& points, const FitOptions& options,
                  " control points are more than the " + std::to_string(total) + " points";
         return false;
     }
+    const Watch watch(options);
     const int nu = options.countU, nv = options.countV;
     const int ou = std::min(options.orderU, nu);
     const int ov = std::min(options.orderV, nv);
@@ -928,6 +993,10 @@ bool fitScattered(const std::vector<Point3>& points, const FitOptions& options,
             }
         }
         for (std::size_t k = 0; k < points.size(); ++k) {
+            if (watch.stopAt(k, 0)) {
+                reason = kFitCancelled;
+                return false;
+            }
             std::size_t nearest = 0;
             double nearestDistance = std::numeric_limits<double>::infinity();
             for (std::size_t s = 0; s < samples.size(); ++s) {
@@ -976,14 +1045,18 @@ bool fitScattered(const std::vector<Point3>& points, const FitOptions& options,
     const KnotVector V = uniformKnots(ov - 1, nv, v0, v1);
     ControlGrid net;
     if (!solveScattered(points, us, vs, U, V, ou - 1, ov - 1, nu, nv, options.smoothing, net,
-                        reason)) {
+                        reason, nullptr, watch)) {
         return false;
     }
     result = FitResult();
     result.surface = polynomialSurface(ou, ov, U, V, std::move(net));
-    Deviation best = projectPoints(result.surface, points, us, vs);
+    Deviation best = projectPoints(result.surface, points, us, vs, nullptr, watch);
     correctParameters(points, U, V, ou, ov, nu, nv, options.smoothing, options.scatteredRounds - 1,
-                      &Deviation::rms, us, vs, result, best, reason);
+                      &Deviation::rms, us, vs, result, best, reason, watch);
+    if (watch.stopped()) {
+        reason = kFitCancelled;
+        return false;
+    }
     reason.clear();
     result.maxDeviation = best.max;
     result.rmsDeviation = best.rms;
@@ -1023,6 +1096,11 @@ bool rebuildFull(const SurfaceFileData& full, const FitOptions& options, FitResu
         options.countV > 2000) {
         reason = "a rebuild takes 2 .. 2000 control points a way, not " + count(options.countU) +
                  " x " + count(options.countV);
+        return false;
+    }
+    const Watch watch(options);
+    if (watch.stopped()) {
+        reason = kFitCancelled;
         return false;
     }
     const int nu = options.countU, nv = options.countV;
@@ -1083,7 +1161,12 @@ bool rebuildFull(const SurfaceFileData& full, const FitOptions& options, FitResu
         us.push_back(tu[static_cast<std::size_t>(c)]);
         vs.push_back(original.vMax);
     }
-    const Deviation d = projectPoints(result.surface, check, us, vs);
+    watch.advance(samples.points.size());
+    const Deviation d = projectPoints(result.surface, check, us, vs, nullptr, watch);
+    if (watch.stopped()) {
+        reason = kFitCancelled;
+        return false;
+    }
     result.maxDeviation = d.max;
     result.rmsDeviation = d.rms;
     return true;
@@ -1147,6 +1230,9 @@ bool rebuildWithinTolerance(const SurfaceFileData& original, const FitOptions& o
         if (attempt(mid, trial)) {
             high = mid;
             found = std::move(trial);
+        } else if (Watch(options).stopped()) {
+            reason = kFitCancelled;
+            return false;
         } else {
             low = mid;
         }

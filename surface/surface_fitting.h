@@ -6,6 +6,8 @@
 #include "io/surface_file_data.h"
 #include "kernel/point3.h"
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,7 +45,16 @@ struct FitOptions {
     // Scattered points: at most this many fits, each after a parameter correction, stopping
     // when the RMS falls by less than 1 %.
     int scatteredRounds = 5;
+    // For a fit on a thread of its own: set from another thread, the fit stops soon after and
+    // returns false with kFitCancelled as the reason. Null: it runs to the end.
+    const std::atomic<bool>* cancel = nullptr;
+    // Counts the data points gone through, once a pass (a fit, a projection), for a progress
+    // window. Null: not counted.
+    std::atomic<std::uint64_t>* progress = nullptr;
 };
+
+// The reason a cancelled fit gives.
+inline constexpr const char* kFitCancelled = "cancelled";
 
 // What a fit gives: the surface (polynomial, clamped knots) and how far the data lie from it.
 struct FitResult {

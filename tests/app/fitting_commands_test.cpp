@@ -4,6 +4,7 @@
 
 #include "app/velorin_doc.h"
 #include "dialogs/fitting_dialogs.h"
+#include "platform/progress_dialog.h"
 
 #include <cmath>
 #include <fstream>
@@ -84,4 +85,160 @@ TEST_F(EditorTest, RebuildIsOneStepOfUndo) {
     run(ids::kEditUndo);
     EXPECT_EQ(view().surface().toFileText(), before);
     EXPECT_FALSE(document().isModified());
+}
+
+TEST_F(EditorTest, TheDeviationMapMeasuresTheImportedPoints) {
+    start({sourcePath("examples/saddle.dat")});
+    frame().updateCommandStates();
+    EXPECT_EQ(frame().menuItemEnabled(ids::kSetPointsReference), std::optional<bool>(false));
+    dialogScript = [](platform::DialogHandle& d) { d.click(platform::kIdOk); };
+    fileAnswers = {writeGrid(9, 11)};
+    run(ids::kImportPoints);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(view().pointsAreReference()) << "a surface made from points is measured by them";
+    run(ids::kMapDeviation);
+    picture();
+    const auto notes = [this] {
+        const Legend* legend = view().shownLegend();
+        return legend ? legend->notes : std::vector<std::string>{"no legend"};
+    };
+    // The interpolated surface goes through every point.
+    ASSERT_EQ(notes().size(), 2u);
+    EXPECT_EQ(notes()[1], "from 99 points");
+    ASSERT_EQ(view().pointDeviation().deviations().size(), 99u);
+    for (double d : view().pointDeviation().deviations()) {
+        EXPECT_LE(std::fabs(d), 1e-9);
+    }
+
+    // Rebuilt lighter, the surface leaves the points: measured again, the dots in the map's
+    // colours, the surface unshaded between them.
+    dialogScript = [](platform::DialogHandle& d) {
+        d.type(fit_ids::kCountU, "4");
+        d.type(fit_ids::kCountV, "4");
+        d.click(platform::kIdOk);
+    };
+    run(ids::kRebuild);
+    const Picture rebuilt = picture();
+    EXPECT_EQ(view().pointDeviation().measurings(), 2u);
+    double largest = 0.0;
+    for (double d : view().pointDeviation().deviations()) {
+        largest = std::max(largest, std::fabs(d));
+    }
+    EXPECT_GT(largest, 0.05);
+    const Legend* legend = view().shownLegend();
+    ASSERT_NE(legend, nullptr);
+    EXPECT_EQ(legend->notes[0].rfind("max |d| ", 0), 0u);
+    EXPECT_NEAR(std::stod(legend->notes[0].substr(8)), largest, 1e-4 * largest);
+    EXPECT_GT(
+        rebuilt.count(legend->bar.back().r, legend->bar.back().g, legend->bar.back().b, 30) +
+            rebuilt.count(legend->bar.front().r, legend->bar.front().g, legend->bar.front().b, 30),
+        4)
+        << "the farthest points take an end colour";
+    EXPECT_TRUE(view().shading().deviations().empty()) << "the surface's samples are not measured";
+
+    // Set as Reference measures the surface again; Set Points as Reference the points.
+    run(ids::kSetReference);
+    picture();
+    EXPECT_FALSE(view().pointsAreReference());
+    EXPECT_EQ(notes(), std::vector<std::string>{"max |d| 0, RMS 0"});
+    frame().updateCommandStates();
+    EXPECT_EQ(frame().menuItemEnabled(ids::kSetPointsReference), std::optional<bool>(true));
+    run(ids::kSetPointsReference);
+    picture();
+    EXPECT_TRUE(view().pointsAreReference());
+    EXPECT_EQ(notes()[1], "from 99 points");
+    EXPECT_EQ(document().history().count(), 1u) << "the reference is no step of its own";
+}
+
+TEST_F(EditorTest, CancelInTheFitsProgressLeavesTheDialogsAsTheyWere) {
+    start({sourcePath("examples/wave.dat")});
+    const std::string before = view().surface().toFileText();
+    std::vector<std::string> labels;
+    const auto cancelling = [&labels](const platform::ProgressState& state) {
+        labels.push_back(state.label);
+        return false;
+    };
+    // Fit Surface: Preview cancelled shows no summary and no message, OK cancelled keeps the
+    // dialog open; without Cancel, OK fits.
+    bool stayedOpen = false;
+    dialogScript = [&](platform::DialogHandle& d) {
+        platform::setProgressResponder(cancelling);
+        d.click(fit_ids::kPreview);
+        EXPECT_EQ(d.text(fit_ids::kSummary), "");
+        d.click(platform::kIdOk);
+        stayedOpen = d.isOpen();
+        platform::setProgressResponder({});
+        d.click(fit_ids::kPreview);
+        EXPECT_EQ(d.text(fit_ids::kSummary).rfind("Max ", 0), 0u);
+        d.click(platform::kIdOk);
+    };
+    fileAnswers = {writeGrid(9, 11)};
+    run(ids::kImportPoints);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0], "Fitting 99 points...");
+    EXPECT_EQ(view().surface().getControlPointCounts(), std::make_pair(11, 9));
+
+    // Rebuild: OK cancelled keeps the dialog and the surface; Cancel of the dialog then.
+    const std::string fitted = view().surface().toFileText();
+    const std::size_t steps = document().history().count();
+    dialogScript = [&](platform::DialogHandle& d) {
+        platform::setProgressResponder(cancelling);
+        d.type(fit_ids::kCountU, "5");
+        d.click(platform::kIdOk);
+        stayedOpen = d.isOpen();
+        platform::setProgressResponder({});
+        d.click(platform::kIdCancel);
+    };
+    run(ids::kRebuild);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(labels.back(), "Rebuilding the surface...");
+    EXPECT_EQ(view().surface().toFileText(), fitted);
+    EXPECT_EQ(document().history().count(), steps);
+    EXPECT_NE(fitted, before);
+}
+
+TEST_F(EditorTest, ManyPointsAreMeasuredOutsideThePaintAndCancelTurnsTheMapOff) {
+    start({sourcePath("examples/saddle.dat")});
+    view().setPointsMeasuredInPaint(50);
+    dialogScript = [](platform::DialogHandle& d) { d.click(platform::kIdOk); };
+    fileAnswers = {writeGrid(9, 11)};
+    run(ids::kImportPoints);
+    ASSERT_TRUE(view().pointsAreReference());
+    run(ids::kMapDeviation);
+    picture();
+    EXPECT_EQ(view().pointDeviation().measurings(), 0u) << "not in the paint";
+    EXPECT_EQ(view().shownLegend(), nullptr);
+
+    std::vector<std::string> labels;
+    platform::setProgressResponder([&labels](const platform::ProgressState& state) {
+        labels.push_back(state.label);
+        return true;
+    });
+    view().onTimer(ids::kMeasureTimer);
+    platform::setProgressResponder({});
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels[0], "Measuring 99 points...");
+    EXPECT_EQ(view().pointDeviation().measurings(), 1u);
+    picture();
+    ASSERT_NE(view().shownLegend(), nullptr);
+    EXPECT_EQ(view().shownLegend()->notes[1], "from 99 points");
+
+    // The surface rebuilt: the paint keeps the last colours; Cancel turns the map off.
+    dialogScript = [](platform::DialogHandle& d) {
+        d.type(fit_ids::kCountU, "4");
+        d.type(fit_ids::kCountV, "4");
+        d.click(platform::kIdOk);
+    };
+    run(ids::kRebuild);
+    picture();
+    EXPECT_EQ(view().pointDeviation().measurings(), 1u);
+    EXPECT_NE(view().shownLegend(), nullptr);
+    platform::setProgressResponder([](const platform::ProgressState&) { return false; });
+    view().onTimer(ids::kMeasureTimer);
+    platform::setProgressResponder({});
+    EXPECT_EQ(view().analysisMap(), AnalysisMap::None);
+    EXPECT_EQ(view().pointDeviation().measurings(), 1u);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A surface from measured points, as a person makes one: File, Import Points of a grid file, Fit
 # by interpolation, the surface through the grey dots; then Surfaces, Rebuild to fewer points
-# with Preview, OK, and Ctrl+Z back.
+# with Preview, OK, the points coloured by their deviation from it, and Ctrl+Z back.
 #
 # usage: fitting.sh VELORIN VELORIN_TOOL [FOLDER_FOR_FAILED_SCREENSHOTS]
 set -uo pipefail
@@ -74,6 +74,68 @@ rebuilt() {
 until_true 50 rebuilt || fail "not 6 x 5 control points after Rebuild ($(blobs rebuilt | wc -l))"
 [ "$(count rebuilt 150,150,150)" -gt 50 ] || fail "the points went with the rebuild"
 echo "ok: Rebuild to 6 x 5 with Preview"
+
+# ---- View, Analysis, Deviation: the points measured against the rebuilt surface ----
+step=deviation
+focus_main
+xdotool key alt+v
+sleep 0.3
+xdotool key y
+sleep 0.3
+xdotool key d
+sleep 0.5
+# near SHOT R,G,B: pixels of the view's upper half (above the legend) within 12 % of that
+# colour.
+near() {
+    local size=${view%%+*}
+    local top="${size%x*}x$((${size#*x} / 2))+${view#*+}"
+    convert "$work/$1.png" -crop "$top" +repage -fuzz 12% -fill black +opaque "rgb($2)" \
+        -fill white -opaque "rgb($2)" -format '%[fx:round(mean*w*h)]' info:
+}
+coloured() {
+    shot deviation
+    # The dots take the map's colours (the farthest its red and blue ends) and none stays grey.
+    [ "$(count deviation 150,150,150)" -lt 20 ] &&
+        [ $(($(near deviation 178,24,43) + $(near deviation 33,102,172))) -gt 10 ]
+}
+until_true 50 coloured || fail "the points are not coloured by their deviation" \
+    "(grey $(count deviation 150,150,150), ends" \
+    "$(($(near deviation 178,24,43) + $(near deviation 33,102,172))))"
+echo "ok: Deviation colours the points by their distance from the rebuilt surface" \
+    "($(($(near deviation 178,24,43) + $(near deviation 33,102,172))) pixels in the end colours)"
+# Surfaces, Set as Reference (the menu's last entry): the surface measured against itself, the
+# dots grey again; Set Points as Reference (the one above it) brings their colours back.
+surfaces_from_bottom() {
+    focus_main
+    xdotool key alt+h
+    sleep 0.3
+    xdotool key Right
+    sleep 0.3
+    for _ in $(seq "$1"); do
+        xdotool key Up
+    done
+    xdotool key Return
+    sleep 0.5
+}
+surfaces_from_bottom 1
+grey_again() {
+    shot surface-reference
+    [ "$(count surface-reference 150,150,150)" -gt 50 ] &&
+        [ $(($(near surface-reference 178,24,43) + $(near surface-reference 33,102,172))) -lt 10 ]
+}
+until_true 50 grey_again || fail "Set as Reference left the points coloured" \
+    "(grey $(count surface-reference 150,150,150))"
+surfaces_from_bottom 2
+until_true 50 coloured || fail "Set Points as Reference did not colour the points again"
+echo "ok: Set as Reference measures the surface, Set Points as Reference the points again"
+# Back to the plain view for the undo.
+focus_main
+xdotool key alt+v
+sleep 0.3
+xdotool key y
+sleep 0.3
+xdotool key n
+sleep 0.5
 
 step=undo
 focus_main

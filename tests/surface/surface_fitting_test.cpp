@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -322,6 +324,57 @@ TEST(Fitting, ClosestPointFindsTheFootOfThePerpendicular) {
     v = 0.5;
     EXPECT_NEAR(fittingClosestPoint(c, Point3(0, 80, 50), u, v), 30.0, 1e-9);
     EXPECT_EQ(v, 1.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Fitting, ACancelledFitStopsWithItsReasonAndAFinishedOneCountsEveryPass) {
+    const FitGrid grid = sampleGrid(bicubic(), 30, 40);
+    std::atomic<bool> cancel{true};
+    FitOptions o;
+    o.cancel = &cancel;
+    FitOptions least = o;
+    least.countU = 8;
+    least.countV = 7;
+    const struct {
+        const char* name;
+        std::function<bool(FitResult&, std::string&)> fit;
+    } table[] = {
+        {"interpolation",
+         [&](FitResult& r, std::string& why) { return interpolateGrid(grid, o, r, why); }},
+        {"least squares",
+         [&](FitResult& r, std::string& why) { return approximateGrid(grid, least, r, why); }},
+        {"scattered",
+         [&](FitResult& r, std::string& why) {
+             return fitScattered(grid.points, least, nullptr, r, why);
+         }},
+        {"rebuild",
+         [&](FitResult& r, std::string& why) { return rebuildSurface(bicubic(), least, r, why); }},
+        {"rebuild within a tolerance",
+         [&](FitResult& r, std::string& why) {
+             return rebuildWithinTolerance(bicubic(), o, 1e-3, r, why);
+         }},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        FitResult r;
+        std::string reason;
+        EXPECT_FALSE(c.fit(r, reason));
+        EXPECT_EQ(reason, kFitCancelled);
+    }
+
+    // Not cancelled: whole passes over the points, at least the fit and its projection.
+    cancel = false;
+    std::atomic<std::uint64_t> progress{0};
+    least.progress = &progress;
+    FitResult r;
+    std::string reason;
+    ASSERT_TRUE(fitScattered(grid.points, least, nullptr, r, reason)) << reason;
+    const std::uint64_t n = grid.points.size();
+    EXPECT_EQ(progress % n, 0u) << progress;
+    EXPECT_GE(progress, 2 * n * static_cast<std::uint64_t>(1 + r.rounds));
 }
 
 } // namespace
