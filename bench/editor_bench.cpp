@@ -237,16 +237,30 @@ int main(int argc, char** argv) {
             editor.window().sendButtonUp(platform::MouseButton::Left, 3, 3);
             editor.frameSeconds();
         }
-        const double heapBefore = heapInUse();
-        for (int k = 0; k < 1000; ++k) {
-            editor.window().sendButtonDown(platform::MouseButton::Left, 3, 3);
-            editor.window().sendButtonUp(platform::MouseButton::Left, 3, 3);
-            if (k % 50 == 0) {
+        // The driver's memory for frames comes and goes with the frames in flight (tens of
+        // megabytes at 1000 x 1000), so the heap is the least over a few finished frames.
+        const auto settledHeap = [&editor] {
+            double least = INFINITY;
+            for (int k = 0; k < 5; ++k) {
                 editor.frameSeconds();
+                platform::processEvents(20);
+                least = std::min(least, heapInUse());
             }
+            return least;
+        };
+        // Two rounds of 1000: a one-time rise of about 26 MiB at 1000 x 1000 shows in the drags'
+        // peak in some runs and in the first round in others; a leak would show in both rounds.
+        std::vector<double> heaps{settledHeap()};
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < 1000; ++k) {
+                editor.window().sendButtonDown(platform::MouseButton::Left, 3, 3);
+                editor.window().sendButtonUp(platform::MouseButton::Left, 3, 3);
+                if (k % 50 == 0) {
+                    editor.frameSeconds();
+                }
+            }
+            heaps.push_back(settledHeap());
         }
-        editor.frameSeconds();
-        const double heapAfter = heapInUse();
 
         std::printf("\nEditor on %d x %d (grid %.1f MiB)\n", side, side, mib(gridBytes));
         std::printf("  Open: peak above the empty editor  %8.1f MiB  %5.2f x grid\n",
@@ -256,8 +270,8 @@ int main(int argc, char** argv) {
                         "Open\n",
                         100 * (r + 1), mib(peaks[r]), peaks[r] / afterOpen);
         }
-        std::printf("  1000 clicks on the background: heap %+8.3f MiB\n",
-                    mib(heapAfter - heapBefore));
+        std::printf("  1000 clicks on the background: heap %+8.3f MiB, 1000 more %+8.3f MiB\n",
+                    mib(heaps[1] - heaps[0]), mib(heaps[2] - heaps[1]));
         std::printf("  a turn's frame (median)             %8.2f ms\n", 1000.0 * turnFrame);
         std::printf("  a drag, then 3 s of turning while its recovery copy is written: longest "
                     "frame interval %.1f ms against the median %.1f ms: %.2fx (2 wanted)\n",
