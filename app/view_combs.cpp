@@ -9,13 +9,9 @@
 #include <cmath>
 
 void CombCache::update(const BSplineSurface& surface, int every) {
-    if (m_have && m_revision == surface.displayRevision() && m_every == every) {
+    if (!m_combs.update(surface, every)) {
         return;
     }
-    curvatureCombsInto(surface, every, m_combs);
-    m_revision = surface.displayRevision();
-    m_every = every;
-    m_have = true;
     m_haveDrawn = false;
     ++m_computations;
 }
@@ -23,7 +19,7 @@ void CombCache::update(const BSplineSurface& surface, int every) {
 const std::vector<CombCache::Drawn>& CombCache::drawn(double scale) {
     if (!m_haveDrawn || m_scale != scale) {
         m_drawn.clear();
-        for (const CurvatureComb& comb : m_combs) {
+        for (const CurvatureComb& comb : m_combs.combs()) {
             m_drawn.push_back({comb.family, combLines(comb, scale)});
         }
         m_scale = scale;
@@ -45,6 +41,7 @@ void CVelorinView::registerCombCommands() {
     using namespace ids;
     on(kViewCombs, [this] {
         m_combsShown = !m_combsShown;
+        m_combCache.observe(m_combsShown ? &m_surface : nullptr);
         invalidate();
     });
     onUpdate(kViewCombs, [this] {

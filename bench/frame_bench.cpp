@@ -1,6 +1,7 @@
 // The frame of a turn on a large surface: the display objects drawn as the view draws them now
 // (kept between frames in a vertex buffer), as they were drawn before (converted and sent every
-// frame), and by the yardstick, a minimal program that draws the same primitives the same way on
+// frame), as the editor drew them before the kept buffers and the 1-pixel points of dense grids
+// (today's), and by the yardstick, a minimal program that draws the same primitives the same way on
 // the same driver (one vertex buffer a colour for the points, one call each; the curves from one
 // vertex buffer, one call each). Each frame turns the camera a little and waits for the driver.
 // Beside it, undo of a drag against the drag's release, and the full update undo did before.
@@ -153,6 +154,116 @@ private:
     GLuint lineBuffer_ = 0;
 };
 
+void BM_TurnKept(benchmark::State& state, int side);
+void BM_TurnFloor(benchmark::State& state, int side);
+
+// The pass as the editor drew it before the kept buffers and before dense grids had 1-pixel
+// points: every frame, each run of points of one colour converted to single precision and sent
+// as a vertex array of memory at the usual size, each polyline in immediate mode, vertex by
+// vertex.
+class Today {
+public:
+    void draw() {
+        const auto flush = [&] {
+            if (xyz_.empty()) {
+                return;
+            }
+            glColor3ubv(colour_);
+            if (!sized_) {
+                glPointSize(kDisplayPointSize);
+                sized_ = true;
+            }
+            glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, xyz_.data());
+            glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(xyz_.size() / 3));
+            glPopClientAttrib();
+            xyz_.clear();
+        };
+        sized_ = false;
+        const auto point = [&](DisplayId, const Point3& p, const std::uint8_t color[3]) {
+            if (xyz_.empty() || color[0] != colour_[0] || color[1] != colour_[1] ||
+                color[2] != colour_[2]) {
+                flush();
+                std::copy(color, color + 3, colour_);
+            }
+            xyz_.push_back(static_cast<float>(p.x));
+            xyz_.push_back(static_cast<float>(p.y));
+            xyz_.push_back(static_cast<float>(p.z));
+        };
+        displayObjectTable().forEachLive(
+            [&](DisplayId id, const DisplayObject& object) {
+                if (!object.visible || object.points.empty()) {
+                    return;
+                }
+                if (object.type == DisplayPoint) {
+                    point(id, object.points[0], object.color);
+                    return;
+                }
+                flush();
+                glColor3ubv(object.color);
+                if (object.type == DisplayPolyline || object.type == DisplayLineStrip ||
+                    object.type == DisplayMarkedPolyline) {
+                    glBegin(GL_LINE_STRIP);
+                    for (const Point3& p : object.points) {
+                        glVertex3d(p.x, p.y, p.z);
+                    }
+                    glEnd();
+                }
+                if (object.type == DisplayMarkedPolyline) {
+                    glPointSize(kDisplayPointSize);
+                    sized_ = true;
+                    glBegin(GL_POINTS);
+                    for (const Point3& p : object.points) {
+                        glVertex3d(p.x, p.y, p.z);
+                    }
+                    glEnd();
+                }
+            },
+            point);
+        flush();
+    }
+
+private:
+    std::vector<float> xyz_;
+    std::uint8_t colour_[3] = {0, 0, 0};
+    bool sized_ = false;
+};
+
+// The point size the editor gives a grid of this side after Open, for the length of a
+// benchmark.
+class OpenedPointSize {
+public:
+    explicit OpenedPointSize(int side) {
+        setDisplayPointSize(static_cast<long long>(side) * side > 10000 ? 1.0f : kDisplayPointSize);
+    }
+    ~OpenedPointSize() { setDisplayPointSize(kDisplayPointSize); }
+    OpenedPointSize(const OpenedPointSize&) = delete;
+    OpenedPointSize& operator=(const OpenedPointSize&) = delete;
+};
+
+void BM_TurnToday(benchmark::State& state, int side) {
+    Scene scene(state, side);
+    if (!scene.gl.ok()) {
+        return;
+    }
+    Today today;
+    for (auto _ : state) {
+        scene.frame([&] { today.draw(); });
+    }
+}
+
+// The kept pass and the yardstick with the point size the editor gives the grid after Open.
+void BM_TurnOpened(benchmark::State& state, int side) {
+    const OpenedPointSize size(side);
+    BM_TurnKept(state, side);
+}
+
+void BM_TurnFloorOpened(benchmark::State& state, int side) {
+    const OpenedPointSize size(side);
+    BM_TurnFloor(state, side);
+}
+
 void BM_TurnKept(benchmark::State& state, int side) {
     Scene scene(state, side);
     if (!scene.gl.ok()) {
@@ -238,6 +349,15 @@ void printRatios(const FastestRuns& runs) {
                     "  drawn as before %7.2f ms: %.2fx faster now\n",
                     side, side, kept * 1e3, floor * 1e3, kept / floor, before * 1e3, before / kept);
     }
+    // As the editor draws a turn after Open (1-pixel points on a dense grid) against the pass
+    // before this work, drawn at the usual point size.
+    const double opened = runs.seconds("TurnOpened/1000");
+    const double today = runs.seconds("TurnToday/1000");
+    const double openedFloor = runs.seconds("TurnFloorOpened/1000");
+    std::printf("A turn's frame at 1000 x 1000 against today's: as drawn after Open %.2f ms, "
+                "today's %.2f ms: %.2fx faster (2 wanted); against the minimal program with the "
+                "same point size %.2f ms: %.2fx\n",
+                opened * 1e3, today * 1e3, today / opened, openedFloor * 1e3, opened / openedFloor);
     const double release = runs.seconds("Release/1000");
     const double undo = runs.seconds("UndoMove/1000");
     const double update = runs.seconds("FullUpdate/1000");
@@ -253,7 +373,10 @@ int main(int argc, char** argv) {
     using Function = void (*)(benchmark::State&, int);
     for (const auto& [name, function] : {std::pair<const char*, Function>{"TurnKept", BM_TurnKept},
                                          {"TurnFloor", BM_TurnFloor},
-                                         {"TurnBefore", BM_TurnBefore}}) {
+                                         {"TurnBefore", BM_TurnBefore},
+                                         {"TurnToday", BM_TurnToday},
+                                         {"TurnOpened", BM_TurnOpened},
+                                         {"TurnFloorOpened", BM_TurnFloorOpened}}) {
         for (const int side : {200, 1000}) {
             benchmark::RegisterBenchmark(
                 (std::string(name) + "/" + std::to_string(side)).c_str(),

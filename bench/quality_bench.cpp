@@ -1,7 +1,7 @@
 // Benchmarks of the surface-quality checks against a full update at 200 x 200 bicubic control
-// points: curvature combs, each kind of light line, the deviation map against a reference with
-// other knots, and the exact principal curvatures against the quadratic they replace; the
-// ratios are printed after the run.
+// points: curvature combs (computed with the curves, and anew), each kind of light line, the
+// deviation map against a reference with other knots, and the exact principal curvatures against
+// the quadratic they replace; the ratios are printed after the run.
 #include "bench/bench_surfaces.h"
 #include "bench/bench_units.h"
 #include "surface/bspline_surface.h"
@@ -29,8 +29,29 @@ void BM_FullUpdate(benchmark::State& state) {
 
 // The combs of the default 40 + 40 curves of 300 samples at the stride the editor's default
 // window takes after Open (its view 900 x 628 pixels): the curves span about 600 pixels
-// there, so every second sample keeps spikes 4 apart (151 spikes a curve).
-void BM_Combs(benchmark::State& state) {
+// there, so every second sample keeps spikes 4 apart (151 spikes a curve). Computed with the
+// curves, as the view has them while they are shown: a full update of an observed surface,
+// whose cost beyond that of a full update is the combs'.
+void BM_UpdateWithCombs(benchmark::State& state) {
+    const EmptyTable empty;
+    BSplineSurface s(bumpySurfaceData(kSide));
+    IsocurveCombs combs;
+    combs.observe(&s);
+    s.update();
+    combs.update(s, 2);
+    for (auto _ : state) {
+        s.update();
+        combs.update(s, 2);
+        benchmark::DoNotOptimize(combs.combs().data());
+    }
+    if (combs.fullComputations() != 1) {
+        state.SkipWithError("the combs were not computed with the curves");
+    }
+}
+
+// The same combs computed anew from the surface, as when the stride changes: each curve's
+// control points reduced from the grid again.
+void BM_CombsAnew(benchmark::State& state) {
     const EmptyTable empty;
     BSplineSurface s(bumpySurfaceData(kSide));
     s.update();
@@ -163,8 +184,11 @@ void printRatios(const FastestRuns& runs) {
     const double update = time("FullUpdate");
     std::printf("\nAt %d x %d bicubic control points, against a full update of %.1f us:\n", kSide,
                 kSide, update * 1e6);
+    const double combs = time("UpdateWithCombs") - update;
+    std::printf("  %-28s %10.1f us  %.2fx  (an update with them %.1f us)\n", "Combs", combs * 1e6,
+                combs / update, time("UpdateWithCombs") * 1e6);
     for (const char* name :
-         {"Combs", "Isophotes", "HighlightLines", "ReflectionLines", "DeviationMap"}) {
+         {"CombsAnew", "Isophotes", "HighlightLines", "ReflectionLines", "DeviationMap"}) {
         std::printf("  %-28s %10.1f us  %.2fx\n", name, time(name) * 1e6, time(name) / update);
     }
     // Two curvature evaluations per frame update: the frame's own and none other.
@@ -184,7 +208,8 @@ int main(int argc, char** argv) {
         void (*function)(benchmark::State&);
     };
     const Entry entries[] = {{"FullUpdate", BM_FullUpdate},
-                             {"Combs", BM_Combs},
+                             {"UpdateWithCombs", BM_UpdateWithCombs},
+                             {"CombsAnew", BM_CombsAnew},
                              {"Isophotes", BM_Isophotes},
                              {"HighlightLines", BM_HighlightLines},
                              {"ReflectionLines", BM_ReflectionLines},

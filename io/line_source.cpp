@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +37,7 @@ LineSource::LineSource(int fd, std::uint64_t size, const Progress* progress, std
     : eof_(false), fd_(fd), size_(size), progress_(progress) {
     // A small file gets a buffer of its own size, not a whole chunk.
     const std::size_t chunk = std::max<std::size_t>(chunkBytes, 4);
+    crLook_ = std::min(kCrLookBytes, chunk / 16 + 1);
     capacity_ = static_cast<std::size_t>(
         std::clamp<std::uint64_t>(size + 1, std::min<std::size_t>(chunk, 4096), chunk));
 }
@@ -126,14 +129,27 @@ bool LineSource::refill() {
 }
 
 std::size_t LineSource::findTerminator(std::size_t from) {
-    if (!crKnown_ || crPos_ < from) {
-        const void* cr = std::memchr(data_ + from, '\r', end_ - from);
-        crPos_ =
-            cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data_) : end_;
-        crKnown_ = true;
+    while (true) {
+        if (!crKnown_ || crPos_ < from) {
+            // A bounded way ahead: after a refill only one line is found here before the
+            // point lines are read on their own, and a whole window is not searched for it.
+            const std::size_t limit = end_ - from > crLook_ ? from + crLook_ : end_;
+            const void* cr = std::memchr(data_ + from, '\r', limit - from);
+            crPos_ = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data_)
+                                   : limit;
+            crBound_ = cr == nullptr && limit < end_;
+            crKnown_ = true;
+        }
+        const void* lf = std::memchr(data_ + from, '\n', crPos_ - from);
+        if (lf != nullptr) {
+            return static_cast<std::size_t>(static_cast<const char*>(lf) - data_);
+        }
+        if (!crBound_) {
+            return crPos_;
+        }
+        from = crPos_;
+        crKnown_ = false;
     }
-    const void* lf = std::memchr(data_ + from, '\n', crPos_ - from);
-    return lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data_) : crPos_;
 }
 
 void LineSource::consumeTerminator() {
@@ -256,6 +272,125 @@ bool LineSource::next(Line& line) {
         }
     }
     return false;
+}
+
+std::size_t LineSource::nextTriples(std::vector<Point3>& row, std::size_t count, Line& line) {
+    if (!failure_.empty() || skipLineFeed_ || mode_ != Mode::LineStart || lineStarted_) {
+        return 0;
+    }
+    const char* const end = data_ + end_;
+    const char* at = data_ + pos_;
+    // The last line read: where its text begins and its end; the line count and blankSkipped_
+    // are kept here while the run goes on, and given back where a member function needs them.
+    const char* lastText = nullptr;
+    const char* lastEnd = nullptr;
+    int lines = lineCount_;
+    int lastNumber = 0;
+    bool blank = blankSkipped_;
+    bool lastAfterBlank = false;
+    std::size_t got = 0;
+    while (got < count) {
+        const char* p = at;
+        while (p < end && isBlank(*p)) {
+            ++p;
+        }
+        if (p == end) {
+            break;
+        }
+        if (isTerminator(*p)) {
+            // A blank line, passed as next() passes it.
+            pos_ = static_cast<std::size_t>(p - data_);
+            lineCount_ = lines;
+            endSkippedLine(false);
+            lines = lineCount_;
+            blank = true;
+            if (!failure_.empty()) {
+                break;
+            }
+            consumeTerminator();
+            at = data_ + pos_;
+            if (skipLineFeed_) {
+                break;
+            }
+            continue;
+        }
+        if (*p == '#') {
+            break;
+        }
+        // The numbers are read from the window itself: none of them can hold a line end, and
+        // one that reaches the end of the window may go on beyond it, so the line is left to
+        // next(). So is every number from_chars alone does not read as the stream does (a
+        // leading '+', an exponent mark without digits, a value out of range): next() and
+        // scanNumber settle those.
+        double values[3];
+        const char* q = p;
+        bool read = true;
+        for (double& value : values) {
+            while (q < end && (*q == ' ' || *q == '\t' || *q == '\v' || *q == '\f')) {
+                ++q;
+            }
+            if (end - q < 2) {
+                read = false;
+                break;
+            }
+            const char c = q[0] == '-' ? q[1] : q[0];
+            if (!((c >= '0' && c <= '9') || c == '.')) {
+                read = false;
+                break;
+            }
+            const auto result = std::from_chars(q, end, value);
+            if (result.ec != std::errc() || result.ptr == end || *result.ptr == 'e' ||
+                *result.ptr == 'E') {
+                read = false;
+                break;
+            }
+            q = result.ptr;
+        }
+        if (!read) {
+            break;
+        }
+        // Whatever follows the numbers on the line is not read, as the reader has it.
+        const char* terminator = q;
+        while (terminator < end && !isTerminator(*terminator)) {
+            ++terminator;
+        }
+        if (terminator == end || lines + 1 >= INT_MAX) {
+            break;
+        }
+        ++lines;
+        lastText = p;
+        lastEnd = terminator;
+        lastNumber = lines;
+        lastAfterBlank = blank;
+        blank = false;
+        row.emplace_back(values[0], values[1], values[2]);
+        ++got;
+        if (*terminator == '\n') {
+            at = terminator + 1;
+            continue;
+        }
+        pos_ = static_cast<std::size_t>(terminator - data_);
+        consumeTerminator();
+        at = data_ + pos_;
+        if (skipLineFeed_) {
+            break;
+        }
+    }
+    lineCount_ = lines;
+    blankSkipped_ = blank;
+    if (!failure_.empty()) {
+        return got;
+    }
+    pos_ = static_cast<std::size_t>(at - data_);
+    if (got > 0) {
+        while (lastEnd > lastText && isBlank(lastEnd[-1])) {
+            --lastEnd;
+        }
+        line.text = std::string_view(lastText, static_cast<std::size_t>(lastEnd - lastText));
+        line.number = lastNumber;
+        line.afterBlank = lastAfterBlank;
+    }
+    return got;
 }
 
 void LineSource::measureRest(const std::function<bool(std::size_t)>& visit) {

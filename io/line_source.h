@@ -2,12 +2,15 @@
 // chunks, so that a file is never held whole.
 #pragma once
 
+#include "kernel/point3.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Lines end at LF, CRLF or a lone CR. Each line is stripped of blanks and tabs at both ends;
 // blank lines and lines beginning with "#" are skipped, each traced as the reader always traced
@@ -36,6 +39,13 @@ public:
     // The next kept line; false at the end of the input or when it cannot be read on
     // (failure() then says why).
     bool next(Line& line);
+    // Up to count kept lines as next() gives them, each appended to row as the point of the
+    // three numbers it begins with (as scanNumber reads them, parted by white space within the
+    // line); line is the last of them. Stops before a line that is not of that form or does
+    // not lie whole in the data read so far, leaving it to next(); only blank lines before it
+    // may have been passed. Returns how many lines were read. A grid's point lines are read
+    // this way without a second pass over each line to find its end.
+    std::size_t nextTriples(std::vector<Point3>& row, std::size_t count, Line& line);
 
     // True when the input holds no byte at all.
     bool empty();
@@ -58,8 +68,9 @@ public:
     // The longest line held for parsing; a longer one fails the read.
     static constexpr std::size_t kMaxLineBytes = std::size_t{256} << 20;
     // The window a file is read through: large enough that the system calls cost nothing
-    // beside the parse, small beside any grid worth a progress bar.
-    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    // beside the parse, small enough to stay in a core's cache while it is parsed, and small
+    // beside any grid worth a progress bar.
+    static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 
 private:
     enum class Mode { LineStart, Comment, Content };
@@ -83,9 +94,14 @@ private:
     Mode mode_ = Mode::LineStart;
     std::size_t contentStart_ = 0;
     std::size_t scanned_ = 0;
-    // The first CR at or after crFrom_, or end_ when there is none before end_.
+    // The first CR at or after where the last search for one began, or end_ when there is
+    // none before end_; when crBound_, only the end of that search, with none before it.
     std::size_t crPos_ = 0;
     bool crKnown_ = false;
+    bool crBound_ = false;
+    // How far one search for a CR looks ahead.
+    std::size_t crLook_ = kCrLookBytes;
+    static constexpr std::size_t kCrLookBytes = std::size_t{64} << 10;
     int lineCount_ = 0;
     std::string failure_;
     bool cancelled_ = false;

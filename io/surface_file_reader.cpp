@@ -645,12 +645,31 @@ bool SurfaceFileReader::Parse::readPointsBlock() {
         ++linesSeen;
         text.set(line.text);
     }
+    // Each row's points are read in one run of lines where they take the common form; a line
+    // that does not is read on its own, with the messages of the line it is.
+    bool held = true;
     for (long long row = 0; row < rows; ++row) {
         std::vector<Point3>& pointRow = grid.emplace_back();
         if (reserve) {
             pointRow.reserve(static_cast<std::size_t>(columns));
         }
-        for (long long column = 0; column < columns; ++column) {
+        long long column = 0;
+        while (column < columns) {
+            if (!held) {
+                const std::size_t got =
+                    source.nextTriples(pointRow, static_cast<std::size_t>(columns - column), line);
+                reader.lineIndex += static_cast<std::uint32_t>(got);
+                linesSeen += got;
+                column += static_cast<long long>(got);
+                if (column == columns) {
+                    break;
+                }
+                if (!advance()) {
+                    return failPoints(failAtEnd(expectedPoint(row, column)));
+                }
+                ++linesSeen;
+                text.set(line.text);
+            }
             double x = 0.0;
             double y = 0.0;
             double z = 0.0;
@@ -660,16 +679,8 @@ bool SurfaceFileReader::Parse::readPointsBlock() {
                     fail("expected " + expectedPoint(row, column) + ", " + text.describeFailure()));
             }
             pointRow.emplace_back(x, y, z);
-            const bool more = column + 1 < columns || row + 1 < rows;
-            if (more) {
-                if (!advance()) {
-                    const long long nextRow = column + 1 < columns ? row : row + 1;
-                    const long long nextColumn = column + 1 < columns ? column + 1 : 0;
-                    return failPoints(failAtEnd(expectedPoint(nextRow, nextColumn)));
-                }
-                ++linesSeen;
-                text.set(line.text);
-            }
+            held = false;
+            ++column;
         }
     }
     return true;

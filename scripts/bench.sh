@@ -54,7 +54,9 @@ cmake --build "$build" --target velorin-bench-antialias -j "$(nproc)"
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$build/bench/velorin-bench-antialias" \
     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 # A turn's frame: the kept paint pass against the pass before it and against a minimal program
-# drawing the same primitives the same way, at 200 x 200 and 1000 x 1000.
+# drawing the same primitives the same way, at 200 x 200 and 1000 x 1000; and a turn's frame at
+# 1000 x 1000 as the editor draws it after Open against today's (the pass before the kept
+# buffers and the 1-pixel points of dense grids).
 "$build/bench/velorin-bench-frame" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true "$@"
 
 # The editor itself on 1000 x 1000 under a private X server: the memory of Open, of rounds of 100

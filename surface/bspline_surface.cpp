@@ -359,18 +359,27 @@ void BSplineSurface::summarizeGrid() {
     gridFinite = true;
     gridMagnitude = 0.0;
     const std::size_t columns = grid->empty() ? 0 : (*grid)[0].size();
+    // Without branches and with one maximum a coordinate, so that a grid of a million points
+    // costs no more than reading it once. A NaN is no maximum and makes the grid not finite.
+    double mx = 0.0;
+    double my = 0.0;
+    double mz = 0.0;
+    bool finite = true;
+    constexpr double kLargest = std::numeric_limits<double>::max();
     for (const std::vector<Point3>& row : *grid) {
-        if (row.size() != columns) {
-            gridFinite = false;
-        }
+        finite = finite && row.size() == columns;
         for (const Point3& p : row) {
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-                gridFinite = false;
-            }
-            gridMagnitude =
-                std::max({gridMagnitude, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            const double ax = std::fabs(p.x);
+            const double ay = std::fabs(p.y);
+            const double az = std::fabs(p.z);
+            finite &= (ax <= kLargest) & (ay <= kLargest) & (az <= kLargest);
+            mx = mx < ax ? ax : mx;
+            my = my < ay ? ay : my;
+            mz = mz < az ? az : mz;
         }
     }
+    gridFinite = finite;
+    gridMagnitude = std::max({mx, my, mz});
 }
 
 bool BSplineSurface::rationalSumsBounded() const {

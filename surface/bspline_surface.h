@@ -46,6 +46,7 @@ struct FrameCurvature {
 };
 
 class RationalEvaluator;
+class IsocurveObserver;
 struct GridIndex;
 
 // A display revision no surface of this process has had yet.
@@ -220,6 +221,10 @@ public:
     // it had before in this process: what is derived from the displayed surface is current
     // while it stays the same.
     std::uint64_t displayRevision() const { return displayStamp; }
+    // Told of every isoparametric curve as it is drawn, until set to null; it must outlive that.
+    // Not carried by a copy or an assignment: it observes this object.
+    void setIsocurveObserver(IsocurveObserver* o) { observer = o; }
+    IsocurveObserver* isocurveObserver() const { return observer; }
     // The frame update at the evaluation point alone; failures reach the caller.
     void refreshFrame();
     // During a drag, after the point moved: the curves that the moved point reaches redrawn
@@ -411,6 +416,7 @@ private:
     // During a rebuild, the point buffers of the curves it replaced, in reverse order of
     // creation: a buffer of the same size takes the new samples without a copy or allocation.
     std::vector<std::vector<Point3>> curveBuffers;
+    IsocurveObserver* observer = nullptr;
     int isocurveCountU = 0;
     int isocurveCountV = 0;
     int samplesPerCurveU = 0;

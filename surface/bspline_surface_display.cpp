@@ -3,6 +3,7 @@
 #include "surface/bspline_surface.h"
 
 #include "surface/arcs.h"
+#include "surface/isocurve_observer.h"
 #include "surface/isocurve_setup.h"
 #include "surface/rational_evaluation.h"
 #include "surface/surface_evaluator.h"
@@ -29,7 +30,11 @@ std::uint64_t nextDisplayStamp() {
 }
 
 void BSplineSurface::rebuildDisplay() {
+    const std::uint64_t previous = displayStamp;
     displayStamp = nextDisplayStamp();
+    if (observer != nullptr) {
+        observer->curvesStarting(true, previous, displayStamp);
+    }
     DisplayObjectTable& table = displayObjectTable();
     curveBuffers.clear();
     for (auto id = isocurveIds.rbegin(); id != isocurveIds.rend(); ++id) {
@@ -190,6 +195,17 @@ bool BSplineSurface::drawIsocurves(ParamDirection direction,
             setDisplayObjectColor(id, 0, 255, 255);
         }
     };
+    // A curve drawn without its control points at hand, for the observer.
+    const auto told = [&](DisplayId id, double t, const std::vector<double>* params) {
+        if (observer != nullptr) {
+            DrawnIsocurve curve;
+            curve.id = id;
+            curve.atU = atU;
+            curve.t = t;
+            curve.params = params;
+            observer->curveDrawn(curve);
+        }
+    };
     const auto runs = [&](const auto& drawCurveAt) {
         const auto run = [&](double t0) {
             if (!(t0 <= b)) {
@@ -222,6 +238,7 @@ bool BSplineSurface::drawIsocurves(ParamDirection direction,
             const DisplayId id = family.draw(t);
             if (id != 0) {
                 record(t, id, family.params());
+                told(id, t, nullptr);
             }
             return id;
         });
@@ -235,6 +252,18 @@ bool BSplineSurface::drawIsocurves(ParamDirection direction,
             const DisplayId id = family.draw(t);
             if (id != 0) {
                 record(t, id, family.params());
+                if (observer != nullptr) {
+                    DrawnIsocurve curve;
+                    curve.id = id;
+                    curve.atU = atU;
+                    curve.t = t;
+                    curve.controlPoints = family.controlPoints().data();
+                    curve.count = static_cast<int>(family.controlPoints().size());
+                    curve.degree = family.curveDegree();
+                    curve.knots = &family.curveKnots();
+                    curve.params = &family.params();
+                    observer->curveDrawn(curve);
+                }
             }
             return id;
         });
@@ -259,6 +288,7 @@ bool BSplineSurface::drawIsocurves(ParamDirection direction,
         }
         if (id != 0) {
             record(t, id, params);
+            told(id, t, &params);
         }
         return id;
     });
@@ -335,7 +365,11 @@ bool BSplineSurface::redrawCurvesNear(int row, int rowHigh, int column, int colu
     if (!displayObjectTable().resetPoints(controlPointIds.stretches(), grid.get(), 255, 20, 20)) {
         return false;
     }
+    const std::uint64_t previous = displayStamp;
     displayStamp = nextDisplayStamp();
+    if (observer != nullptr) {
+        observer->curvesStarting(false, previous, displayStamp);
+    }
     // Where the moved point's basis function is not zero, closed at both ends for the curves
     // on the closing edges.
     const auto reach = [](const KnotVector& knots, int low, int high, int order) {

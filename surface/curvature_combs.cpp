@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -66,16 +67,20 @@ struct SharedBasis {
     std::vector<double> ts;
     std::vector<int> start;
     std::vector<Pair> values;
+    // The values themselves, p + 1 per parameter.
+    std::vector<double> basis0;
     std::vector<char> valid;
+    // Every parameter has its basis.
+    bool allValid = false;
 };
 
-// True when the comb's parameters of a curve sampled at `at`, running along v or u, are ts.
-bool sameParams(const std::vector<ParamPoint>& at, bool alongV, std::size_t step,
+// True when the comb's parameters of a curve sampled at param(0 .. n) are ts.
+template <typename Param>
+bool sameParams(const Param& param, std::size_t n, std::size_t step,
                 const std::vector<double>& ts) {
-    const std::size_t n = at.size();
     std::size_t j = 0;
     for (std::size_t k = 0; k < n; k = nextCombIndex(k, n, step), ++j) {
-        if (j == ts.size() || (alongV ? at[k].v : at[k].u) != ts[j]) {
+        if (j == ts.size() || param(k) != ts[j]) {
             return false;
         }
     }
@@ -83,27 +88,37 @@ bool sameParams(const std::vector<ParamPoint>& at, bool alongV, std::size_t step
 }
 
 // Makes b the basis of knots, degree p and count control points at the comb's parameters of a
-// curve sampled at `at`.
-void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count,
-                const std::vector<ParamPoint>& at, bool alongV, std::size_t step,
-                BasisWorkspace& ws) {
+// curve sampled at param(0 .. n).
+template <typename Param>
+void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count, const Param& param,
+                std::size_t n, std::size_t step, BasisWorkspace& ws) {
     const std::size_t width = static_cast<std::size_t>(p) + 1;
     b.knots = knots;
     b.p = p;
     b.count = count;
     b.ts.clear();
-    const std::size_t n = at.size();
     for (std::size_t k = 0; k < n; k = nextCombIndex(k, n, step)) {
-        b.ts.push_back(alongV ? at[k].v : at[k].u);
+        b.ts.push_back(param(k));
     }
     b.start.assign(b.ts.size(), 0);
     b.values.assign(3 * width * b.ts.size(), Pair{0.0, 0.0});
+    b.basis0.assign(width * b.ts.size(), 0.0);
     b.valid.assign(b.ts.size(), 0);
+    b.allValid = true;
     std::vector<double> R(3 * width);
     for (std::size_t k = 0; k < b.ts.size(); ++k) {
         b.valid[k] = windowBasis(knots, p, count, b.ts[k], 2, ws, b.start[k], R.data());
-        for (std::size_t i = 0; i < 3 * width; ++i) {
-            b.values[3 * width * k + i] = Pair{R[i], R[i]};
+        b.allValid = b.allValid && b.valid[k];
+        // Per term: the weight of C' twice, that of C'' twice, and the two side by side (for z).
+        std::copy(R.begin(), R.begin() + static_cast<std::ptrdiff_t>(width),
+                  b.basis0.begin() + static_cast<std::ptrdiff_t>(width * k));
+        Pair* out = b.values.data() + 3 * width * k;
+        for (std::size_t o = 0; o < width; ++o) {
+            const double d1 = R[width + o];
+            const double d2 = R[2 * width + o];
+            out[3 * o] = Pair{d1, d1};
+            out[3 * o + 1] = Pair{d2, d2};
+            out[3 * o + 2] = Pair{d1, d2};
         }
     }
 }
@@ -118,7 +133,7 @@ SharedBasis& sharedBasis(bool alongV) {
 // sums column c of the rows first ... A degree P >= 0 fixes p.
 template <int P>
 void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, int degree,
-                int count, Coords* line) {
+                int count, Point3* line) {
     const int p = P >= 0 ? P : degree;
     if (alongV) {
         for (int r = 0; r < count; ++r) {
@@ -127,7 +142,7 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
             for (int o = 1; o <= p; ++o) {
                 sum = plusScaled(sum, coordsOf(c[o]), N[o]);
             }
-            line[r] = sum;
+            line[r] = Point3(sum.xy[0], sum.xy[1], sum.z);
         }
         return;
     }
@@ -142,7 +157,93 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
         for (int o = 1; o <= p; ++o) {
             sum = plusScaled(sum, coordsOf(rows[o][r]), N[o]);
         }
-        line[r] = sum;
+        line[r] = Point3(sum.xy[0], sum.xy[1], sum.z);
+    }
+}
+
+// C' and C'' at a comb's samples, coordinate by coordinate.
+struct CombScratch {
+    std::vector<double> x1, y1, z1, x2, y2, z2;
+    void resize(std::size_t n) {
+        for (std::vector<double>* v : {&x1, &y1, &z1, &x2, &y2, &z2}) {
+            v->resize(n + 1);
+        }
+    }
+};
+
+// The spikes of two samples from their derivatives, each coordinate of the two in a pair: the
+// part of C'' across the tangent over |C'|^2, negated (away from the centre of curvature);
+// zero without a tangent (|C'| 0, too small or too large) or where anything is not finite. A
+// lane's operations are those of the scalar formula. Writes the first, and the second where
+// both, and keeps the largest squared length in largest2.
+inline void spikePair(Pair x1, Pair y1, Pair z1, Pair x2, Pair y2, Pair z2, bool both,
+                      Point3* spikes, Pair& largest2) {
+    const Pair zero = {0.0, 0.0};
+    const Pair speed2 = x1 * x1 + y1 * y1 + z1 * z1;
+    const Pair inverse = 1.0 / speed2;
+    const Pair along = (x2 * x1 + y2 * y1 + z2 * z1) * inverse;
+    const Pair sx = (x2 - x1 * along) * -inverse;
+    const Pair sy = (y2 - y1 * along) * -inverse;
+    const Pair sz = (z2 - z1 * along) * -inverse;
+    // x * 0 is 0 for every finite x and NaN otherwise.
+    const auto usable =
+        (sx * 0.0 + sy * 0.0 + sz * 0.0 == zero) & (speed2 > zero) & (inverse > zero);
+    Pair x = sx;
+    Pair y = sy;
+    Pair z = sz;
+    // Nearly always both are: the selection is left to the rare pair that needs it, off the
+    // chain every sample waits for.
+    if (!(usable[0] && usable[1])) {
+        x = usable ? sx : zero;
+        y = usable ? sy : zero;
+        z = usable ? sz : zero;
+    }
+    const Pair l2 = x * x + y * y + z * z;
+    // The square root is monotonic: the largest length is that of the largest square.
+    largest2 = l2 > largest2 ? l2 : largest2;
+    spikes[0] = Point3(x[0], y[0], z[0]);
+    if (both) {
+        spikes[1] = Point3(x[1], y[1], z[1]);
+    }
+}
+
+// The spikes from the derivatives d[0 .. n), two samples at a time: no sample waits for the
+// division of the one before. Returns the largest squared length.
+double spikesOf(CombScratch& d, std::size_t n, Point3* spikes) {
+    const auto load = [](const std::vector<double>& v, std::size_t k) {
+        Pair p;
+        std::memcpy(&p, v.data() + k, sizeof p);
+        return p;
+    };
+    Pair largest2 = {0.0, 0.0};
+    // The storage holds one entry more than n: an odd last sample is taken with a spare one.
+    d.x1[n] = d.y1[n] = d.z1[n] = d.x2[n] = d.y2[n] = d.z2[n] = 0.0;
+    for (std::size_t k = 0; k < n; k += 2) {
+        spikePair(load(d.x1, k), load(d.y1, k), load(d.z1, k), load(d.x2, k), load(d.y2, k),
+                  load(d.z2, k), k + 1 < n, spikes + k, largest2);
+    }
+    return std::max(largest2[0], largest2[1]);
+}
+
+// C' and C'' at the comb's sample k of the curve with control points line: x and y of each in
+// a pair, and the z of the two in a third.
+template <int P>
+inline void derivativesAt(const Point3* line, const SharedBasis& b, int degree, std::size_t k,
+                          Pair& c1, Pair& c2, Pair& z) {
+    const int p = P >= 0 ? P : degree;
+    const std::size_t width = static_cast<std::size_t>(p) + 1;
+    const Pair* R = b.values.data() + 3 * width * k;
+    const Point3* q = line + b.start[k];
+    c1 = Pair{0.0, 0.0};
+    c2 = Pair{0.0, 0.0};
+    z = Pair{0.0, 0.0};
+    for (int o = 0; o < p + 1; ++o) {
+        Pair xy;
+        std::memcpy(&xy, &q[o].x, sizeof xy);
+        const Pair zz = {q[o].z, q[o].z};
+        c1 += xy * R[3 * o];
+        c2 += xy * R[3 * o + 1];
+        z += zz * R[3 * o + 2];
     }
 }
 
@@ -151,80 +252,74 @@ void reduceLine(const ControlGrid& grid, bool alongV, int first, const Pair* N, 
 // vertices where the curve's polyline is given (every step-th of its n and the last), the
 // curve's own sums otherwise. A degree P >= 0 fixes p.
 template <int P>
-void combOfLine(const Coords* line, const SharedBasis& b, int degree, const Point3* drawn,
+void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Point3* drawn,
                 std::size_t drawnCount, std::size_t step, CurvatureComb& comb) {
     const int p = P >= 0 ? P : degree;
     const std::size_t width = static_cast<std::size_t>(p) + 1;
     const std::size_t n = b.ts.size();
+    // Every entry is written below; resizing to the same size touches nothing.
     comb.bases.resize(n);
     comb.spikes.resize(n);
+    if (drawn != nullptr && b.allValid) {
+        // Every sample taken, two at a time, their derivatives turned into pairs of coordinates
+        // in registers.
+        Point3* bases = comb.bases.data();
+        Pair largest2 = {0.0, 0.0};
+        for (std::size_t k = 0; k < n; k += 2) {
+            const bool both = k + 1 < n;
+            // A polyline's vertices are finite points.
+            bases[k] = drawn[std::min(k * step, drawnCount - 1)];
+            if (both) {
+                bases[k + 1] = drawn[std::min((k + 1) * step, drawnCount - 1)];
+            }
+            Pair a1, a2, az, b1, b2, bz;
+            derivativesAt<P>(line, b, degree, k, a1, a2, az);
+            derivativesAt<P>(line, b, degree, both ? k + 1 : k, b1, b2, bz);
+            spikePair(Pair{a1[0], b1[0]}, Pair{a1[1], b1[1]}, Pair{az[0], bz[0]},
+                      Pair{a2[0], b2[0]}, Pair{a2[1], b2[1]}, Pair{az[1], bz[1]}, both,
+                      comb.spikes.data() + k, largest2);
+        }
+        comb.largest = std::sqrt(std::max(largest2[0], largest2[1]));
+        return;
+    }
+    thread_local CombScratch d;
+    d.resize(n);
     Point3* bases = comb.bases.data();
-    Point3* spikes = comb.spikes.data();
     std::size_t taken = 0;
-    double largest2 = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         if (!b.valid[k]) {
             continue;
         }
-        const Pair* R = b.values.data() + 3 * width * k;
-        const Coords* q = line + b.start[k];
-        Coords c1 = scaled(q[0], R[width]);
-        Coords c2 = scaled(q[0], R[2 * width]);
-        for (int o = 1; o <= p; ++o) {
-            c1 = plusScaled(c1, q[o], R[width + o]);
-            c2 = plusScaled(c2, q[o], R[2 * width + o]);
-        }
-        double x0 = 0.0, y0 = 0.0, z0 = 0.0;
+        const Point3* q = line + b.start[k];
         if (drawn != nullptr) {
             // A polyline's vertices are finite points.
-            const Point3& v = drawn[std::min(k * step, drawnCount - 1)];
-            x0 = v.x;
-            y0 = v.y;
-            z0 = v.z;
+            bases[taken] = drawn[std::min(k * step, drawnCount - 1)];
         } else {
-            Coords c0 = scaled(q[0], R[0]);
-            for (int o = 1; o <= p; ++o) {
-                c0 = plusScaled(c0, q[o], R[o]);
+            double x0 = 0.0, y0 = 0.0, z0 = 0.0;
+            for (int o = 0; o < p + 1; ++o) {
+                const double r = b.basis0[width * k + o];
+                x0 += q[o].x * r;
+                y0 += q[o].y * r;
+                z0 += q[o].z * r;
             }
-            x0 = c0.xy[0];
-            y0 = c0.xy[1];
-            z0 = c0.z;
             if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(z0)) {
                 continue;
             }
+            bases[taken] = Point3(x0, y0, z0);
         }
-        // awayFromCentre on the doubles: the part of C'' across the tangent over |C'|^2,
-        // negated; zero without a tangent or where it is not finite.
-        const double x1 = c1.xy[0], y1 = c1.xy[1], z1 = c1.z;
-        const double x2 = c2.xy[0], y2 = c2.xy[1], z2 = c2.z;
-        double sx = 0.0, sy = 0.0, sz = 0.0;
-        const double speed2 = x1 * x1 + y1 * y1 + z1 * z1;
-        if (speed2 > 0.0 && std::isfinite(speed2)) {
-            const double along = (x2 * x1 + y2 * y1 + z2 * z1) / speed2;
-            // x / speed2 * -1 is x times -(1 / speed2), exactly.
-            const double away = -(1.0 / speed2);
-            sx = (x2 - x1 * along) * away;
-            sy = (y2 - y1 * along) * away;
-            sz = (z2 - z1 * along) * away;
-            if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sz)) {
-                sx = sy = sz = 0.0;
-            }
-        }
-        Point3& base = bases[taken];
-        base.x = x0;
-        base.y = y0;
-        base.z = z0;
-        Point3& spike = spikes[taken];
-        spike.x = sx;
-        spike.y = sy;
-        spike.z = sz;
+        Pair c1, c2, z;
+        derivativesAt<P>(line, b, degree, k, c1, c2, z);
+        d.x1[taken] = c1[0];
+        d.y1[taken] = c1[1];
+        d.z1[taken] = z[0];
+        d.x2[taken] = c2[0];
+        d.y2[taken] = c2[1];
+        d.z2[taken] = z[1];
         ++taken;
-        // The square root is monotonic: the largest length is that of the largest square.
-        largest2 = std::max(largest2, sx * sx + sy * sy + sz * sz);
     }
     comb.bases.resize(taken);
     comb.spikes.resize(taken);
-    comb.largest = std::sqrt(largest2);
+    comb.largest = std::sqrt(spikesOf(d, taken, comb.spikes.data()));
 }
 
 // The combs of a polynomial surface: each curve's control points reduced from the grid at its
@@ -242,7 +337,7 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
     thread_local BasisWorkspace ws;
     thread_local std::vector<double> fixedBasis;
     thread_local std::vector<Pair> fixedPairs;
-    thread_local std::vector<Coords> line;
+    thread_local std::vector<Point3> line;
     // Whether each family's shared basis was checked against this surface's knots yet.
     bool knotsChecked[2] = {false, false};
     // The entries of an earlier call are refilled, their storage kept.
@@ -257,8 +352,6 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
             combs.emplace_back();
         }
         CurvatureComb& comb = combs[used++];
-        comb.bases.clear();
-        comb.spikes.clear();
         comb.largest = 0.0;
         comb.family = at.front().u == at.back().u ? ParamDirection::U : ParamDirection::V;
         const bool alongV = comb.family == ParamDirection::U;
@@ -276,6 +369,8 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
         const double fixedT = alongV ? at.front().u : at.front().v;
         if (!windowBasis(fixedKnots, fixedP, fixedCount, fixedT, 0, ws, fixedStart,
                          fixedBasis.data())) {
+            comb.bases.clear();
+            comb.spikes.clear();
             continue;
         }
         fixedPairs.resize(fixedWidth);
@@ -293,10 +388,11 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
         }
         SharedBasis& b = sharedBasis(alongV);
         const int family = alongV ? 1 : 0;
-        if (!knotsChecked[family] || !sameParams(at, alongV, step, b.ts)) {
+        const auto param = [&at, alongV](std::size_t k) { return alongV ? at[k].v : at[k].u; };
+        if (!knotsChecked[family] || !sameParams(param, at.size(), step, b.ts)) {
             if (b.p != runP || b.count != runCount || b.knots != runKnots ||
-                !sameParams(at, alongV, step, b.ts)) {
-                shareBasis(b, runKnots, runP, runCount, at, alongV, step, ws);
+                !sameParams(param, at.size(), step, b.ts)) {
+                shareBasis(b, runKnots, runP, runCount, param, at.size(), step, ws);
             }
             knotsChecked[family] = true;
         }
@@ -311,6 +407,38 @@ bool polynomialCombs(const BSplineSurface& surface, int every, std::vector<Curva
         }
     }
     combs.resize(used);
+    return true;
+}
+
+// The comb of a curve drawn from its own control points; knotsKnown when the shared basis was
+// checked against the curve's knots, degree and count since they last changed.
+bool combOfCurve(const DrawnIsocurve& curve, int every, bool knotsKnown, bool paramsKnown,
+                 CurvatureComb& comb) {
+    if (curve.controlPoints == nullptr || curve.knots == nullptr || curve.params == nullptr ||
+        curve.params->size() < 2 || curve.degree < 0 || curve.count < curve.degree + 1) {
+        return false;
+    }
+    const std::size_t step = static_cast<std::size_t>(std::max(every, 1));
+    const std::vector<double>& at = *curve.params;
+    comb.family = curve.atU ? ParamDirection::U : ParamDirection::V;
+    // A curve of constant u runs along v, and the other way round.
+    SharedBasis& b = sharedBasis(curve.atU);
+    const auto param = [&at](std::size_t k) { return at[k]; };
+    if (!knotsKnown || (!paramsKnown && !sameParams(param, at.size(), step, b.ts))) {
+        if (b.p != curve.degree || b.count != curve.count || b.knots != *curve.knots ||
+            !sameParams(param, at.size(), step, b.ts)) {
+            thread_local BasisWorkspace ws;
+            shareBasis(b, *curve.knots, curve.degree, curve.count, param, at.size(), step, ws);
+        }
+    }
+    const DisplayObject* object = displayObjectTable().find(curve.id);
+    const bool drawn = object != nullptr && object->points.size() == at.size();
+    const Point3* vertices = drawn ? object->points.data() : nullptr;
+    if (curve.degree == 3) {
+        combOfLine<3>(curve.controlPoints, b, 3, vertices, at.size(), step, comb);
+    } else {
+        combOfLine<-1>(curve.controlPoints, b, curve.degree, vertices, at.size(), step, comb);
+    }
     return true;
 }
 
@@ -383,4 +511,111 @@ CombLines combLines(const CurvatureComb& comb, double scale) {
         lines.tips.push_back(tip);
     }
     return lines;
+}
+
+bool combOfDrawnCurve(const DrawnIsocurve& curve, int every, CurvatureComb& comb) {
+    return combOfCurve(curve, every, false, false, comb);
+}
+
+IsocurveCombs::~IsocurveCombs() {
+    observe(nullptr);
+}
+
+void IsocurveCombs::observe(BSplineSurface* surface) {
+    if (surface == observed) {
+        return;
+    }
+    if (observed != nullptr && observed->isocurveObserver() == this) {
+        observed->setIsocurveObserver(nullptr);
+    }
+    observed = surface;
+    // What was drawn while nobody looked is not known.
+    stamp = 0;
+    if (observed != nullptr) {
+        observed->setIsocurveObserver(this);
+    }
+}
+
+void IsocurveCombs::curvesStarting(bool all, std::uint64_t previous, std::uint64_t next) {
+    building = all;
+    knotsKnown[0] = knotsKnown[1] = false;
+    paramsKnown[0] = paramsKnown[1] = nullptr;
+    if (all) {
+        used = 0;
+        stamp = every > 0 ? next : 0;
+    } else {
+        // The curves not redrawn keep their combs when those were complete.
+        stamp = stamp != 0 && stamp == previous ? next : 0;
+    }
+}
+
+void IsocurveCombs::curveDrawn(const DrawnIsocurve& curve) {
+    if (stamp == 0) {
+        return;
+    }
+    std::size_t slot = used;
+    const std::pair<bool, double> key(curve.atU, curve.t);
+    if (!building) {
+        // A redraw replaces a few curves: the place of each is looked up among the combs.
+        slot = static_cast<std::size_t>(
+            std::find(curveOf.begin(), curveOf.begin() + static_cast<std::ptrdiff_t>(used), key) -
+            curveOf.begin());
+        if (slot == used) {
+            stamp = 0;
+            return;
+        }
+    } else if (used == list.size()) {
+        list.emplace_back();
+        curveOf.emplace_back();
+    }
+    const int family = curve.atU ? 1 : 0;
+    // The curves of one family drawn in one go share their sample parameters.
+    const bool sameParams = paramsKnown[family] == curve.params;
+    if (!combOfCurve(curve, every, knotsKnown[family], sameParams, list[slot])) {
+        stamp = 0;
+        return;
+    }
+    knotsKnown[family] = true;
+    paramsKnown[family] = curve.params;
+    if (building) {
+        curveOf[slot] = key;
+        ++used;
+    }
+}
+
+bool IsocurveCombs::update(const BSplineSurface& surface, int stride) {
+    stride = std::max(stride, 1);
+    const std::size_t curves = surface.getIsocurveIds().size();
+    // Revisions are never repeated: a stamp of another surface never matches.
+    const bool current =
+        stamp != 0 && stamp == surface.displayRevision() && stride == every && used == curves;
+    if (current) {
+        list.resize(used);
+        const bool changed = reported != stamp;
+        reported = stamp;
+        return changed;
+    }
+    every = stride;
+    curvatureCombsInto(surface, every, list);
+    used = list.size();
+    // Each comb's place by its curve, for the redraws to come: one per curve of two vertices or
+    // more, in the order of the curves.
+    curveOf.assign(used, {});
+    const auto& params = surface.getSampleParamsByCurve();
+    std::size_t k = 0;
+    for (DisplayId id : surface.getIsocurveIds()) {
+        const auto found = params.find(id);
+        if (found == params.end() || found->second.size() < 2) {
+            continue;
+        }
+        const std::vector<ParamPoint>& at = found->second;
+        const bool atU = at.front().u == at.back().u;
+        if (k < used) {
+            curveOf[k++] = {atU, atU ? at.front().u : at.front().v};
+        }
+    }
+    stamp = surface.displayRevision();
+    reported = stamp;
+    ++full;
+    return true;
 }

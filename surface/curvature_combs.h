@@ -5,8 +5,11 @@
 
 #include "kernel/point3.h"
 #include "surface/bspline_surface.h"
+#include "surface/isocurve_observer.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 // The comb of one curve, before scaling.
@@ -42,3 +45,54 @@ struct CombLines {
     std::vector<Point3> tips;
 };
 CombLines combLines(const CurvatureComb& comb, double scale);
+
+// The comb of one curve as the surface draws it, at every `every`-th vertex of its polyline and
+// its last, from the curve's own control points: the same as curvatureCombs gives for it.
+// False, with comb untouched, for a curve drawn without its control points.
+bool combOfDrawnCurve(const DrawnIsocurve& curve, int every, CurvatureComb& comb);
+
+// The combs of a surface's drawn curves, computed with the curves while it is observed: a
+// rebuild computes each comb as its curve is drawn, from the control points the curve was
+// drawn from, and a redraw during a drag only those of the curves redrawn. Where that does not
+// cover the display (a new stride, a surface drawn another way, or not observed), update
+// computes them all.
+class IsocurveCombs : public IsocurveObserver {
+public:
+    IsocurveCombs() = default;
+    ~IsocurveCombs() override;
+    IsocurveCombs(const IsocurveCombs&) = delete;
+    IsocurveCombs& operator=(const IsocurveCombs&) = delete;
+
+    // Observes surface from now on (null: none); the surface must outlive the observation.
+    void observe(BSplineSurface* surface);
+    // Brings the combs up to date for the surface's displayed curves at this stride (1 or
+    // more); true when they changed since the last call.
+    bool update(const BSplineSurface& surface, int every);
+    // One per displayed curve, in the surface's order of its curves.
+    const std::vector<CurvatureComb>& combs() const { return list; }
+    // How often update found them all to compute.
+    std::size_t fullComputations() const { return full; }
+
+    void curvesStarting(bool all, std::uint64_t previous, std::uint64_t stamp) override;
+    void curveDrawn(const DrawnIsocurve& curve) override;
+
+private:
+    BSplineSurface* observed = nullptr;
+    // The first `used` entries are the combs; those past it keep their storage for a rebuild.
+    std::vector<CurvatureComb> list;
+    std::size_t used = 0;
+    // The curve of each comb: its family (true: constant u) and parameter.
+    std::vector<std::pair<bool, double>> curveOf;
+    // The display revision the combs are complete for; 0 for none.
+    std::uint64_t stamp = 0;
+    std::uint64_t reported = 0;
+    int every = 0;
+    // A rebuild is drawing its curves.
+    bool building = false;
+    // The shared basis of each family (0: constant v) was checked against the knots since the
+    // drawing started.
+    bool knotsKnown[2] = {false, false};
+    // The sample parameters the shared basis of each family was checked against since then.
+    const std::vector<double>* paramsKnown[2] = {nullptr, nullptr};
+    std::size_t full = 0;
+};

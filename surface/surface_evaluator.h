@@ -68,6 +68,11 @@ public:
     DisplayId draw(double t);
     // The sample parameter of each vertex of the last polyline drawn.
     const std::vector<double>& params() const { return sampleParams; }
+    // The last curve drawn as a B-spline of its own: its control points (the surface reduced at
+    // its parameter), degree and knots.
+    const std::vector<Point3>& controlPoints() const { return linePoints; }
+    int curveDegree() const { return degree; }
+    const KnotVector& curveKnots() const { return atU ? s.knotsV : s.knotsU; }
 
 private:
     const SurfaceEvaluator& s;

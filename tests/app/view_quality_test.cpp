@@ -224,6 +224,7 @@ TEST_F(ViewQualityTest, CombsFitTheViewScaleAndFollowADrag) {
     window().sendMouseMove(x + 30, y + 20);
     picture();
     EXPECT_GT(view().combs().computations(), during);
+    EXPECT_EQ(view().combs().fullComputations(), 1u) << "a drag computes them with the curves";
     window().sendButtonUp(platform::MouseButton::Left, x + 30, y + 20);
     // The spikes are at least 4 pixels apart on the screen.
     const CurvatureComb& first = view().combs().combs().front();

@@ -2,8 +2,10 @@
 // same answer from memory and from a file however it is chunked, a byte-order mark that changes
 // nothing, a cancelled read that says so, and weights only where they fit and are above 0.
 #include "io/line_source.h"
+#include "io/number_scan.h"
 #include "io/surface_file_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +116,53 @@ Lines linesOf(LineSource& source, std::size_t before) {
     return lines;
 }
 
+// The lines of a source taken in turns by nextTriples (runs of up to `run`) and next(), the
+// first `before` of them, then the rest by measureRest: the same lines as expected, and each
+// that nextTriples took gives the three numbers scanNumber reads from its text.
+void requireTriplesAlike(LineSource& source, const Lines& expected, std::size_t before,
+                         std::size_t run) {
+    std::size_t index = 0;
+    LineSource::Line line;
+    std::vector<Point3> row;
+    while (index < before) {
+        row.clear();
+        const std::size_t want = std::min(run, before - index);
+        const std::size_t got = source.nextTriples(row, want, line);
+        require(got == row.size() && got <= want && index + got <= expected.texts.size());
+        for (std::size_t m = 0; m < got; ++m) {
+            const std::string& text = expected.texts[index + m];
+            std::size_t pos = 0;
+            double v[3];
+            require(scanNumber(text, pos, v[0]) && scanNumber(text, pos, v[1]) &&
+                    scanNumber(text, pos, v[2]));
+            require(sameBits(v[0], row[m].x) && sameBits(v[1], row[m].y) &&
+                    sameBits(v[2], row[m].z));
+        }
+        if (got > 0) {
+            require(line.text == expected.texts[index + got - 1] &&
+                    line.number == expected.numbers[index + got - 1]);
+        }
+        index += got;
+        if (index == before) {
+            break;
+        }
+        if (!source.next(line)) {
+            break;
+        }
+        require(index < expected.texts.size() && line.text == expected.texts[index] &&
+                line.number == expected.numbers[index]);
+        ++index;
+    }
+    require(index == expected.texts.size());
+    std::vector<std::size_t> measured;
+    source.measureRest([&](std::size_t length) {
+        measured.push_back(length);
+        return true;
+    });
+    require(measured == expected.measured && source.lineCount() == expected.count);
+    require(source.failure() == expected.failure);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -181,6 +230,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         require(got.texts == expected.texts && got.numbers == expected.numbers);
         require(got.measured == expected.measured && got.count == expected.count);
         require(got.failure == expected.failure);
+    }
+    // Point lines read in runs give the lines and numbers of the line by line read.
+    const std::size_t run = 1 + (size == 0 ? 0 : bytes[size - 1] % 6);
+    LineSource wholeAgain{std::string_view(text)};
+    requireTriplesAlike(wholeAgain, expected, before, run);
+    if (::lseek(fd, 0, SEEK_SET) == 0) {
+        LineSource chunked(fd, size, nullptr, chunk);
+        requireTriplesAlike(chunked, expected, before, run);
     }
     // A read cancelled by its progress callback fails as cancelled, with no line named.
     SurfaceFileReader cancelled;

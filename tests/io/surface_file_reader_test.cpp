@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <locale>
 #include <string>
 #include <unistd.h>
@@ -410,6 +412,85 @@ TEST_F(ReaderFiles, ProgressFollowsTheChunksAndCancelStopsTheRead) {
     EXPECT_EQ(reader.error(), "the read was cancelled");
     EXPECT_EQ(reader.errorLine(), 0);
     EXPECT_EQ(calls, 2);
+}
+
+// Point lines in every layout the reader takes, over a file of several read chunks so that
+// lines of each kind also fall across the end of one: each gives the point it states, and a bad
+// line after thousands of good ones is named by its own number.
+TEST_F(ReaderFiles, PointLinesOfEveryLayoutReadAlikeAcrossChunks) {
+    enum Kind { Plain, Signs, Exponents };
+    struct Layout {
+        const char* format; // x, y and z given as integers
+        Kind kind;
+    };
+    const Layout layouts[] = {
+        {"%d %d %d\n", Plain},
+        {"  \t%d\t%d  %d  \t\n", Plain},
+        {"+%d -%d +%d\n", Signs},
+        {"%d.5e1 %dE-1 %d.\n", Exponents},
+        {"%d %d %d trailing words 1 2 3\n", Plain},
+        {"%d %d %d\r\n", Plain},
+        {"%d %d %d\r", Plain},
+        {"%d\v%d\f%d\n", Plain},
+        {"# a comment\n%d %d %d\n", Plain},
+        {"\n \t\n%d %d %d\n", Plain},
+    };
+    const int rows = 500;
+    const int columns = 300;
+    std::string text =
+        "2 2\npoints[" + std::to_string(rows) + "][" + std::to_string(columns) + "] =\n";
+    std::vector<Point3> expected;
+    // Where the piece of one point far into the file begins and ends.
+    const int late = 12345;
+    std::size_t lateBegin = 0;
+    std::size_t lateEnd = 0;
+    for (int k = 0; k < rows * columns; ++k) {
+        const Layout& layout = layouts[(k * 7 + k / 13) % std::size(layouts)];
+        const int a = k;
+        const int b = k % 1000;
+        const int c = 7;
+        char line[96];
+        std::snprintf(line, sizeof line, layout.format, a, b, c);
+        lateBegin = k == late ? text.size() : lateBegin;
+        text += line;
+        lateEnd = k == late ? text.size() : lateEnd;
+        if (layout.kind == Exponents) {
+            expected.emplace_back((a + 0.5) * 10, b / 10.0, c);
+        } else {
+            expected.emplace_back(a, layout.kind == Signs ? -b : b, c);
+        }
+    }
+    ASSERT_GT(text.size(), 2 * (std::size_t{1} << 20));
+    const auto path = folder / "layouts.dat";
+    std::ofstream(path, std::ios::binary) << text;
+
+    SurfaceFileReader reader;
+    testing::internal::CaptureStderr();
+    const bool read = reader.read(path.string());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(read) << reader.error();
+    ASSERT_EQ(reader.data.grid.size(), std::size_t(rows));
+    for (int k = 0; k < rows * columns; ++k) {
+        const Point3& got = reader.data.grid[k / columns].at(k % columns);
+        ASSERT_EQ(got.x, expected[k].x) << "point " << k;
+        ASSERT_EQ(got.y, expected[k].y) << "point " << k;
+        ASSERT_EQ(got.z, expected[k].z) << "point " << k;
+    }
+
+    // The same file with that point's line cut short.
+    const std::string cut = text.substr(0, lateBegin) + "12345 345\n" + text.substr(lateEnd);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << cut;
+    int line = 1;
+    for (std::size_t i = 0; i < lateBegin; ++i) {
+        line += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n') ? 1 : 0;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(reader.read(path.string()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reader.error(), "line " + std::to_string(line) + ": expected point " +
+                                  std::to_string(late % columns + 1) + " of row " +
+                                  std::to_string(late / columns + 1) +
+                                  " (three numbers x y z), found the end of the line");
 }
 
 } // namespace

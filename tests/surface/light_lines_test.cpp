@@ -118,6 +118,20 @@ TEST(LightLines, ReflectionLinesTurnWithTheEye) {
         differ = length(sa[k] - sb[k]) > 1e-9;
     }
     EXPECT_TRUE(differ);
+
+    // The field is the angle of the reflected ray about the eye's right axis, to rounding.
+    const LightField field = lightField(LightLineKind::Reflection, samples, a, 16);
+    ASSERT_EQ(field.values.size(), samples.normals.size());
+    for (std::size_t k = 0; k < field.values.size(); ++k) {
+        const Point3& n = samples.normals[k];
+        if (length(n) == 0.0) {
+            // The octant's pole has no normal, and no value.
+            EXPECT_TRUE(std::isnan(field.values[k])) << k;
+            continue;
+        }
+        const Point3 r = n * (2.0 * dot(n, a.toward)) - a.toward;
+        EXPECT_NEAR(field.values[k], std::atan2(dot(r, a.up), dot(r, a.toward)), 4e-15) << k;
+    }
 }
 
 } // namespace
