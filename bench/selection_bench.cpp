@@ -1,13 +1,15 @@
 // Benchmarks of moving many control points: one move of a drag of a selection of 1, 100 and
 // 10,000 points of a 200 x 200 bicubic surface, with and without a falloff of radius 5 (the
 // points placed, the curves they reach and the frame redrawn, the colours shown, and with the
-// picture drawn), against a full update (and a full update and a draw pass); a rubber band over
+// picture painted by the view's kept pass, or by the batched draw pass it replays), against a
+// full update (and a full update and the same paint); a rubber band over
 // every point of a 1000 x 1000 surface against a full update of it; and the bytes an undo step
 // of a 10,000-point drag holds per point. The ratios are printed after the run.
 #include "app/undo_history.h"
 #include "bench/bench_surfaces.h"
 #include "bench/bench_units.h"
 #include "render/draw.h"
+#include "render/draw_cache.h"
 #include "render/picking.h"
 #include "surface/bspline_surface.h"
 #include "surface/point_move.h"
@@ -55,6 +57,10 @@ private:
 constexpr int kSide = 200;
 constexpr int kBigSide = 1000;
 
+// How a picture is drawn: the batched pass over the table, or the pass the view keeps between
+// frames (which records the table anew whenever it changed, as on every move of a drag).
+enum class Paint { Batched, Kept };
+
 // A 200 x 200 surface updated on an empty table, in view of an offscreen context.
 struct DrawnSurface {
     explicit DrawnSurface(benchmark::State& state, int side = kSide)
@@ -72,16 +78,28 @@ struct DrawnSurface {
         glLoadIdentity();
         surface.update();
     }
+    ~DrawnSurface() {
+        if (gl.ok()) {
+            cache.releaseBuffers();
+        }
+    }
+    DrawnSurface(const DrawnSurface&) = delete;
+    DrawnSurface& operator=(const DrawnSurface&) = delete;
     bool ok() const { return gl.ok(); }
-    static void draw() {
+    void draw(Paint paint) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawDisplayObjects(GL_RENDER);
+        if (paint == Paint::Kept) {
+            cache.draw(displayObjectTable());
+        } else {
+            drawDisplayObjects(GL_RENDER);
+        }
         glFinish();
     }
 
     const EmptyTable empty;
     OffscreenGL gl;
     BSplineSurface surface;
+    DisplayDrawCache cache;
 };
 
 // A square block of `count` points (1, 100 or 10,000) in the middle of the grid.
@@ -104,19 +122,27 @@ void BM_FullUpdate(benchmark::State& state) {
     benchmarkFullUpdate(state, kSide);
 }
 
-void BM_UpdateAndDraw(benchmark::State& state) {
+void updatesAndDraws(benchmark::State& state, Paint paint) {
     DrawnSurface shown(state);
     if (!shown.ok()) {
         return;
     }
     for (auto _ : state) {
         shown.surface.update();
-        DrawnSurface::draw();
+        shown.draw(paint);
     }
 }
 
+void BM_UpdateAndDraw(benchmark::State& state) {
+    updatesAndDraws(state, Paint::Batched);
+}
+
+void BM_UpdateAndPaint(benchmark::State& state) {
+    updatesAndDraws(state, Paint::Kept);
+}
+
 // Moves of a live drag of the block: placed, followed, coloured, and with `drawn` the picture.
-void moves(benchmark::State& state, BSplineSurface& s, bool drawn) {
+void moves(benchmark::State& state, BSplineSurface& s, DrawnSurface* drawn, Paint paint) {
     const PointSelection selection = block(static_cast<int>(state.range(0)));
     const PointMove move(s, selection, {static_cast<double>(state.range(1)), FalloffShape::Smooth},
                          false);
@@ -128,8 +154,8 @@ void moves(benchmark::State& state, BSplineSurface& s, bool drawn) {
         move.moveBy(s, {0.01 * sign, 0.02, 0.05 * sign}, reason);
         s.followMove(box[0], box[1], box[2], box[3]);
         showSelectionColours(s, selection, &move, shown);
-        if (drawn) {
-            DrawnSurface::draw();
+        if (drawn != nullptr) {
+            drawn->draw(paint);
         }
         sign = -sign;
     }
@@ -139,7 +165,14 @@ void moves(benchmark::State& state, BSplineSurface& s, bool drawn) {
 void BM_MoveAndDraw(benchmark::State& state) {
     DrawnSurface shown(state);
     if (shown.ok()) {
-        moves(state, shown.surface, true);
+        moves(state, shown.surface, &shown, Paint::Batched);
+    }
+}
+
+void BM_MoveAndPaint(benchmark::State& state) {
+    DrawnSurface shown(state);
+    if (shown.ok()) {
+        moves(state, shown.surface, &shown, Paint::Kept);
     }
 }
 
@@ -147,7 +180,7 @@ void BM_Move(benchmark::State& state) {
     const EmptyTable empty;
     BSplineSurface s(bumpySurfaceData(kSide));
     s.update();
-    moves(state, s, false);
+    moves(state, s, nullptr, Paint::Batched);
 }
 
 void BM_BigFullUpdate(benchmark::State& state) {
@@ -194,19 +227,22 @@ void printRatios(const FastestByName& runs) {
     const auto time = [&runs](const std::string& name) { return runs.seconds(name); };
     const double update = time("FullUpdate");
     const double updateAndDraw = time("UpdateAndDraw");
+    const double updateAndPaint = time("UpdateAndPaint");
     std::printf("\nA drag move of a selection of a %d x %d bicubic surface, against a full "
-                "update of %.2f ms (and a full update and a draw pass of %.2f ms):\n",
-                kSide, kSide, update * 1e3, updateAndDraw * 1e3);
+                "update of %.2f ms (and a full update and the view's kept paint pass of %.2f ms, "
+                "or the batched draw pass of %.2f ms):\n",
+                kSide, kSide, update * 1e3, updateAndPaint * 1e3, updateAndDraw * 1e3);
     for (const int count : {1, 100, 10000}) {
         for (const int radius : {0, 5}) {
             char args[32];
             std::snprintf(args, sizeof args, "/%d/%d", count, radius);
             const double move = time(std::string("Move") + args);
+            const double painted = time(std::string("MoveAndPaint") + args);
             const double drawn = time(std::string("MoveAndDraw") + args);
-            std::printf("  %5d points, falloff %d: move %7.2f ms  %.2fx   with its paint %7.2f "
-                        "ms  %.2fx\n",
-                        count, radius, move * 1e3, move / update, drawn * 1e3,
-                        drawn / updateAndDraw);
+            std::printf("  %5d points, falloff %d: move %5.2f ms %.2fx   with its paint %6.2f "
+                        "ms %.2fx   (batched pass %6.2f ms %.2fx)\n",
+                        count, radius, move * 1e3, move / update, painted * 1e3,
+                        painted / updateAndPaint, drawn * 1e3, drawn / updateAndDraw);
         }
     }
     std::printf("A rubber band over all %d x %d points %.2f ms against a full update of it "
@@ -228,8 +264,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("FullUpdate", BM_FullUpdate)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("UpdateAndDraw", BM_UpdateAndDraw)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("UpdateAndPaint", BM_UpdateAndPaint)
+        ->Unit(benchmark::kMillisecond);
     for (auto* b : {benchmark::RegisterBenchmark("Move", BM_Move),
-                    benchmark::RegisterBenchmark("MoveAndDraw", BM_MoveAndDraw)}) {
+                    benchmark::RegisterBenchmark("MoveAndDraw", BM_MoveAndDraw),
+                    benchmark::RegisterBenchmark("MoveAndPaint", BM_MoveAndPaint)}) {
         b->ArgsProduct({{1, 100, 10000}, {0, 5}})->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BigFullUpdate", BM_BigFullUpdate)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,14 @@
 // The draw pass over the display object table.
 #include "render/draw.h"
 
+#include "render/point_runs.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -156,47 +159,77 @@ bool cannotBeHit(const ClipVolume& volume, const DisplayObject& object,
 
 namespace {
 
-// Consecutive point objects of one colour are sent as one vertex array of single-precision
-// coordinates (what OpenGL holds them in), their colour and the point size set once: for tens
-// of thousands of control points, per-vertex calls are most of a paint under a software
-// renderer, and in immediate mode one point of another colour (the dragged one) made Mesa do
-// about 7 % more work for the whole paint. The vertices reach OpenGL in the same order with
-// the same colours, so the pixels are the same.
+// Consecutive point objects are sent as vertex arrays of single-precision coordinates (what
+// OpenGL holds them in), the point size set once: for tens of thousands of control points,
+// per-vertex calls are most of a paint under a software renderer, and in immediate mode one
+// point of another colour (the dragged one) made Mesa do about 7 % more work for the whole
+// paint. Long pieces of one colour go as a call each, the short pieces between them (a
+// falloff's blend) as one call with a colour per vertex (see forEachPointRun). The vertices
+// reach OpenGL in the same order with the same colours, so the pixels are the same.
 class PointBatch {
 public:
-    PointBatch() { xyz().clear(); }
+    PointBatch() {
+        xyz().clear();
+        pieces().clear();
+    }
     PointBatch(const PointBatch&) = delete;
     PointBatch& operator=(const PointBatch&) = delete;
 
     void add(const Point3& p, const std::uint8_t color[3]) {
         std::vector<float>& points = xyz();
-        if (points.empty() || color[0] != color_[0] || color[1] != color_[1] ||
-            color[2] != color_[2]) {
-            close();
-            color_[0] = color[0];
-            color_[1] = color[1];
-            color_[2] = color[2];
+        std::vector<PointPiece>& runs = pieces();
+        if (runs.empty() || color[0] != runs.back().color[0] || color[1] != runs.back().color[1] ||
+            color[2] != runs.back().color[2]) {
+            PointPiece piece;
+            piece.first = static_cast<std::uint32_t>(points.size() / 3);
+            piece.color[0] = color[0];
+            piece.color[1] = color[1];
+            piece.color[2] = color[2];
+            runs.push_back(piece);
         }
+        ++runs.back().count;
         points.push_back(static_cast<float>(p.x));
         points.push_back(static_cast<float>(p.y));
         points.push_back(static_cast<float>(p.z));
     }
     void close() {
         std::vector<float>& points = xyz();
+        const std::vector<PointPiece>& runs = pieces();
         if (points.empty()) {
             return;
         }
-        glColor3ubv(color_);
         if (!sized_) {
             glPointSize(displayPointSize());
             sized_ = true;
         }
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, points.data());
-        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size() / 3));
+        forEachPointRun(runs, [&](std::size_t begin, std::size_t end) {
+            const PointPiece& head = runs[begin];
+            glVertexPointer(3, GL_FLOAT, 0, points.data() + 3 * std::size_t{head.first});
+            if (end == begin + 1) {
+                glColor3ubv(head.color);
+                glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(head.count));
+                return;
+            }
+            std::vector<std::uint8_t>& colours = rgb();
+            colours.clear();
+            for (std::size_t k = begin; k < end; ++k) {
+                for (std::uint32_t n = 0; n < runs[k].count; ++n) {
+                    colours.insert(colours.end(), runs[k].color, runs[k].color + 3);
+                }
+            }
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(3, GL_UNSIGNED_BYTE, 0, colours.data());
+            glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(colours.size() / 3));
+            glDisableClientState(GL_COLOR_ARRAY);
+            // The current colour after a colour array is undefined; the last point's, as a
+            // call per colour leaves it.
+            glColor3ubv(runs[end - 1].color);
+        });
         glPopClientAttrib();
         points.clear();
+        pieces().clear();
     }
     // Another object set the point size, or left it as it needs.
     void pointSizeSet() { sized_ = true; }
@@ -207,8 +240,15 @@ private:
         static std::vector<float> buffer;
         return buffer;
     }
+    static std::vector<PointPiece>& pieces() {
+        static std::vector<PointPiece> buffer;
+        return buffer;
+    }
+    static std::vector<std::uint8_t>& rgb() {
+        static std::vector<std::uint8_t> buffer;
+        return buffer;
+    }
     bool sized_ = false;
-    std::uint8_t color_[3] = {0, 0, 0};
 };
 
 void drawPass(const DisplayObjectTable& table, unsigned mode, const SelectCulling& culling,

@@ -2,11 +2,13 @@
 #include "render/draw_cache.h"
 
 #include "render/draw.h"
+#include "render/point_runs.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +31,7 @@ bool vertexBuffersAvailable() {
 void DisplayDrawCache::record(const DisplayObjectTable& table) {
     m_commands.clear();
     m_vertices.clear();
+    m_colours.clear();
     // One allocation, not a doubling copy of a large set: as many as last time, most likely,
     // and counted the first time.
     if (m_recordedFloats == 0) {
@@ -46,7 +49,8 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
         m_vertices.push_back(static_cast<float>(p.z));
     };
     const auto vertexCount = [this] { return static_cast<std::uint32_t>(m_vertices.size() / 3); };
-    // The batched pass joins consecutive points of one colour; so does the record.
+    // The batched pass joins consecutive points of one colour into a piece, and pieces into
+    // draw calls as forEachPointRun says; so does the record, the pieces first.
     const auto addPoint = [&](const Point3& p, const std::uint8_t color[3]) {
         if (m_commands.empty() || m_commands.back().kind != Kind::Points ||
             std::memcmp(m_commands.back().color, color, 3) != 0) {
@@ -100,13 +104,57 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
     };
     table.forEachLive(onObject, onPoint);
     m_recordedFloats = m_vertices.size();
+    joinPointPieces();
+}
+
+void DisplayDrawCache::joinPointPieces() {
+    std::vector<Command> joined;
+    std::vector<PointPiece> pieces;
+    std::size_t k = 0;
+    while (k < m_commands.size()) {
+        if (m_commands[k].kind != Kind::Points) {
+            joined.push_back(m_commands[k++]);
+            continue;
+        }
+        // Consecutive point commands: pieces of different colours, one after the other.
+        const std::size_t group = k;
+        pieces.clear();
+        for (; k < m_commands.size() && m_commands[k].kind == Kind::Points; ++k) {
+            PointPiece piece;
+            piece.first = m_commands[k].first;
+            piece.count = m_commands[k].count;
+            std::memcpy(piece.color, m_commands[k].color, 3);
+            pieces.push_back(piece);
+        }
+        forEachPointRun(pieces, [&](std::size_t begin, std::size_t end) {
+            Command run = m_commands[group + begin];
+            if (end > begin + 1) {
+                run.coloured = true;
+                run.colourFirst = static_cast<std::uint32_t>(m_colours.size());
+                run.count = 0;
+                for (std::size_t p = begin; p < end; ++p) {
+                    const Command& piece = m_commands[group + p];
+                    run.setsPointSize = run.setsPointSize || piece.setsPointSize;
+                    run.count += piece.count;
+                    for (std::uint32_t n = 0; n < piece.count; ++n) {
+                        m_colours.insert(m_colours.end(), piece.color, piece.color + 3);
+                    }
+                }
+                std::memcpy(run.color, m_commands[group + end - 1].color, 3);
+            }
+            joined.push_back(run);
+        });
+    }
+    m_commands = std::move(joined);
 }
 
 void DisplayDrawCache::releaseBuffers() {
-    if (m_buffer != 0) {
-        const GLuint name = m_buffer;
-        glDeleteBuffers(1, &name);
-        m_buffer = 0;
+    for (unsigned* buffer : {&m_buffer, &m_colourBuffer}) {
+        if (*buffer != 0) {
+            const GLuint name = *buffer;
+            glDeleteBuffers(1, &name);
+            *buffer = 0;
+        }
     }
     m_table = nullptr;
 }
@@ -126,9 +174,20 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
             glBufferData(GL_ARRAY_BUFFER,
                          static_cast<GLsizeiptr>(m_vertices.size() * sizeof(float)),
                          m_vertices.empty() ? nullptr : m_vertices.data(), GL_STATIC_DRAW);
+            if (!m_colours.empty()) {
+                if (m_colourBuffer == 0) {
+                    GLuint name = 0;
+                    glGenBuffers(1, &name);
+                    m_colourBuffer = name;
+                }
+                glBindBuffer(GL_ARRAY_BUFFER, m_colourBuffer);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_colours.size()),
+                             m_colours.data(), GL_STATIC_DRAW);
+            }
             glBindBuffer(GL_ARRAY_BUFFER, 0);
-            // The buffer holds them now; a large surface's copy would only double the memory.
+            // The buffers hold them now; a large surface's copy would only double the memory.
             m_vertices = std::vector<float>();
+            m_colours = std::vector<std::uint8_t>();
         } else if (m_buffer != 0) {
             releaseBuffers();
             m_table = &table;
@@ -142,15 +201,44 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
     } else {
         glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
     }
+    // Byte `offset` of the vertices or the colours: into a buffer, or into memory.
+    const bool buffered = m_buffer != 0;
+    const auto at = [buffered](const void* memory, std::size_t offset) -> const void* {
+        return buffered ? reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset))
+                        : static_cast<const std::uint8_t*>(memory) + offset;
+    };
     for (const Command& command : m_commands) {
-        glColor3ubv(command.color);
+        if (!command.coloured) {
+            glColor3ubv(command.color);
+        }
         switch (command.kind) {
         case Kind::Points:
             if (command.setsPointSize) {
                 glPointSize(displayPointSize());
             }
-            glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
-                         static_cast<GLsizei>(command.count));
+            if (command.coloured) {
+                // The run's vertices from the start of both arrays, so that no offset before
+                // the colours' start is ever formed.
+                glVertexPointer(3, GL_FLOAT, 0,
+                                at(m_vertices.data(), 3 * sizeof(float) * command.first));
+                glEnableClientState(GL_COLOR_ARRAY);
+                if (buffered) {
+                    glBindBuffer(GL_ARRAY_BUFFER, m_colourBuffer);
+                }
+                glColorPointer(3, GL_UNSIGNED_BYTE, 0, at(m_colours.data(), command.colourFirst));
+                if (buffered) {
+                    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+                }
+                glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(command.count));
+                glDisableClientState(GL_COLOR_ARRAY);
+                glVertexPointer(3, GL_FLOAT, 0, at(m_vertices.data(), 0));
+                // The current colour after a colour array is undefined; the last point's, as
+                // a call per colour leaves it.
+                glColor3ubv(command.color);
+            } else {
+                glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
+                             static_cast<GLsizei>(command.count));
+            }
             break;
         case Kind::LineStrip:
             glDrawArrays(GL_LINE_STRIP, static_cast<GLint>(command.first),

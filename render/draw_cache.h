@@ -17,8 +17,9 @@ public:
     DisplayDrawCache(const DisplayDrawCache&) = delete;
     DisplayDrawCache& operator=(const DisplayDrawCache&) = delete;
 
-    // Draws table as drawDisplayObjects(table, GL_RENDER) does, with the same pixels: points of
-    // one colour in a row as one draw call, each polyline as one; the vertices come from a
+    // Draws table as drawDisplayObjects(table, GL_RENDER) does, with the same pixels: points in
+    // a row as one draw call (with a colour per vertex where their colours differ), each
+    // polyline as one; the vertices come from a
     // vertex buffer recorded when the table last changed (or from memory where the driver has
     // no vertex buffers).
     void draw(const DisplayObjectTable& table);
@@ -40,12 +41,19 @@ private:
         std::uint8_t color[3] = {0, 0, 0};
         // Points set the point size first, as the pass does for its first batch.
         bool setsPointSize = false;
+        // Points of several colours: theirs start at byte colourFirst of the colours, and
+        // color is the last one's.
+        bool coloured = false;
+        std::uint32_t colourFirst = 0;
         std::uint32_t first = 0;
         std::uint32_t count = 0;
         // Where a label's raster position goes.
         Point3 at;
     };
     void record(const DisplayObjectTable& table);
+    // Turns consecutive point commands (pieces of one colour each) into the draw calls of
+    // forEachPointRun, those of several pieces with their colours per vertex.
+    void joinPointPieces();
 
     const DisplayObjectTable* m_table = nullptr;
     std::uint64_t m_revision = 0;
@@ -53,6 +61,9 @@ private:
     // xyz of every vertex, in the commands' order; emptied once it is in the buffer.
     std::vector<float> m_vertices;
     std::size_t m_recordedFloats = 0;
+    // rgb of the vertices of the coloured point commands only, in their order.
+    std::vector<std::uint8_t> m_colours;
     unsigned m_buffer = 0;
+    unsigned m_colourBuffer = 0;
     bool m_allowBuffers = true;
 };

@@ -48,6 +48,7 @@ struct FrameCurvature {
 class RationalEvaluator;
 class IsocurveObserver;
 struct GridIndex;
+struct IsocurveSampling;
 
 // A display revision no surface of this process has had yet.
 std::uint64_t nextDisplayStamp();
@@ -416,6 +417,9 @@ private:
     // During a rebuild, the point buffers of the curves it replaced, in reverse order of
     // creation: a buffer of the same size takes the new samples without a copy or allocation.
     std::vector<std::vector<Point3>> curveBuffers;
+    // The samplings of the last build's two families (U, V), which the redraws of a drag reuse
+    // while the knots, orders and sample counts stay: only the control points move.
+    std::shared_ptr<const IsocurveSampling> isocurveSampling[2];
     IsocurveObserver* observer = nullptr;
     int isocurveCountU = 0;
     int isocurveCountV = 0;

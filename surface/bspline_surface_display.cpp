@@ -247,7 +247,11 @@ bool BSplineSurface::drawIsocurves(ParamDirection direction,
     if (evaluatesFast()) {
         SurfaceEvaluator evaluator(orderU, orderV, knotsU, knotsV, *grid);
         evaluator.magnitude = gridMagnitude;
-        IsocurveFamily family(evaluator, atU, sampleStep, curveBuffers);
+        // A full build makes its sampling anew; a redraw takes the last one's where it fits.
+        std::shared_ptr<const IsocurveSampling>& kept = isocurveSampling[atU ? 0 : 1];
+        IsocurveFamily family(evaluator, atU, sampleStep, curveBuffers,
+                              redraw != nullptr ? kept : nullptr);
+        kept = family.sampling();
         runs([&](double t) {
             const DisplayId id = family.draw(t);
             if (id != 0) {

@@ -124,13 +124,15 @@ bool BSplineSurface::placeControlPoint(int row, int column, const Point3& p, Dis
 
 bool BSplineSurface::setControlPoints(const GridIndex* places, const Point3* points,
                                       std::size_t count) {
+    // Read through locals: a write to a point could otherwise alias the grid's handle and the
+    // running magnitude, which a drag of many points reloaded for every point.
+    std::vector<Point3>* const rowData = grid->data();
     const std::size_t rows = grid->size();
-    const std::size_t columns = rows == 0 ? 0 : (*grid)[0].size();
+    const std::size_t columns = rows == 0 ? 0 : rowData[0].size();
     for (std::size_t k = 0; k < count; ++k) {
-        if (places[k].row < 0 || places[k].column < 0 ||
-            static_cast<std::size_t>(places[k].row) >= rows ||
-            static_cast<std::size_t>(places[k].column) >=
-                (*grid)[static_cast<std::size_t>(places[k].row)].size()) {
+        const auto row = static_cast<std::size_t>(places[k].row);
+        if (places[k].row < 0 || places[k].column < 0 || row >= rows ||
+            static_cast<std::size_t>(places[k].column) >= rowData[row].size()) {
             return false;
         }
     }
@@ -144,6 +146,45 @@ bool BSplineSurface::setControlPoints(const GridIndex* places, const Point3* poi
                        grid.use_count() == static_cast<long>(2 + keepers);
     // Every point of the one stretch shown from the grid: no point needs a look of its own.
     const bool allPlain = shown && table.showsFromRows(controlPointIds.stretches()[0], grid.get());
+    if (allPlain) {
+        const DisplayId first = controlPointIds.stretches()[0].first;
+        std::size_t low = rows * columns;
+        std::size_t high = 0;
+        bool finite = gridFinite;
+        double magnitude = gridMagnitude;
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto row = static_cast<std::size_t>(places[k].row);
+            const auto column = static_cast<std::size_t>(places[k].column);
+            // Coordinate by coordinate: the reserved fields are zero on both sides.
+            const double px = points[k].x;
+            const double py = points[k].y;
+            const double pz = points[k].z;
+            if (keepers > 0) {
+                noteForKeepers(row, column);
+            }
+            Point3& q = rowData[row].data()[column];
+            q.x = px;
+            q.y = py;
+            q.z = pz;
+            const std::size_t flat = row * columns + column;
+            low = std::min(low, flat);
+            high = std::max(high, flat);
+            const double x = std::fabs(px);
+            const double y = std::fabs(py);
+            const double z = std::fabs(pz);
+            finite = finite && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+            magnitude = std::max(magnitude, std::max(x, std::max(y, z)));
+        }
+        if (count != 0) {
+            table.pointsChanged(first + static_cast<DisplayId>(low), std::uint64_t{high} - low + 1);
+        }
+        if (finite) {
+            gridMagnitude = magnitude;
+        } else {
+            summarizeGrid();
+        }
+        return true;
+    }
     const DisplayId first = shown ? controlPointIds.stretches()[0].first : 0;
     DisplayId low = 0;
     DisplayId high = 0;
@@ -153,7 +194,7 @@ bool BSplineSurface::setControlPoints(const GridIndex* places, const Point3* poi
         const auto column = static_cast<std::size_t>(places[k].column);
         const Point3& p = points[k];
         const DisplayId id = shown ? first + static_cast<DisplayId>(row * columns + column) : 0;
-        if (id != 0 && (allPlain || table.showsFromRows(id, grid.get()))) {
+        if (id != 0 && table.showsFromRows(id, grid.get())) {
             if (keepers > 0) {
                 noteForKeepers(row, column);
             }

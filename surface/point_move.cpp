@@ -2,6 +2,7 @@
 #include "surface/point_move.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <numbers>
@@ -139,6 +140,8 @@ void applyChanges(BSplineSurface& surface, const std::vector<PointChange>& chang
 
 PointMove::PointMove(const BSplineSurface& surface, const PointSelection& selection,
                      const Falloff& falloff, bool withNormals) {
+    static std::atomic<std::uint64_t> serials{0};
+    m_serial = ++serials;
     const ControlGrid& grid = surface.controlGrid();
     const auto [columns, rows] = surface.getControlPointCounts();
     if (selection.rows() != rows || selection.columns() != columns || selection.empty()) {
@@ -200,12 +203,18 @@ PointMove::PointMove(const BSplineSurface& surface, const PointSelection& select
     }
 }
 
+namespace {
+
+const char* const kNotFinite =
+    "The move would give a control point a coordinate that is not a finite number.";
+
+} // namespace
+
 bool PointMove::place(BSplineSurface& surface, const std::vector<Point3>& positions,
                       std::string& reason) const {
     for (const Point3& p : positions) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-            reason = "The move would give a control point a coordinate that is not a finite "
-                     "number.";
+            reason = kNotFinite;
             return false;
         }
     }
@@ -216,19 +225,46 @@ bool PointMove::place(BSplineSurface& surface, const std::vector<Point3>& positi
 bool PointMove::moveBy(BSplineSurface& surface, const Point3& displacement,
                        std::string& reason) const {
     std::vector<Point3>& positions = m_positions;
-    positions.resize(m_starts.size());
-    for (std::size_t k = 0; k < m_starts.size(); ++k) {
-        positions[k] = m_starts[k] + displacement * m_weights[k];
+    const std::size_t count = m_starts.size();
+    positions.resize(count);
+    const Point3* starts = m_starts.data();
+    const double* weights = m_weights.data();
+    Point3* out = positions.data();
+    // Checked as they are made, coordinate by coordinate (a whole record built on the stack
+    // and copied stalled every point): a drag of many points reads them once less.
+    const double dx = displacement.x;
+    const double dy = displacement.y;
+    const double dz = displacement.z;
+    bool finite = true;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double w = weights[k];
+        const double x = starts[k].x + dx * w;
+        const double y = starts[k].y + dy * w;
+        const double z = starts[k].z + dz * w;
+        out[k].x = x;
+        out[k].y = y;
+        out[k].z = z;
+        finite = finite && std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
     }
-    return place(surface, positions, reason);
+    if (!finite) {
+        reason = kNotFinite;
+        return false;
+    }
+    surface.setControlPoints(m_places.data(), out, count);
+    return true;
 }
 
 bool PointMove::moveAlongNormals(BSplineSurface& surface, double amount,
                                  std::string& reason) const {
     std::vector<Point3>& positions = m_positions;
-    positions.clear();
-    for (const Target& t : m_targets) {
-        positions.push_back(t.hasNormal ? t.start + t.normal * (amount * t.weight) : t.start);
+    positions.resize(m_targets.size());
+    for (std::size_t k = 0; k < m_targets.size(); ++k) {
+        const Target& t = m_targets[k];
+        const double a = t.hasNormal ? amount * t.weight : 0.0;
+        // The start itself where there is no normal, not start + 0 (which turns -0 into +0).
+        positions[k].x = t.hasNormal ? t.start.x + t.normal.x * a : t.start.x;
+        positions[k].y = t.hasNormal ? t.start.y + t.normal.y * a : t.start.y;
+        positions[k].z = t.hasNormal ? t.start.z + t.normal.z * a : t.start.z;
     }
     return place(surface, positions, reason);
 }
@@ -427,16 +463,20 @@ void showSelectionColours(const BSplineSurface& surface, const PointSelection& s
                       state.colours->begin() + static_cast<std::ptrdiff_t>(k));
         }
         state.shown.clear();
+        state.move = 0;
     }
     std::vector<std::uint8_t>& colours = *state.colours;
-    // Nothing to paint when the points and their weights are those shown (a drag's moves).
+    // Nothing to paint when the points and their weights are those shown (a drag's moves):
+    // those of the same move, or the same ones of another.
     bool same = false;
     if (move != nullptr && move->targets().size() == state.shown.size()) {
-        same = true;
+        same = move->serial() != 0 && move->serial() == state.move;
         const std::vector<PointMove::Target>& targets = move->targets();
-        for (std::size_t k = 0; k < targets.size() && same; ++k) {
-            same = targets[k].index == state.shown[k] && targets[k].weight == state.weights[k];
+        bool equal = true;
+        for (std::size_t k = 0; k < targets.size() && !same && equal; ++k) {
+            equal = targets[k].index == state.shown[k] && targets[k].weight == state.weights[k];
         }
+        same = same || equal;
     }
     std::vector<GridIndex> now;
     std::vector<double> weights;
@@ -472,6 +512,7 @@ void showSelectionColours(const BSplineSurface& surface, const PointSelection& s
         state.shown = std::move(now);
         state.weights = std::move(weights);
     }
+    state.move = move != nullptr ? move->serial() : 0;
     // Every point red needs no colours of its own: the objects keep their one colour.
     displayObjectTable().setPointColours(surface.getControlPointIds().stretches(),
                                          &surface.controlGrid(),

@@ -80,6 +80,9 @@ public:
               const Falloff& falloff, bool withNormals);
 
     bool empty() const { return m_targets.empty(); }
+    // Tells this move's targets from any other move's: moves prepared apart differ, copies share
+    // it; 0 for none prepared.
+    std::uint64_t serial() const { return m_serial; }
     const std::vector<Target>& targets() const { return m_targets; }
     // The bounding box of the targets' indices (rowMin, rowMax, columnMin, columnMax).
     std::array<int, 4> indexBox() const { return m_box; }
@@ -107,6 +110,7 @@ private:
     // The positions of the last move, kept so that a drag's moves allocate nothing.
     mutable std::vector<Point3> m_positions;
     std::array<int, 4> m_box{0, -1, 0, -1};
+    std::uint64_t m_serial = 0;
 };
 
 // A typed transform of control points.
@@ -140,6 +144,8 @@ struct SelectionColours {
     // The points not red at the last call, and the weights they were shown with.
     std::vector<GridIndex> shown;
     std::vector<double> weights;
+    // The serial of the move they came from, 0 when from a selection.
+    std::uint64_t move = 0;
 };
 
 // Shows the selection on the surface's control points: selected ones in controlPointColour(1),

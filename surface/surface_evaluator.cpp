@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -595,23 +596,33 @@ bool allFinite(const Point3* points, std::size_t count, double& largest) {
 
 } // namespace
 
-IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep,
-                               std::vector<std::vector<Point3>>& buffers)
-    : s(surface), atU(atU), buffers(buffers) {
-    const Direction along = atU ? directionV(s) : directionU(s);
+namespace {
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The sampling of the curves along `along` at sampleStep, as the curve samples.
+std::shared_ptr<const IsocurveSampling> makeSampling(const Direction& along, double sampleStep) {
+    auto made = std::make_shared<IsocurveSampling>();
+    IsocurveSampling& m = *made;
+    m.knots = along.knots;
+    m.p = along.p;
+    m.count = along.count;
+    m.sampleStep = sampleStep;
     const KnotVector& U = along.knots;
     const int p = along.p;
     // The outer curve: no object unless it is valid; its sampling as the curve samples.
     const std::uint64_t K = U.size();
-    valid =
+    m.valid =
         K >= static_cast<std::uint64_t>(along.count) + p + 1 && K != 0 && holdsDomain(U.size(), p);
-    if (!valid || !(sampleStep > 0.0) || !std::isfinite(sampleStep) || !std::isfinite(U[p]) ||
+    if (!m.valid || !(sampleStep > 0.0) || !std::isfinite(sampleStep) || !std::isfinite(U[p]) ||
         !std::isfinite(U[U.size() - p - 1])) {
-        return;
+        return made;
     }
-    degree = p;
-    lineCount = along.count;
-    windowed = along.count > p;
+    m.degree = p;
+    m.lineCount = along.count;
+    m.windowed = along.count > p;
     const std::size_t columns = static_cast<std::size_t>(p) + 1;
     std::vector<double> values(columns);
     // Room for the samples the step gives, give or take the rounding of t, unless the step is
@@ -619,22 +630,22 @@ IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double
     const double expected = (U[U.size() - p - 1] - U[p]) / sampleStep + 2.0;
     if (expected <= 1e6) {
         const std::size_t samples = static_cast<std::size_t>(expected);
-        sampleParams.reserve(samples);
-        windowStart.reserve(samples);
-        reciprocals.reserve(samples);
-        weights.reserve(samples * columns);
+        m.sampleParams.reserve(samples);
+        m.windowStart.reserve(samples);
+        m.reciprocals.reserve(samples);
+        m.weights.reserve(samples * columns);
     }
     forEachSampleParam(U[p], U[U.size() - p - 1], sampleStep, [&](double t) {
         const Span span = basisSums(along, t, values.data());
-        weights.resize(weights.size() + columns);
-        double* w = weights.data() + weights.size() - columns;
+        m.weights.resize(m.weights.size() + columns);
+        double* w = m.weights.data() + m.weights.size() - columns;
         int start = span.base;
         if (span.denominator == 0.0) {
-            closingEnds.push_back(sampleParams.size());
+            m.closingEnds.push_back(m.sampleParams.size());
             std::fill(w, w + columns, 0.0);
-            reciprocals.push_back(0.0);
+            m.reciprocals.push_back(0.0);
         } else {
-            if (windowed) {
+            if (m.windowed) {
                 // The window nearest the basis range that fits the control points covers it.
                 start = std::clamp(span.base, 0, along.count - 1 - p);
                 for (int o = 0; o <= p; ++o) {
@@ -644,33 +655,59 @@ IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double
             } else {
                 std::copy(values.begin(), values.end(), w);
             }
-            reciprocals.push_back(1.0 / span.denominator);
+            m.reciprocals.push_back(1.0 / span.denominator);
             double gain = 0.0;
             for (int o = 0; o <= p; ++o) {
                 gain += std::fabs(w[o]);
             }
-            largestGain = std::max(largestGain, gain * std::fabs(reciprocals.back()));
+            m.largestGain = std::max(m.largestGain, gain * std::fabs(m.reciprocals.back()));
         }
-        windowStart.push_back(start);
-        sampleParams.push_back(t);
+        m.windowStart.push_back(start);
+        m.sampleParams.push_back(t);
     });
+    return made;
+}
+
+bool samplingFits(const IsocurveSampling& m, const Direction& along, double sampleStep) {
+    if (m.p != along.p || m.count != along.count || !sameBits(m.sampleStep, sampleStep) ||
+        m.knots.size() != along.knots.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < m.knots.size(); ++k) {
+        if (!sameBits(m.knots[k], along.knots[k])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+IsocurveFamily::IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep,
+                               std::vector<std::vector<Point3>>& buffers,
+                               std::shared_ptr<const IsocurveSampling> reuse)
+    : s(surface), atU(atU), buffers(buffers) {
+    const Direction along = atU ? directionV(s) : directionU(s);
+    m_sampling = reuse && samplingFits(*reuse, along, sampleStep) ? std::move(reuse)
+                                                                  : makeSampling(along, sampleStep);
 }
 
 DisplayId IsocurveFamily::draw(double t) {
+    const IsocurveSampling& m = *m_sampling;
     Scratch& w = scratch();
     const Direction inner = atU ? directionU(s) : directionV(s);
     std::vector<double>& nInner = atU ? w.nU : w.nV;
     nInner.resize(static_cast<std::size_t>(inner.p) + 1);
     const PointBasis basis = pointBasis(inner, t, nInner.data(), atU ? w.endU : w.endV);
-    if (!valid || sampleParams.empty()) {
+    if (!m.valid || m.sampleParams.empty()) {
         return 0;
     }
     const ControlGrid& grid = s.grid;
-    linePoints.resize(static_cast<std::size_t>(lineCount));
+    linePoints.resize(static_cast<std::size_t>(m.lineCount));
     Point3* lines = linePoints.data();
     if (basis.closing) {
         // A curve on the closing edge itself: each line's point from the last span.
-        for (int line = 0; line < lineCount; ++line) {
+        for (int line = 0; line < m.lineCount; ++line) {
             lines[line] = evaluateWith(basis, nullptr,
                                        [&](int i) { return atU ? grid[line][i] : grid[i][line]; });
         }
@@ -689,13 +726,13 @@ DisplayId IsocurveFamily::draw(double t) {
     const auto lineSums = [&](const auto& term) {
         // The editor's usual degrees get loops of fixed length.
         if (terms == 3) {
-            lineSumsOf<3>(term, N, terms, lineCount, r, lines);
+            lineSumsOf<3>(term, N, terms, m.lineCount, r, lines);
         } else if (terms == 4) {
-            lineSumsOf<4>(term, N, terms, lineCount, r, lines);
+            lineSumsOf<4>(term, N, terms, m.lineCount, r, lines);
         } else if (terms == 6) {
-            lineSumsOf<6>(term, N, terms, lineCount, r, lines);
+            lineSumsOf<6>(term, N, terms, m.lineCount, r, lines);
         } else {
-            lineSumsOf<-1>(term, N, terms, lineCount, r, lines);
+            lineSumsOf<-1>(term, N, terms, m.lineCount, r, lines);
         }
     };
     if (!basis.closing && atU) {
@@ -715,17 +752,17 @@ DisplayId IsocurveFamily::draw(double t) {
     const bool finite = lineBound <= 0.25 * std::numeric_limits<double>::max() ||
                         allFinite(lines, linePoints.size(), largest);
 
-    const int p = degree;
+    const int p = m.degree;
     const std::size_t columns = static_cast<std::size_t>(p) + 1;
     const Point3* Q = lines;
-    const std::size_t sampleCount = sampleParams.size();
+    const std::size_t sampleCount = m.sampleParams.size();
     // A buffer of the same size is taken as it is: every point is written below.
     std::vector<Point3> samples = takeBuffer(buffers);
     samples.resize(sampleCount);
-    if (finite && windowed) {
-        const int* start = windowStart.data();
-        const double* values = weights.data();
-        const double* rec = reciprocals.data();
+    if (finite && m.windowed) {
+        const int* start = m.windowStart.data();
+        const double* values = m.weights.data();
+        const double* rec = m.reciprocals.data();
         Point3* out = samples.data();
         // The editor's usual degrees get loops of fixed length.
         switch (p) {
@@ -744,41 +781,41 @@ DisplayId IsocurveFamily::draw(double t) {
         }
     } else {
         for (std::size_t k = 0; k < sampleCount; ++k) {
-            const double* values = weights.data() + k * columns;
-            const int base = windowStart[k];
+            const double* values = m.weights.data() + k * columns;
+            const int base = m.windowStart[k];
             // A term whose basis value is 0 changes no sum of finite points; with a point that
             // is not finite the curve's sum over every control point is kept.
             Point3 numerator;
             if (finite) {
-                const int top = std::min(base + p, lineCount - 1);
+                const int top = std::min(base + p, m.lineCount - 1);
                 for (int i = std::max(base, 0); i <= top; ++i) {
                     numerator = numerator + (Q[i] * 1.0) * values[i - base];
                 }
             } else {
-                for (int i = 0; i < lineCount; ++i) {
+                for (int i = 0; i < m.lineCount; ++i) {
                     const double value = i >= base && i <= base + p ? values[i - base] : 0.0;
                     numerator = numerator + (Q[i] * 1.0) * value;
                 }
             }
-            samples[k] = numerator * reciprocals[k];
+            samples[k] = numerator * m.reciprocals[k];
         }
     }
     const Direction along = atU ? directionV(s) : directionU(s);
-    for (std::size_t k : closingEnds) {
+    for (std::size_t k : m.closingEnds) {
         // Every basis value is 0 at the closing end of a clamped range; the last span's
         // polynomial gives the end point there, as the curve's sampling takes it.
         const DerivativeBasis b =
-            derivativeBasis(along.knots, p, along.count, sampleParams[k], 0, w.wsV);
+            derivativeBasis(along.knots, p, along.count, m.sampleParams[k], 0, w.wsV);
         rationalDerivativesAt(
             b, w.wsV, 0, [&](int i) { return Q[i]; }, unitWeight, &samples[k]);
     }
     // A windowed sample is at most largest * largestGain in magnitude, give or take a rounding
     // per term; well below the largest double, only the closing ends need a look.
     const bool bounded =
-        finite && windowed && largest * largestGain <= 0.5 * std::numeric_limits<double>::max();
+        finite && m.windowed && largest * m.largestGain <= 0.5 * std::numeric_limits<double>::max();
     bool samplesFinite = true;
     if (bounded) {
-        for (std::size_t k : closingEnds) {
+        for (std::size_t k : m.closingEnds) {
             samplesFinite = samplesFinite && allFinite(&samples[k], 1);
         }
     } else {

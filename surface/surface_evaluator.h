@@ -8,6 +8,7 @@
 #include "render/display_table.h"
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 // The surface's data, read in place. Every result is the same double, and every failure the same
@@ -54,29 +55,16 @@ private:
     bool generalFrame(double u, double v, Frame& f) const;
 };
 
-// The isoparametric curves of one family (U: at constant u, running along V), which share the
-// basis values of their common sample parameters.
-class IsocurveFamily {
-public:
-    // A curve's samples are written into the last of buffers, if any, which it takes over.
-    IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep,
-                   std::vector<std::vector<Point3>>& buffers);
+// What the curves of one family share, which a move of control points leaves as it is: the
+// sample parameters along the curves and the basis weights at each. They depend only on the
+// knots, degree and control-point count along the curves and on the sample step.
+struct IsocurveSampling {
+    // What they were made for.
+    KnotVector knots;
+    int p = 0;
+    int count = 0;
+    double sampleStep = 0.0;
 
-    // Registers the polyline of the curve at t and returns its id, 0 when the curve gives none
-    // (not a valid curve, fewer than two samples or a sample that is not a finite point).
-    // Throws like the curve's construction.
-    DisplayId draw(double t);
-    // The sample parameter of each vertex of the last polyline drawn.
-    const std::vector<double>& params() const { return sampleParams; }
-    // The last curve drawn as a B-spline of its own: its control points (the surface reduced at
-    // its parameter), degree and knots.
-    const std::vector<Point3>& controlPoints() const { return linePoints; }
-    int curveDegree() const { return degree; }
-    const KnotVector& curveKnots() const { return atU ? s.knotsV : s.knotsU; }
-
-private:
-    const SurfaceEvaluator& s;
-    bool atU;
     bool valid = false;
     // The degree and control-point count of the curves, in the direction of the samples.
     int degree = 0;
@@ -95,6 +83,37 @@ private:
     std::vector<double> weights;
     // The samples whose basis values are all 0, evaluated apart.
     std::vector<std::size_t> closingEnds;
+};
+
+// The isoparametric curves of one family (U: at constant u, running along V), which share the
+// basis values of their common sample parameters.
+class IsocurveFamily {
+public:
+    // A curve's samples are written into the last of buffers, if any, which it takes over. The
+    // sampling is taken from `reuse` when that was made for the same knots, degree, count and
+    // step along the curves (bit for bit), and made anew otherwise.
+    IsocurveFamily(const SurfaceEvaluator& surface, bool atU, double sampleStep,
+                   std::vector<std::vector<Point3>>& buffers,
+                   std::shared_ptr<const IsocurveSampling> reuse = nullptr);
+
+    // Registers the polyline of the curve at t and returns its id, 0 when the curve gives none
+    // (not a valid curve, fewer than two samples or a sample that is not a finite point).
+    // Throws like the curve's construction.
+    DisplayId draw(double t);
+    // The sample parameter of each vertex of the last polyline drawn.
+    const std::vector<double>& params() const { return m_sampling->sampleParams; }
+    // The last curve drawn as a B-spline of its own: its control points (the surface reduced at
+    // its parameter), degree and knots.
+    const std::vector<Point3>& controlPoints() const { return linePoints; }
+    int curveDegree() const { return m_sampling->degree; }
+    const KnotVector& curveKnots() const { return atU ? s.knotsV : s.knotsU; }
+    // The sampling the curves were drawn with, for a later family of the same surface.
+    const std::shared_ptr<const IsocurveSampling>& sampling() const { return m_sampling; }
+
+private:
+    const SurfaceEvaluator& s;
+    bool atU;
+    std::shared_ptr<const IsocurveSampling> m_sampling;
     std::vector<Point3> linePoints;
     std::vector<std::vector<Point3>>& buffers;
 };

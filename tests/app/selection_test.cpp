@@ -264,6 +264,9 @@ TEST_F(SelectionTest, SoftMoveTakesTheNeighboursAlongAndIsKept) {
     window().sendText("[");
     EXPECT_EQ(view().falloff().radius, 2.0);
     EXPECT_NEAR(at(2, 3).x - near.x, moved / 2, 1e-9);
+    // The same points, shown in the blend of their new weight.
+    EXPECT_NE(colourOf(surface(), 2, 3), blend);
+    EXPECT_NE(colourOf(surface(), 2, 3), kRed);
     window().sendButtonUp(platform::MouseButton::Left, x + 20, y);
     EXPECT_EQ(colourOf(surface(), 2, 3), kRed);
     EXPECT_EQ(document().history().undoName(), "Move Points");

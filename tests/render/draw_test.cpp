@@ -1,6 +1,7 @@
 // Tests of the draw pass in render mode, read back from the framebuffer.
 #include "render/draw.h"
 #include "render/draw_cache.h"
+#include "render/point_runs.h"
 
 #include "tests/render/gl_fixture.h"
 
@@ -121,6 +122,63 @@ TEST_F(DrawTest, BatchedPassPaintsTheSamePixelsAsOneObjectAtATime) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Points of many colours in one row (a falloff's blend, a selection): long pieces of one
+// colour and short ones between them, drawn together, paint what one object at a time paints.
+TEST_F(DrawTest, PointsOfManyColoursInARowPaintAsOneObjectAtATime) {
+    auto rows = std::make_shared<PointRows>();
+    for (int j = 0; j < 40; ++j) {
+        rows->emplace_back();
+        for (int i = 0; i < 40; ++i) {
+            rows->back().push_back({i * 2.5 + 0.7, j * 2.5 + 0.4, 0});
+        }
+    }
+    DisplayObjectTable table;
+    const std::vector<PointStretch> stretches = table.createPoints(rows, 255, 20, 20);
+    auto colours = std::make_shared<std::vector<std::uint8_t>>(3 * 1600);
+    for (std::size_t k = 0; k < 1600; ++k) {
+        // 300 red, a blend of a few points per colour, 500 green, a blend again.
+        const bool blend = (k >= 300 && k < 700) || k >= 1200;
+        const auto w = static_cast<std::uint8_t>(blend ? (k / 3) % 11 * 25 : k < 300 ? 0 : 250);
+        (*colours)[3 * k] = static_cast<std::uint8_t>(255 - w);
+        (*colours)[3 * k + 1] = static_cast<std::uint8_t>(20 + w / 2 * 2);
+        (*colours)[3 * k + 2] = 20;
+    }
+    ASSERT_TRUE(table.setPointColours(stretches, rows.get(), colours));
+
+    drawDisplayObjects(table, GL_RENDER);
+    const std::vector<std::uint8_t> batched = readFramebuffer(kSize);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawDisplayObjectsSeparately(table);
+    EXPECT_TRUE(readFramebuffer(kSize) == batched);
+    EXPECT_EQ(gl_.pixel(1, 99), rgb(255, 20, 20)); // the first point, bottom left
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Pieces of points of one colour go into draw calls: a long one alone, the short ones between
+// long ones together.
+TEST(PointRuns, LongPiecesAloneShortOnesTogether) {
+    const std::vector<std::uint32_t> counts = {
+        1, kPointPieceAlone, 3, 2, 5, kPointPieceAlone - 1, kPointPieceAlone + 9, 7};
+    std::vector<PointPiece> pieces;
+    std::uint32_t first = 0;
+    for (const std::uint32_t count : counts) {
+        PointPiece piece;
+        piece.first = first;
+        piece.count = count;
+        pieces.push_back(piece);
+        first += count;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    forEachPointRun(pieces,
+                    [&](std::size_t begin, std::size_t end) { runs.emplace_back(begin, end); });
+    const std::vector<std::pair<std::size_t, std::size_t>> expected = {
+        {0, 1}, {1, 2}, {2, 6}, {6, 7}, {7, 8}};
+    EXPECT_EQ(runs, expected);
+    runs.clear();
+    forEachPointRun({}, [&](std::size_t begin, std::size_t end) { runs.emplace_back(begin, end); });
+    EXPECT_TRUE(runs.empty());
+}
+
 // The pass kept between frames, from a vertex buffer and from memory (a driver without vertex
 // buffers), paints the bytes of the batched pass: over shared rows of points and single ones,
 // lines, marked polylines and labels, drawn again unchanged, and after points move, change
@@ -145,6 +203,11 @@ TEST_F(DrawTest, KeptPassPaintsTheSamePixelsAsTheBatchedPassThroughChanges) {
         }
         const Point3 marked[] = {{10, 10, 0}, {50, 80, 0}, {90, 20, 0}};
         table.createPolyline(marked, 3, DisplayMarkedPolyline);
+        // A run of points of several colours after others.
+        for (int k = 0; k < 6; ++k) {
+            const DisplayId single = table.createPoint({k * 9.0 + 20.4, 95.3 - k * 0.5, 0});
+            table.setColor(single, k % 3 ? 250 : 0, 40 * k, 200);
+        }
 
         DisplayDrawCache cache;
         cache.setUseVertexBuffers(buffers);
@@ -174,6 +237,18 @@ TEST_F(DrawTest, KeptPassPaintsTheSamePixelsAsTheBatchedPassThroughChanges) {
         table.free(stretches[0].first + 5);
         table.setColor(stretches[0].first + 300, 0, 0, 255);
         same("changed");
+        // A falloff's blend: the shared points each in a colour of their own, runs of one
+        // colour between them.
+        auto blend = std::make_shared<std::vector<std::uint8_t>>(3 * 400);
+        for (std::size_t k = 0; k < 400; ++k) {
+            // A long piece of one colour first, then short ones.
+            const auto shade = static_cast<std::uint8_t>(k < 270 || k % 9 < 3 ? 20 : 25 * (k % 9));
+            (*blend)[3 * k] = static_cast<std::uint8_t>(255 - shade);
+            (*blend)[3 * k + 1] = shade;
+            (*blend)[3 * k + 2] = 20;
+        }
+        ASSERT_TRUE(table.setPointColours(stretches, rows.get(), blend));
+        same("blended");
         cache.releaseBuffers();
         same("after its buffer went");
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));

@@ -1,5 +1,6 @@
 // Control-point objects, isoparametric curves and their vertex parameters, and the updates.
 #include "surface/bspline_surface.h"
+#include "surface/point_move.h"
 
 #include "tests/surface/surface_fixtures.h"
 
@@ -308,6 +309,52 @@ TEST_F(SurfaceDisplay, FollowDragShowsExactlyWhatAFullBuildShows) {
             s.finishDrag();
         }
     }
+}
+
+// A drag of a block of points with a falloff, moved again and again and prepared anew with
+// another radius, redraws with the sampling its first build made and shows exactly what a full
+// build of the moved grid shows; knots changed since get a sampling of their own.
+TEST_F(SurfaceDisplay, AManyPointMoveShowsExactlyWhatAFullBuildShows) {
+    const SurfaceFileData data =
+        makeData(4, 3, {}, {}, makeGrid(12, 14, [](int i, int j) { return (i * j) % 7 * 0.5; }));
+    BSplineSurface s(data);
+    s.setIsocurveCounts(9, 7);
+    s.update();
+    PointSelection selection(12, 14);
+    for (int row = 4; row <= 6; ++row) {
+        for (int column = 5; column <= 8; ++column) {
+            selection.set(row, column, true);
+        }
+    }
+    const auto shownAsBuilt = [&](const BSplineSurface& shown) {
+        SurfaceFileData builtData = makeData(shown.getOrders().first, shown.getOrders().second,
+                                             shown.getKnotsU(), shown.getKnotsV(), shown.getGrid());
+        BSplineSurface built(builtData);
+        built.setIsocurveCounts(9, 7);
+        built.update();
+        EXPECT_TRUE(sameCurves(curvePoints(shown), curvePoints(built)));
+    };
+    for (const double radius : {0.0, 3.0, 5.5}) {
+        SCOPED_TRACE(radius);
+        const PointMove move(s, selection, {radius, FalloffShape::Smooth}, false);
+        const std::array<int, 4> box = move.indexBox();
+        std::string reason;
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_TRUE(move.moveBy(s, {0.1 * k, -0.25, 0.5 + k}, reason));
+            s.followMove(box[0], box[1], box[2], box[3]);
+            shownAsBuilt(s);
+        }
+    }
+    // Other knots along the curves of constant u, with no full build since: a move of every
+    // point redraws every curve, and the sampling kept from the build no longer fits them.
+    s.setKnotsV({0, 0, 0, 0.1, 0.2, 0.3, 0.5, 0.6, 0.7, 0.8, 0.85, 0.9, 1, 1, 1});
+    PointSelection all(12, 14);
+    all.selectAll();
+    const PointMove move(s, all, {}, false);
+    std::string reason;
+    ASSERT_TRUE(move.moveBy(s, {0, 0, 2}, reason));
+    s.followMove(0, 11, 0, 13);
+    shownAsBuilt(s);
 }
 
 TEST_F(SurfaceDisplay, FollowDragShowsTheMovedGridsCurvesAndKeepsTheSelection) {
