@@ -30,6 +30,13 @@ TEST_F(KeptSurfaceTest, PointEditsLeaveTheKeptStateAndCopyNoGrid) {
     const std::shared_ptr<KeptSurface> kept = s.keep();
     const ControlGrid* shared = &s.controlGrid();
 
+    // Several points at once while every point shows plainly from the grid (the quick path).
+    const GridIndex plain[] = {{4, 4}, {0, 6}};
+    const Point3 moved[] = {{2, 2, 2}, {3, 3, 3}};
+    ASSERT_TRUE(s.setControlPoints(plain, moved, 2));
+    EXPECT_EQ(kept->changedPoints(), 2u);
+    EXPECT_EQ(textOf(kept->data()), atKeep);
+
     // One point moved twice, then a drag, then several points at once.
     s.setControlPoint(2, 3, {9, 9, 9});
     s.setControlPoint(2, 3, {8, 8, 8});
@@ -42,7 +49,7 @@ TEST_F(KeptSurfaceTest, PointEditsLeaveTheKeptStateAndCopyNoGrid) {
     ASSERT_TRUE(s.setControlPoints(places, points, 3));
 
     EXPECT_EQ(&s.controlGrid(), shared) << "the grid changed in place";
-    EXPECT_EQ(kept->changedPoints(), 4u);
+    EXPECT_EQ(kept->changedPoints(), 6u);
     EXPECT_EQ(textOf(kept->data()), atKeep);
     EXPECT_NE(s.toFileText(), atKeep);
 
