@@ -50,6 +50,8 @@ void CVelorinView::OnImport() {
         invalidate();
         return;
     }
+    // The translator loads while the user chooses the file.
+    prepareTranslator();
     platform::FileDialog dialog(platform::FileDialogMode::Open, "step", kImportFilter);
     dialog.setTitle("Import");
     if (!dialog.run()) {
@@ -70,9 +72,11 @@ bool CVelorinView::importCadFile(const std::string& path) {
     };
     ImportOptions options;
     bool chosen = false;
+    // The translator that lists the faces waits with the file it read for the face chosen.
+    CadImport reading;
     {
         platform::ProgressDialog window("Reading \"" + path + "\"...");
-        const FaceList list = cadFaceList(path, progressOf(window));
+        const FaceList list = reading.faces(path, progressOf(window));
         if (!list.ok) {
             return refuse(list.error);
         }
@@ -92,7 +96,7 @@ bool CVelorinView::importCadFile(const std::string& path) {
     {
         platform::ProgressDialog window("Importing \"" + path + "\"...");
         options.progress = progressOf(window);
-        result = cadImport(path, options);
+        result = reading.import(options);
     }
     if (!result.ok) {
         return refuse(result.error);

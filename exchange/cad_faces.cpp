@@ -14,6 +14,7 @@
 #include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Surface.hxx>
 #include <GeomConvert_ApproxSurface.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_BoundedSurface.hxx>
@@ -28,14 +29,22 @@
 #include <Geom_ToroidalSurface.hxx>
 #include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Vec.hxx>
 #include <gp_Vec2d.hxx>
+#include <math.hxx>
+#include <math_Vector.hxx>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -46,6 +55,9 @@ constexpr double kDefaultTolerance = 1e-7;
 constexpr double kFinestTolerance = 1e-10;
 // Points of a boundary edge that is not a straight line in the parameter plane.
 constexpr int kEdgeSamples = 24;
+// The threads that describe the faces of a file.
+constexpr std::size_t kMostThreads = 8;
+constexpr std::size_t kFacesPerThread = 4;
 
 Handle(Geom_Surface) basisOf(Handle(Geom_Surface) surface) {
     while (!surface.IsNull() && surface->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface))) {
@@ -157,60 +169,164 @@ std::vector<TrimLoop> loopsOf(const TopoDS_Face& face) {
     return loops;
 }
 
+// Five-point Gauss rules on four pieces of each edge: exact for straight edges, to about 1e-12
+// for arcs.
+constexpr double kNodes[] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                             0.9061798459386640};
+constexpr double kWeights[] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
+                               0.4786286704993665, 0.2369268850561891};
+constexpr int kPieces = 4;
+
+// The share of an edge in twice the area it helps enclose: the integral of x dy - y dx over
+// [first, last], point(t, x, y, dx, dy) giving the edge's parameter-plane point and tangent.
+template <typename Point> double edgeShare(double first, double last, const Point& point) {
+    double share = 0.0;
+    const double half = (last - first) / kPieces / 2.0;
+    for (int piece = 0; piece < kPieces; ++piece) {
+        const double middle = first + (2 * piece + 1) * half;
+        for (int k = 0; k < 5; ++k) {
+            double x = 0.0;
+            double y = 0.0;
+            double dx = 0.0;
+            double dy = 0.0;
+            point(middle + kNodes[k] * half, x, y, dx, dy);
+            share += kWeights[k] * half * (x * dy - y * dx);
+        }
+    }
+    return share;
+}
+
 // The area the face's edges enclose in its parameter plane, half the boundary integral of
 // x dy - y dx, edge by edge: each oriented edge's share is its own, so no wire needs ordering
-// (holes wind the other way and subtract). Five-point Gauss rules on four pieces of each edge:
-// exact for straight edges, to about 1e-12 for arcs.
+// (holes wind the other way and subtract). On a plane, whose parameters are the coordinates
+// along its axes, an edge's points are its 3-D curve's taken to the plane: Open CASCADE keeps
+// no parameter curve of a plane's edges and would project one for every call.
 double enclosedArea(const TopoDS_Face& face) {
-    constexpr double kNodes[] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
-                                 0.9061798459386640};
-    constexpr double kWeights[] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889,
-                                   0.4786286704993665, 0.2369268850561891};
-    constexpr int kPieces = 4;
+    TopLoc_Location at;
+    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, at));
+    gp_Ax3 axes;
+    if (!plane.IsNull()) {
+        axes = plane->Position().Transformed(at.Transformation());
+    }
+    const gp_Pnt origin = axes.Location();
+    // The plane's own lengths, which a scaled placement stretches.
+    const double scale = at.Transformation().ScaleFactor();
+    const gp_Vec xAxis = gp_Vec(axes.XDirection()) / scale;
+    const gp_Vec yAxis = gp_Vec(axes.YDirection()) / scale;
     double area = 0.0;
     for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        const double sign = edge.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0;
         double first = 0.0;
         double last = 0.0;
+        TopLoc_Location edgeAt;
+        const Handle(Geom_Curve) spatial =
+            plane.IsNull() ? nullptr : BRep_Tool::Curve(edge, edgeAt, first, last);
+        if (!spatial.IsNull()) {
+            const gp_Trsf move = edgeAt.Transformation();
+            area += sign * edgeShare(first, last,
+                                     [&](double t, double& x, double& y, double& dx, double& dy) {
+                                         gp_Pnt p;
+                                         gp_Vec d;
+                                         spatial->D1(t, p, d);
+                                         const gp_Vec r(origin, p.Transformed(move));
+                                         d.Transform(move);
+                                         x = r.Dot(xAxis);
+                                         y = r.Dot(yAxis);
+                                         dx = d.Dot(xAxis);
+                                         dy = d.Dot(yAxis);
+                                     });
+            continue;
+        }
         const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
         if (curve.IsNull()) {
             continue;
         }
-        const double sign = edge.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0;
-        const double half = (last - first) / kPieces / 2.0;
-        for (int piece = 0; piece < kPieces; ++piece) {
-            const double middle = first + (2 * piece + 1) * half;
-            for (int k = 0; k < 5; ++k) {
-                gp_Pnt2d p;
-                gp_Vec2d d;
-                curve->D1(middle + kNodes[k] * half, p, d);
-                area += sign * kWeights[k] * half * (p.X() * d.Y() - p.Y() * d.X());
-            }
-        }
+        area += sign *
+                edgeShare(first, last, [&](double t, double& x, double& y, double& dx, double& dy) {
+                    gp_Pnt2d p;
+                    gp_Vec2d d;
+                    curve->D1(t, p, d);
+                    x = p.X();
+                    y = p.Y();
+                    dx = d.X();
+                    dy = d.Y();
+                });
     }
     return std::fabs(area) / 2.0;
 }
 
+// The integral of |Su x Sv| over a non-periodic B-spline's whole domain: a Gauss-Legendre rule
+// of n points on each knot span in each direction.
+double spanArea(const GeomAdaptor_Surface& surface, const Handle(Geom_BSplineSurface) & form,
+                int n) {
+    math_Vector nodes(1, n);
+    math_Vector weights(1, n);
+    math::GaussPoints(n, nodes);
+    math::GaussWeights(n, weights);
+    double area = 0.0;
+    for (int i = 1; i < form->NbUKnots(); ++i) {
+        const double u1 = form->UKnot(i);
+        const double uh = (form->UKnot(i + 1) - u1) / 2.0;
+        for (int j = 1; j < form->NbVKnots(); ++j) {
+            const double v1 = form->VKnot(j);
+            const double vh = (form->VKnot(j + 1) - v1) / 2.0;
+            for (int a = 1; a <= n; ++a) {
+                for (int b = 1; b <= n; ++b) {
+                    gp_Pnt p;
+                    gp_Vec du;
+                    gp_Vec dv;
+                    surface.D1(u1 + uh * (1.0 + nodes(a)), v1 + vh * (1.0 + nodes(b)), p, du, dv);
+                    area += weights(a) * weights(b) * uh * vh * du.Crossed(dv).Magnitude();
+                }
+            }
+        }
+    }
+    return area;
+}
+
+// The area of a face that covers the whole domain of its non-periodic B-spline surface, by
+// rules of 8 and 12 points a span that agree within 1e-10 of it (each exact for a bilinear patch,
+// and closer than that for any smooth one of a few spans' curvature); a negative number when they
+// do not agree, for Open CASCADE's integration, which follows the face's boundary, to decide.
+double wholeSurfaceArea(const Handle(Geom_BSplineSurface) & form) {
+    if (form->IsUPeriodic() || form->IsVPeriodic()) {
+        return -1.0;
+    }
+    const GeomAdaptor_Surface surface(form);
+    const double coarse = spanArea(surface, form, 8);
+    const double fine = spanArea(surface, form, 12);
+    return std::isfinite(fine) && std::fabs(fine - coarse) <= 1e-10 * fine ? fine : -1.0;
+}
+
 // The face's area: from its parameter area where the surface's parameters are lengths (a
-// plane) or an angle and a length (a cylinder), else by Open CASCADE's integration.
-double faceArea(const TopoDS_Face& face, const Handle(Geom_Surface) & own) {
+// plane) or an angle and a length (a cylinder), over the B-spline's spans where the face covers
+// its whole surface, else by Open CASCADE's integration.
+double faceArea(const TopoDS_Face& face, const Handle(Geom_Surface) & own, double parameterArea,
+                bool whole) {
     const bool unscaled = std::fabs(face.Location().Transformation().ScaleFactor() - 1.0) < 1e-12;
     const Handle(Geom_Surface) basis = basisOf(own);
     if (unscaled && basis->IsKind(STANDARD_TYPE(Geom_Plane))) {
-        return enclosedArea(face);
+        return parameterArea;
     }
     if (unscaled && basis->IsKind(STANDARD_TYPE(Geom_CylindricalSurface))) {
-        return Handle(Geom_CylindricalSurface)::DownCast(basis)->Radius() * enclosedArea(face);
+        return Handle(Geom_CylindricalSurface)::DownCast(basis)->Radius() * parameterArea;
+    }
+    if (unscaled && whole && own->IsKind(STANDARD_TYPE(Geom_BSplineSurface))) {
+        const double area = wholeSurfaceArea(Handle(Geom_BSplineSurface)::DownCast(own));
+        if (area >= 0.0) {
+            return area;
+        }
     }
     GProp_GProps props;
     BRepGProp::SurfaceProperties(face, props);
     return props.Mass();
 }
 
-// The share of the rectangle [u1, u2] x [v1, v2] that the face's boundary encloses.
-double keptShare(const TopoDS_Face& face, double u1, double u2, double v1, double v2) {
+// The share of the rectangle [u1, u2] x [v1, v2] that an enclosed parameter area takes.
+double keptShare(double parameterArea, double u1, double u2, double v1, double v2) {
     const double whole = (u2 - u1) * (v2 - v1);
-    return whole > 0.0 ? std::clamp(enclosedArea(face) / whole, 0.0, 1.0) : 1.0;
+    return whole > 0.0 ? std::clamp(parameterArea / whole, 0.0, 1.0) : 1.0;
 }
 
 // The loops carried to the parameter plane of the B-spline taken. Its parameters are the face's
@@ -316,13 +432,19 @@ FaceInfo describeFace(const TopoDS_Face& face, int index) {
             std::string why;
             info.exact = convertsExactly(own, why);
             info.size = faceSize(face);
-            info.area = faceArea(face, own);
+            const double parameterArea = enclosedArea(face);
             double u1 = 0.0;
             double u2 = 0.0;
             double v1 = 0.0;
             double v2 = 0.0;
             domainOf(face, own, u1, u2, v1, v2);
-            info.kept = keptShare(face, u1, u2, v1, v2);
+            info.kept = keptShare(parameterArea, u1, u2, v1, v2);
+            // A B-spline face bounded by its domain's edges and keeping all of it is the whole
+            // surface.
+            const Handle(Geom_BSplineSurface) spline = Handle(Geom_BSplineSurface)::DownCast(own);
+            const bool whole =
+                !spline.IsNull() && info.kept > 1.0 - 1e-9 && boundedByDomain(face, spline);
+            info.area = faceArea(face, own, parameterArea, whole);
             if (!info.exact) {
                 info.trimmed =
                     !boundedByDomain(face, new Geom_RectangularTrimmedSurface(own, u1, u2, v1, v2));
@@ -351,6 +473,36 @@ FaceInfo describeFace(const TopoDS_Face& face, int index) {
     return info;
 }
 
+std::vector<FaceInfo> describeFaces(const std::vector<TopoDS_Face>& faces) {
+    std::vector<FaceInfo> infos(faces.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < faces.size(); k = next++) {
+            infos[k] = describeFace(faces[k], static_cast<int>(k) + 1);
+        }
+    };
+    // A few faces a thread at least, so that a small part is not slowed by starting them.
+    const std::size_t wanted =
+        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), kMostThreads,
+                               (faces.size() + kFacesPerThread - 1) / kFacesPerThread});
+    // Installed once for all the threads and faces, not once a face.
+    const occt::FaultSignals faults;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had (a limit): those started and this one do the rest.
+            break;
+        }
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return infos;
+}
+
 bool convertFace(const TopoDS_Face& face, int number, const char* format,
                  const ImportOptions& options, ImportResult& result) {
     const std::string label = "face " + std::to_string(number);
@@ -376,7 +528,7 @@ bool convertFace(const TopoDS_Face& face, int number, const char* format,
             double v2 = 0.0;
             domainOf(face, own, u1, u2, v1, v2);
             loops = loopsOf(face);
-            kept = keptShare(face, u1, u2, v1, v2);
+            kept = keptShare(enclosedArea(face), u1, u2, v1, v2);
             std::string why;
             if (convertsExactly(own, why)) {
                 taken = faceSurface(face, trimmed, reason);

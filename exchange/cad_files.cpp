@@ -192,7 +192,9 @@ std::string failedKind(const std::string& message, const Handle(Interface_Interf
 void collectFailures(CadFile& file) {
     const Handle(Interface_InterfaceModel) model = file.session->Model();
     file.failed.assign(static_cast<std::size_t>(model->NbEntities()) + 1, 0);
-    const Interface_CheckIterator checks = file.session->ModelCheckList();
+    // What failed to read (the file's form); the semantic checks of every entity, which cost
+    // more than a tenth of the read, say nothing of that.
+    const Interface_CheckIterator checks = file.session->ModelCheckList(false);
     for (checks.Start(); checks.More(); checks.Next()) {
         const Handle(Interface_Check)& check = checks.Value();
         if (!check->HasFailed()) {
@@ -410,6 +412,8 @@ bool takeFace(const CadFile& file, std::size_t k, const char* format, const Impo
 std::vector<std::size_t> defaultOrder(const CadFile& file) {
     std::vector<std::size_t> bsplines;
     std::vector<std::size_t> others;
+    // Installed once for all the faces, not once a face.
+    const occt::FaultSignals faults;
     for (std::size_t k = 0; k < file.faces.size(); ++k) {
         const std::string type = ownSurfaceType(file.faces[k]);
         (type == "bspline" ? bsplines : others).push_back(k);
@@ -575,10 +579,7 @@ FaceList listCadFaces(const std::string& path, ExchangeFormat format,
     if (!readCadFile(path, format, progress, file, list.error)) {
         return list;
     }
-    list.faces.reserve(file.faces.size());
-    for (std::size_t k = 0; k < file.faces.size(); ++k) {
-        list.faces.push_back(describeFace(file.faces[k], static_cast<int>(k) + 1));
-    }
+    list.faces = describeFaces(file.faces);
     for (const bool wantBSpline : {true, false}) {
         for (std::size_t k = 0; k < file.faces.size() && list.defaultFace == 0; ++k) {
             const FaceInfo& info = list.faces[k];
@@ -596,4 +597,16 @@ FaceList listCadFaces(const std::string& path, ExchangeFormat format,
     }
     list.ok = true;
     return list;
+}
+
+void prepareCadFiles() {
+    std::string failure;
+    occt::guarded(
+        [] {
+            STEPControl_Controller::Init();
+            IGESControl_Controller::Init();
+            const STEPControl_Reader step;
+            const IGESControl_Reader iges;
+        },
+        failure);
 }

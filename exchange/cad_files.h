@@ -19,3 +19,7 @@ ImportResult importCadFile(const std::string& path, ExchangeFormat format,
 // listFaces for a STEP or IGES file that is known to be a regular, non-empty file.
 FaceList listCadFaces(const std::string& path, ExchangeFormat format,
                       const ExchangeProgress& progress);
+
+// Open CASCADE's translators set up (their controllers, messages and a first reader of each
+// format), as a translator started ahead of its request does while it waits.
+void prepareCadFiles();

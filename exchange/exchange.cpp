@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <cmath>
 #include <limits>
 #include <sys/stat.h>
 
@@ -167,6 +166,48 @@ bool isBinaryFormat(ExchangeFormat format) {
     return format == ExchangeFormat::Stl;
 }
 
+namespace {
+
+// Why a STEP or IGES import cannot start: the options; empty when it can.
+std::string cadOptionsRefusal(const ImportOptions& options) {
+    if (!(options.tolerance >= 0.0) || !std::isfinite(options.tolerance)) {
+        return "the tolerance must be a finite number above 0";
+    }
+    return {};
+}
+
+ImportResult importResultOfRun(const translator::Run& run) {
+    if (!run.replied) {
+        ImportResult result;
+        result.error = run.cancelled ? "cancelled" : run.failure;
+        return result;
+    }
+    return translator::importResultOf(run.reply);
+}
+
+// The path's CAD format for a listing, or the reason it has none (a file that does not read).
+std::optional<ExchangeFormat> listableFormat(const std::string& path, std::string& error) {
+    const std::optional<ExchangeFormat> format = formatOfPath(path);
+    if (!format || (*format != ExchangeFormat::Step && *format != ExchangeFormat::Iges)) {
+        error = "the extension names no CAD format whose faces can be listed (.step, .stp, "
+                ".igs, .iges)";
+        return std::nullopt;
+    }
+    error = unreadableReason(path);
+    return error.empty() ? format : std::nullopt;
+}
+
+FaceList faceListOfRun(const translator::Run& run) {
+    if (!run.replied) {
+        FaceList list;
+        list.error = run.cancelled ? "cancelled" : run.failure;
+        return list;
+    }
+    return translator::faceListOf(run.reply);
+}
+
+} // namespace
+
 ImportResult importSurface(const std::string& path, const ImportOptions& options) {
     ImportResult result;
     const std::optional<ExchangeFormat> format = formatOfPath(path);
@@ -180,18 +221,13 @@ ImportResult importSurface(const std::string& path, const ImportOptions& options
         return result;
     }
     if (*format != ExchangeFormat::Dat) {
-        if (!(options.tolerance >= 0.0) || !std::isfinite(options.tolerance)) {
-            result.error = "the tolerance must be a finite number above 0";
+        result.error = cadOptionsRefusal(options);
+        if (!result.error.empty()) {
             return result;
         }
-        const translator::Run run =
+        return importResultOfRun(
             translator::run(translator::importArguments(path, *format, options), {},
-                            options.progress, "nothing was imported");
-        if (!run.replied) {
-            result.error = run.cancelled ? "cancelled" : run.failure;
-            return result;
-        }
-        return translator::importResultOf(run.reply);
+                            options.progress, "nothing was imported"));
     }
     SurfaceFileReader reader;
     if (!reader.read(path)) {
@@ -205,23 +241,46 @@ ImportResult importSurface(const std::string& path, const ImportOptions& options
 
 FaceList listFaces(const std::string& path, const ExchangeProgress& progress) {
     FaceList list;
+    const std::optional<ExchangeFormat> format = listableFormat(path, list.error);
+    if (!format) {
+        return list;
+    }
+    return faceListOfRun(translator::run(translator::facesArguments(path, *format), {}, progress,
+                                         "no face was listed"));
+}
+
+FaceSession::FaceSession() = default;
+FaceSession::~FaceSession() = default;
+
+FaceList FaceSession::list(const std::string& listed, const ExchangeProgress& progress) {
+    child.reset();
+    path = listed;
+    FaceList list;
+    const std::optional<ExchangeFormat> format = listableFormat(path, list.error);
+    if (!format) {
+        return list;
+    }
+    child = translator::startChild(translator::facesArguments(path, *format));
+    list = faceListOfRun(child->answer({}, true, progress, "no face was listed"));
+    if (!list.ok || !child->waiting()) {
+        child.reset();
+    }
+    return list;
+}
+
+ImportResult FaceSession::import(const ImportOptions& options) {
+    std::unique_ptr<translator::Child> waiting = std::move(child);
     const std::optional<ExchangeFormat> format = formatOfPath(path);
-    if (!format || (*format != ExchangeFormat::Step && *format != ExchangeFormat::Iges)) {
-        list.error = "the extension names no CAD format whose faces can be listed (.step, .stp, "
-                     ".igs, .iges)";
-        return list;
+    if (!waiting || !waiting->waiting() || !format) {
+        return importSurface(path, options);
     }
-    list.error = unreadableReason(path);
-    if (!list.error.empty()) {
-        return list;
+    ImportResult result;
+    result.error = cadOptionsRefusal(options);
+    if (!result.error.empty()) {
+        return result;
     }
-    const translator::Run run = translator::run(translator::facesArguments(path, *format), {},
-                                                progress, "no face was listed");
-    if (!run.replied) {
-        list.error = run.cancelled ? "cancelled" : run.failure;
-        return list;
-    }
-    return translator::faceListOf(run.reply);
+    return importResultOfRun(waiting->ask(translator::importArguments(path, *format, options),
+                                          options.progress, "nothing was imported"));
 }
 
 bool encodeSurface(const BSplineSurface& surface, ExchangeFormat format,

@@ -5,6 +5,7 @@
 #include "io/surface_file_data.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,12 @@ void setTranslatorTimeLimit(int seconds);
 // beside it (a scripting module); VELORIN_TRANSLATOR still overrides it, and empty restores the
 // search beside the running program. To be set before imports and exports run.
 void setTranslatorProgram(const std::string& path);
+
+// Starts a translator ahead of its use, loaded and set up, for the next import, listing or
+// export to take at once: the editor does so while the user chooses a file. One at most; it is
+// taken only while the program, limits and environment are those it was started with, and
+// otherwise ended.
+void prepareTranslator();
 
 // Import
 
@@ -129,6 +136,32 @@ struct FaceList {
 // The faces of a STEP or IGES file: the file read once, no face approximated. Fails as
 // importSurface does for a file that does not read or holds no face.
 FaceList listFaces(const std::string& path, const ExchangeProgress& progress = {});
+
+namespace translator {
+class Child;
+}
+
+// A STEP or IGES file read once for its face listing and the import of a face chosen from it:
+// the translator that listed the faces keeps the file it read and waits, costing nothing, for
+// the choice. Each step keeps the translator's limits and its refusals; the translator ends
+// with the session, or once it has imported.
+class FaceSession {
+public:
+    FaceSession();
+    ~FaceSession();
+    FaceSession(const FaceSession&) = delete;
+    FaceSession& operator=(const FaceSession&) = delete;
+
+    // listFaces(path, progress).
+    FaceList list(const std::string& path, const ExchangeProgress& progress = {});
+    // importSurface(path, options) of the path listed, from the translator's reading of it when
+    // the listing succeeded (read again only if the file changed since), else from a new read.
+    ImportResult import(const ImportOptions& options);
+
+private:
+    std::string path;
+    std::unique_ptr<translator::Child> child;
+};
 
 // Export
 

@@ -22,9 +22,16 @@ std::string& firstFailure() {
     return text;
 }
 
+// Messages may come from the threads that describe faces.
+std::mutex& failureMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 class FailureKeeper : public Message_Printer {
 protected:
     void send(const TCollection_AsciiString& text, const Message_Gravity gravity) const override {
+        const std::lock_guard<std::mutex> lock(failureMutex());
         if (gravity >= Message_Fail && firstFailure().empty()) {
             firstFailure() = text.ToCString();
         }
@@ -62,25 +69,52 @@ void prepare() {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS,  SIGILL,  SIGFPE,  SIGHUP, SIGINT,
                             SIGQUIT, SIGTERM, SIGPIPE, SIGTRAP, SIGSYS};
 constexpr int kFaults = 4;
-static_assert(sizeof kSignals / sizeof kSignals[0] == 11);
+constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
+
+namespace {
+
+// The handlers the process had before the first of the instances alive, and how many are.
+struct Installation {
+    std::mutex mutex;
+    int users = 0;
+    struct sigaction saved[kCount];
+};
+
+Installation& installation() {
+    static Installation shared;
+    return shared;
+}
+
+} // namespace
 
 FaultSignals::FaultSignals() {
+    Installation& shared = installation();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    if (shared.users++ > 0) {
+        return;
+    }
     for (int i = 0; i < kCount; ++i) {
-        sigaction(kSignals[i], nullptr, &saved[i]);
+        sigaction(kSignals[i], nullptr, &shared.saved[i]);
     }
     OSD::SetSignal(false);
     for (int i = kFaults; i < kCount; ++i) {
-        sigaction(kSignals[i], &saved[i], nullptr);
+        sigaction(kSignals[i], &shared.saved[i], nullptr);
     }
 }
 
 FaultSignals::~FaultSignals() {
+    Installation& shared = installation();
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    if (--shared.users > 0) {
+        return;
+    }
     for (int i = 0; i < kFaults; ++i) {
-        sigaction(kSignals[i], &saved[i], nullptr);
+        sigaction(kSignals[i], &shared.saved[i], nullptr);
     }
 }
 
 std::string takeFailure() {
+    const std::lock_guard<std::mutex> lock(failureMutex());
     std::string text = undecorated(firstFailure());
     firstFailure().clear();
     return text;

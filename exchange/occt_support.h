@@ -22,18 +22,16 @@ void prepare();
 
 // For its lifetime, Open CASCADE's handlers of the fault signals (segmentation fault, bus
 // error, illegal instruction, floating-point error; no floating-point traps), which jump to
-// the nearest OCC_CATCH_SIGNALS. Before and after, and for every other signal throughout, the
-// process keeps its own handlers: outside a transfer a fault stays a crash of the usual kind.
+// the nearest OCC_CATCH_SIGNALS of the faulting thread. Before and after, and for every other
+// signal throughout, the process keeps its own handlers: outside a transfer a fault stays a
+// crash of the usual kind. Instances on several threads at once share one installation, made
+// by the first and undone by the last.
 class FaultSignals {
 public:
     FaultSignals();
     ~FaultSignals();
     FaultSignals(const FaultSignals&) = delete;
     FaultSignals& operator=(const FaultSignals&) = delete;
-
-private:
-    static constexpr int kCount = 11;
-    struct sigaction saved[kCount];
 };
 
 // The first fail message the translators sent since the last call, without its decoration;

@@ -15,12 +15,15 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace translator {
 namespace {
 
 int replyFd = 3;
+// The CPU time the child was given for its first request (its soft limit then).
+rlim_t requestSeconds = RLIM_INFINITY;
 
 void writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -49,7 +52,12 @@ ExchangeProgress progressLines() {
     };
 }
 
+// What was read of standard input beyond a request, the start of what follows it.
+std::string readAhead;
+
 bool readInput(std::string& text) {
+    text = std::move(readAhead);
+    readAhead.clear();
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(0, buffer, sizeof buffer);
@@ -186,6 +194,31 @@ std::string readBack(const SurfaceFileData& data, ExchangeFormat format, const s
     return {};
 }
 
+// A child started ahead goes once through the work a request will do (a small STEP file of a
+// plane written, listed and imported), so that the request finds Open CASCADE's code loaded
+// and set up rather than paying for that itself.
+void warmUp() {
+    prepareCadFiles();
+    SurfaceFileData data;
+    data.orderU = data.orderV = 2;
+    data.knotsU = data.knotsV = {0, 0, 1, 1};
+    data.grid = {{{0, 0, 0}, {1, 0, 0}}, {{0, 1, 0}, {1, 1, 0}}};
+    std::string bytes;
+    std::string error;
+    const int fd = ::memfd_create("velorin-warm-up", MFD_CLOEXEC);
+    if (fd < 0 || !encodeCadFile(data, ExchangeFormat::Step, ExportOptions{}, bytes, error)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    writeAll(fd, bytes);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    listCadFaces(path, ExchangeFormat::Step, {});
+    importCadFile(path, ExchangeFormat::Step, ImportOptions{});
+    ::close(fd);
+}
+
 int runImport(const std::vector<std::string>& arguments) {
     std::string path;
     ExchangeFormat format = ExchangeFormat::Step;
@@ -200,6 +233,43 @@ int runImport(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+// A further request on standard input; false at its end (the caller needs nothing more) or on
+// one that does not read.
+bool readRequest(std::vector<std::string>& arguments) {
+    std::string text = std::move(readAhead);
+    readAhead.clear();
+    std::size_t used = 0;
+    char buffer[4096];
+    while (!decodeRequest(text, arguments, used)) {
+        const ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    readAhead = text.substr(used);
+    return true;
+}
+
+// A further request gets the CPU time the first had, counted from what is used so far (within
+// the hard limit the caller set).
+void timeForAnotherRequest() {
+    rlimit cpu{};
+    rusage used{};
+    if (requestSeconds == RLIM_INFINITY || ::getrlimit(RLIMIT_CPU, &cpu) != 0 ||
+        ::getrusage(RUSAGE_SELF, &used) != 0) {
+        return;
+    }
+    const rlim_t spent = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + 1;
+    cpu.rlim_cur = std::min(cpu.rlim_max, spent + requestSeconds);
+    ::setrlimit(RLIMIT_CPU, &cpu);
+}
+
+// The listing, then (when the caller asks) the import of one of its faces from the file this
+// listing read: the file is read once for both.
 int runFaces(const std::vector<std::string>& arguments) {
     std::string path;
     ExchangeFormat format = ExchangeFormat::Step;
@@ -209,6 +279,24 @@ int runFaces(const std::vector<std::string>& arguments) {
         return 2;
     }
     writeAll(replyFd, encodeReply(faceListReply(listCadFaces(path, format, progressLines()))));
+    // Someone at a terminal who ran the translator by hand gets the prompt back.
+    std::vector<std::string> next;
+    if (::isatty(0) || !readRequest(next)) {
+        return 0;
+    }
+    std::string nextPath;
+    ExchangeFormat nextFormat = format;
+    ImportOptions options;
+    if (!parseImportArguments(next, nextPath, nextFormat, options, error) || nextPath != path ||
+        nextFormat != format) {
+        std::fprintf(stderr, "velorin-translator: %s\n",
+                     error.empty() ? "only an import of the file listed may follow its listing"
+                                   : error.c_str());
+        return 2;
+    }
+    timeForAnotherRequest();
+    options.progress = progressLines();
+    writeAll(replyFd, encodeReply(importReply(importCadFile(path, format, options))));
     return 0;
 }
 
@@ -255,7 +343,18 @@ int childMain(int argc, char** argv) {
     if (::fcntl(replyFd, F_GETFD) < 0) {
         replyFd = 1;
     }
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (rlimit cpu{}; ::getrlimit(RLIMIT_CPU, &cpu) == 0) {
+        requestSeconds = cpu.rlim_cur;
+    }
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 1 && arguments[0] == "serve") {
+        // Started ahead: loaded and set up while the caller does not need it yet, then given
+        // its request on standard input.
+        warmUp();
+        if (!readRequest(arguments) || (!arguments.empty() && arguments[0] == "serve")) {
+            return 0;
+        }
+    }
     if (!arguments.empty() && arguments[0] == "import") {
         return runImport(arguments);
     }
@@ -268,8 +367,11 @@ int childMain(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: velorin-translator import step|iges PATH [--face K] [--tolerance T] "
                  "[--exact]\n"
-                 "       velorin-translator faces step|iges PATH\n"
-                 "       velorin-translator export step|iges [--name NAME] < SURFACE.dat\n");
+                 "       velorin-translator faces step|iges PATH (then an import request on "
+                 "standard input)\n"
+                 "       velorin-translator export step|iges [--name NAME] < SURFACE.dat\n"
+                 "       velorin-translator serve (one of the above as a request on standard "
+                 "input)\n");
     return 2;
 }
 

@@ -1,6 +1,7 @@
 // The translator child: started with its limits, fed, listened to, and ended when asked.
 #include "exchange/translator_process.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -136,20 +138,10 @@ std::string programPath() {
 #endif
 }
 
-Run run(const std::vector<std::string>& arguments, const std::string& input,
-        const ExchangeProgress& progress, const std::string& done) {
-    Run result;
-    const TranslatorLimits limits = translatorLimits();
-    const std::string program = programPath();
+namespace {
 
-    // Everything the child needs is made before the fork: after it, only plain system calls.
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) {
-        cargv.push_back(a.data());
-    }
-    cargv.push_back(nullptr);
+// The environment of a child started now.
+std::vector<std::string> childEnvironment(const TranslatorLimits& limits) {
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) {
         if (!kSanitized || std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) {
@@ -166,8 +158,61 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
                               ":max_allocation_size_mb=" + std::to_string(mb) +
                               ":hard_rss_limit_mb=" + std::to_string(mb) + ":detect_leaks=0");
     }
+    return environment;
+}
+
+// Children ended once their answer was whole, not yet reaped: the caller does not wait while
+// the system takes down a process of many megabytes. Reaped by the next child's start.
+std::mutex& endedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<int>& ended() {
+    static std::vector<int> pids;
+    return pids;
+}
+
+void reapEnded() {
+    const std::lock_guard<std::mutex> lock(endedMutex());
+    std::vector<int>& pids = ended();
+    pids.erase(std::remove_if(pids.begin(), pids.end(),
+                              [](int pid) {
+                                  int status = 0;
+                                  return ::waitpid(pid, &status, WNOHANG) != 0;
+                              }),
+               pids.end());
+}
+
+std::mutex& spareMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<Child>& spare() {
+    static std::unique_ptr<Child> child;
+    return child;
+}
+
+} // namespace
+
+Child::Child(const std::vector<std::string>& arguments) {
+    reapEnded();
+    limits = translatorLimits();
+    program = programPath();
+    environment = childEnvironment(limits);
+
+    // Everything the child needs is made before the fork: after it, only plain system calls.
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> cargv;
+    for (std::string& a : argv) {
+        cargv.push_back(a.data());
+    }
+    cargv.push_back(nullptr);
+    std::vector<std::string> childEnv = environment;
     std::vector<char*> cenv;
-    for (std::string& e : environment) {
+    for (std::string& e : childEnv) {
         cenv.push_back(e.data());
     }
     cenv.push_back(nullptr);
@@ -178,22 +223,22 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
     // has read everything must not take its caller down with SIGPIPE.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toChild) != 0 ||
         ::pipe2(fromChild, O_CLOEXEC) != 0) {
-        result.failure = std::string("the translator cannot be started: ") + std::strerror(errno);
+        startFailure = std::string("the translator cannot be started: ") + std::strerror(errno);
         closeFd(toChild[0]);
         closeFd(toChild[1]);
-        return result;
+        return;
     }
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        result.failure = std::string("the translator cannot be started: ") + std::strerror(errno);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        startFailure = std::string("the translator cannot be started: ") + std::strerror(errno);
         closeFd(toChild[0]);
         closeFd(toChild[1]);
         closeFd(fromChild[0]);
         closeFd(fromChild[1]);
-        return result;
+        return;
     }
-    if (pid == 0) {
+    if (child == 0) {
         // Ends with its caller, whatever ends that; a group of its own, so that ending it ends
         // anything it started, and a terminal's Ctrl+C goes to the caller, who decides.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -207,8 +252,10 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
         for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGXCPU}) {
             ::signal(s, SIG_DFL);
         }
+        // The soft limit ends a request that runs over; a child asked again moves it on by the
+        // same time from what it has used, up to the hard limit of two requests' time.
         const rlim_t seconds = static_cast<rlim_t>(limits.seconds);
-        const rlimit cpu = {seconds, seconds + 1};
+        const rlimit cpu = {seconds, 2 * seconds + 1};
         const rlimit stack = {limits.stack, limits.stack};
         const rlimit core = {0, 0};
         ::setrlimit(RLIMIT_CPU, &cpu);
@@ -226,13 +273,83 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
         ::execve(cargv[0], cargv.data(), cenv.data());
         ::_exit(127);
     }
+    pid = child;
     closeFd(toChild[0]);
     closeFd(fromChild[1]);
-    int in = toChild[1];
-    int out = fromChild[0];
+    in = toChild[1];
+    out = fromChild[0];
     ::fcntl(in, F_SETFL, O_NONBLOCK);
     ::fcntl(out, F_SETFL, O_NONBLOCK);
-    if (input.empty()) {
+}
+
+Child::~Child() {
+    dismiss();
+}
+
+bool Child::alive() {
+    if (pid <= 0) {
+        return false;
+    }
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return false;
+    }
+    return true;
+}
+
+bool Child::startedAsNow() const {
+    const TranslatorLimits now = translatorLimits();
+    return startFailure.empty() && program == programPath() && now.seconds == limits.seconds &&
+           now.addressSpace == limits.addressSpace && now.stack == limits.stack &&
+           environment == childEnvironment(now);
+}
+
+void Child::request(const std::vector<std::string>& arguments) {
+    preamble = encodeRequest(arguments);
+}
+
+void Child::end(bool kill) {
+    closeFd(in);
+    closeFd(out);
+    if (pid <= 0) {
+        return;
+    }
+    if (kill) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid = -1;
+}
+
+void Child::dismiss() {
+    closeFd(in);
+    closeFd(out);
+    if (pid <= 0) {
+        return;
+    }
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    if (::waitpid(pid, &status, WNOHANG) != pid) {
+        const std::lock_guard<std::mutex> lock(endedMutex());
+        ended().push_back(pid);
+    }
+    pid = -1;
+}
+
+Run Child::answer(const std::string& input, bool more, const ExchangeProgress& progress,
+                  const std::string& done) {
+    Run result;
+    if (!startFailure.empty() || pid <= 0) {
+        result.failure =
+            startFailure.empty() ? "the translator is not running; " + done : startFailure;
+        return result;
+    }
+    // A child started ahead reads its request first.
+    const std::string sent = preamble.empty() ? input : preamble + input;
+    preamble.clear();
+    if (sent.empty() && !more) {
         closeFd(in);
     }
 
@@ -245,20 +362,23 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
     std::size_t scanned = 0;
     double fraction = 0.0;
     bool stoppedForTime = false;
+    bool whole = false;
     while (out >= 0) {
+        const bool sending = in >= 0 && written < sent.size();
         pollfd fds[2] = {{out, POLLIN, 0}, {in, POLLOUT, 0}};
-        const int count = in >= 0 ? 2 : 1;
-        const int ready = ::poll(fds, count, kTickMilliseconds);
+        const int ready = ::poll(fds, sending ? 2 : 1, kTickMilliseconds);
         if (ready < 0 && errno != EINTR) {
             break;
         }
-        if (in >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
-            const ssize_t n = ::send(in, input.data() + written, input.size() - written,
+        if (sending && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+            const ssize_t n = ::send(in, sent.data() + written, sent.size() - written,
                                      MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
                 written += static_cast<std::size_t>(n);
             }
-            if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+            if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                closeFd(in);
+            } else if (written == sent.size() && !more) {
                 closeFd(in);
             }
         }
@@ -290,20 +410,27 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
             result.cancelled = true;
             break;
         }
+        // The reply's end is the answer's: a child kept for more says nothing after it, and
+        // one that is done has nothing left to do.
+        if (received.size() >= scanned + 4 &&
+            received.compare(received.size() - 4, 4, "end\n") == 0 &&
+            decodeReply(received.substr(scanned), result.reply)) {
+            whole = true;
+            break;
+        }
         if (std::chrono::steady_clock::now() - started > wallLimit) {
             stoppedForTime = true;
             break;
         }
     }
-    closeFd(in);
-    closeFd(out);
-    if (result.cancelled || stoppedForTime) {
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
+    if (whole && (!more || in >= 0)) {
+        if (!more) {
+            dismiss();
+        }
+        result.replied = true;
+        return result;
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    end(result.cancelled || stoppedForTime);
     if (result.cancelled) {
         return result;
     }
@@ -333,4 +460,43 @@ Run run(const std::vector<std::string>& arguments, const std::string& input,
     return result;
 }
 
+Run Child::ask(const std::vector<std::string>& arguments, const ExchangeProgress& progress,
+               const std::string& done) {
+    if (!waiting()) {
+        Run result;
+        result.failure = "the translator is no longer waiting; " + done;
+        return result;
+    }
+    return answer(encodeRequest(arguments), false, progress, done);
+}
+
+std::unique_ptr<Child> startChild(const std::vector<std::string>& arguments) {
+    std::unique_ptr<Child> ahead;
+    {
+        const std::lock_guard<std::mutex> lock(spareMutex());
+        ahead = std::move(spare());
+    }
+    if (ahead && ahead->alive() && ahead->startedAsNow()) {
+        ahead->request(arguments);
+        return ahead;
+    }
+    return std::make_unique<Child>(arguments);
+}
+
+Run run(const std::vector<std::string>& arguments, const std::string& input,
+        const ExchangeProgress& progress, const std::string& done) {
+    return startChild(arguments)->answer(input, false, progress, done);
+}
+
 } // namespace translator
+
+void prepareTranslator() {
+    std::unique_ptr<translator::Child> old;
+    const std::lock_guard<std::mutex> lock(translator::spareMutex());
+    std::unique_ptr<translator::Child>& ahead = translator::spare();
+    if (ahead && ahead->alive() && ahead->startedAsNow()) {
+        return;
+    }
+    old = std::move(ahead);
+    ahead = std::make_unique<translator::Child>(std::vector<std::string>{"serve"});
+}

@@ -144,6 +144,50 @@ bool decodeReply(const std::string& text, Reply& reply) {
     }
 }
 
+std::string encodeRequest(const std::vector<std::string>& arguments) {
+    Reply request;
+    for (const std::string& argument : arguments) {
+        request.add("argument", argument);
+    }
+    return encodeReply(request);
+}
+
+bool decodeRequest(const std::string& text, std::vector<std::string>& arguments,
+                   std::size_t& used) {
+    // The framing's end is the first "end" line after whole fields: found by walking them.
+    if (text.rfind("reply\n", 0) != 0) {
+        return false;
+    }
+    std::size_t at = 6;
+    for (;;) {
+        const std::size_t line = text.find('\n', at);
+        if (line == std::string::npos) {
+            return false;
+        }
+        if (text.compare(at, line - at, "end") == 0) {
+            used = line + 1;
+            Reply request;
+            if (!decodeReply(text.substr(0, used), request)) {
+                return false;
+            }
+            arguments = request.all("argument");
+            return arguments.size() == request.fields.size();
+        }
+        const std::size_t space = text.find(' ', at);
+        std::size_t length = 0;
+        if (space == std::string::npos || space > line ||
+            std::from_chars(text.data() + space + 1, text.data() + line, length).ptr !=
+                text.data() + line ||
+            length > text.size()) {
+            return false;
+        }
+        at = line + 1 + length + 1;
+        if (at > text.size()) {
+            return false;
+        }
+    }
+}
+
 std::vector<std::string> importArguments(const std::string& path, ExchangeFormat format,
                                          const ImportOptions& options) {
     std::vector<std::string> arguments = {"import", formatWord(format), path};

@@ -33,6 +33,12 @@ std::string encodeReply(const Reply& reply);
 // Parses a whole reply; false when it is cut short or malformed.
 bool decodeReply(const std::string& text, Reply& reply);
 
+// A further request to a child kept waiting, on its standard input: its arguments as the fields
+// "argument" of a reply's framing. decodeRequest takes a whole request at the start of text and
+// says how many bytes it took; false when text holds none yet (or a malformed one).
+std::string encodeRequest(const std::vector<std::string>& arguments);
+bool decodeRequest(const std::string& text, std::vector<std::string>& arguments, std::size_t& used);
+
 // Import: "import FORMAT PATH" and the options.
 std::vector<std::string> importArguments(const std::string& path, ExchangeFormat format,
                                          const ImportOptions& options);

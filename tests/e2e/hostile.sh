@@ -162,12 +162,21 @@ type_path Import "$work/hang.step"
 working() { [ "$(translators)" -eq 1 ]; }
 until_true 50 working || fail "no translator process is working"
 window Velorin >/dev/null || fail "no progress window appeared"
+# The translator's command line need not name the file (a prepared one takes it on its input):
+# it is followed by its process number.
+children=$(pgrep -P "$vpid" -f velorin-translator | tr '\n' ' ')
+[ -n "$children" ] || fail "the working translator has no process number"
 kill -INT "$vpid"
 wait "$vpid"
 status=$?
 vpid=
 [ "$status" -eq 130 ] || fail "the editor ended with status $status, not as SIGINT ends it"
-left() { pgrep -f "velorin-translator import step $work/hang.step" >/dev/null; }
+left() {
+    for child in $children; do
+        grep -qs velorin-translator "/proc/$child/cmdline" && return 0
+    done
+    return 1
+}
 until_true 25 not left || fail "the translator outlived the editor"
 copies=$(ls "$work/state/velorin/recovery/"*.dat 2>/dev/null | wc -l)
 [ "$copies" -eq 1 ] || fail "SIGINT left $copies recovery copies, not 1"

@@ -2,6 +2,7 @@
 // index, unreadable entities that the surface does not use, approximation of offset surfaces.
 #include "exchange/cad_surface.h"
 #include "exchange/exchange.h"
+#include "exchange/translator_process.h"
 #include "tests/exchange/exchange_fixtures.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -211,24 +212,93 @@ TEST_F(ExchangeTest, OnlyUnreadableEntitiesTheSurfaceUsesRefuseTheFile) {
 }
 
 TEST_F(ExchangeTest, AnImportAfterTheListingReadsTheFileAsItIsNow) {
-    // The import after a listing takes the file the listing read, unless it has changed since.
+    // The translator that listed the faces imports the one chosen from the file it read, unless
+    // the file has changed since; each start of a translator is counted by a stand-in that
+    // starts the real one.
+    const std::string translator = translator::programPath();
+    const std::string starts = path("starts");
+    writeText(path("translator.sh"),
+              "#!/bin/sh\necho \"$1\" >>'" + starts + "'\nexec '" + translator + "' \"$@\"\n");
+    std::filesystem::permissions(path("translator.sh"), std::filesystem::perms::owner_all);
+    ::setenv("VELORIN_TRANSLATOR", path("translator.sh").c_str(), 1);
+    const struct Restore {
+        ~Restore() { ::unsetenv("VELORIN_TRANSLATOR"); }
+    } restore;
     std::string error;
     const std::string file = path("part.step");
     const SurfaceFileData first = exchangeSurfaces()[0].data;
     const SurfaceFileData second = exchangeSurfaces()[4].data;
     ASSERT_TRUE(exportSurface(BSplineSurface(first), file, ExchangeFormat::Step, {}, error));
-    ASSERT_TRUE(listFaces(file).ok);
-    const ImportResult same = importSurface(file);
-    ASSERT_TRUE(same.ok) << same.error;
-    EXPECT_EQ(same.data.knotsU, first.knotsU);
-    EXPECT_EQ(same.data.grid.size(), first.grid.size());
+    {
+        FaceSession session;
+        ASSERT_TRUE(session.list(file).ok);
+        const ImportResult same = session.import({});
+        ASSERT_TRUE(same.ok) << same.error;
+        EXPECT_EQ(same.data.knotsU, first.knotsU);
+        EXPECT_EQ(same.data.grid.size(), first.grid.size());
+        const ImportResult alone = importSurface(file);
+        ASSERT_TRUE(alone.ok) << alone.error;
+        EXPECT_EQ(same.data.grid.back().back().z, alone.data.grid.back().back().z);
+        EXPECT_EQ(same.data.knotsV, alone.data.knotsV);
+    }
+    EXPECT_EQ(fileText(starts), "export\nfaces\nimport\n");
 
-    ASSERT_TRUE(listFaces(file).ok);
+    FaceSession session;
+    ASSERT_TRUE(session.list(file).ok);
     ASSERT_TRUE(exportSurface(BSplineSurface(second), file, ExchangeFormat::Step, {}, error));
-    const ImportResult changed = importSurface(file);
+    ImportOptions options;
+    options.face = 1;
+    const ImportResult changed = session.import(options);
     ASSERT_TRUE(changed.ok) << changed.error;
     EXPECT_EQ(changed.data.knotsU, second.knotsU);
     EXPECT_EQ(changed.data.grid.size(), second.grid.size());
+    // A second import from the session, its translator gone: a new reading, as importSurface.
+    const ImportResult again = session.import(options);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.data.knotsU, changed.data.knotsU);
+    EXPECT_EQ(again.data.grid.back().back().z, changed.data.grid.back().back().z);
+}
+
+// A translator prepared ahead takes the next request, and gives what a new one gives; one
+// started under other limits is not taken.
+TEST_F(ExchangeTest, APreparedTranslatorTakesTheNextRequestStartedAsItWas) {
+    std::string error;
+    const std::string file = path("part.step");
+    const SurfaceFileData data = exchangeSurfaces()[1].data;
+    ASSERT_TRUE(exportSurface(BSplineSurface(data), file, ExchangeFormat::Step, {}, error));
+    const ImportResult fresh = importSurface(file);
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    const std::string translator = translator::programPath();
+    const std::string starts = path("starts");
+    writeText(path("translator.sh"),
+              "#!/bin/sh\necho \"$1\" >>'" + starts + "'\nexec '" + translator + "' \"$@\"\n");
+    std::filesystem::permissions(path("translator.sh"), std::filesystem::perms::owner_all);
+    ::setenv("VELORIN_TRANSLATOR", path("translator.sh").c_str(), 1);
+    const struct Restore {
+        ~Restore() {
+            ::unsetenv("VELORIN_TRANSLATOR");
+            setTranslatorTimeLimit(60);
+        }
+    } restore;
+
+    prepareTranslator();
+    const ImportResult prepared = importSurface(file);
+    ASSERT_TRUE(prepared.ok) << prepared.error;
+    EXPECT_EQ(prepared.data.knotsU, fresh.data.knotsU);
+    EXPECT_EQ(prepared.data.grid.back().back().y, fresh.data.grid.back().back().y);
+    EXPECT_EQ(prepared.warnings, fresh.warnings);
+    FaceSession session;
+    prepareTranslator();
+    ASSERT_TRUE(session.list(file).ok);
+    EXPECT_TRUE(session.import({}).ok);
+
+    prepareTranslator();
+    setTranslatorTimeLimit(30);
+    EXPECT_TRUE(importSurface(file).ok);
+    // The third, ended at once when it was not taken, may not have said it started.
+    const std::string started = fileText(starts);
+    EXPECT_TRUE(started == "serve\nserve\nserve\nimport\n" || started == "serve\nserve\nimport\n")
+        << started;
 }
 
 TEST_F(ExchangeTest, AnOffsetSurfaceIsApproximatedWithinItsTolerance) {

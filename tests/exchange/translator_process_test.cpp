@@ -153,3 +153,30 @@ TEST_F(TranslatorProcess, AChildThatCannotStartIsSaid) {
     EXPECT_FALSE(result.replied);
     EXPECT_NE(result.failure.find("cannot be started"), std::string::npos) << result.failure;
 }
+
+// A child kept after its reply takes a further request on its standard input; the time the
+// caller takes in between is not the child's, and a child that did not wait is said to be gone.
+TEST_F(TranslatorProcess, AChildKeptAfterItsReplyAnswersAFurtherRequest) {
+    setTranslatorTimeLimit(1);
+    child("printf 'reply\\nok 1\\n1\\nend\\n' >&3; read request; read request; "
+          "printf 'reply\\nok 1\\n2\\nend\\n' >&3");
+    translator::Child kept({"faces", "step", "x.step"});
+    const translator::Run listed = kept.answer({}, true, {}, "no face was listed");
+    ASSERT_TRUE(listed.replied) << listed.failure;
+    EXPECT_EQ(listed.reply.get("ok"), "1");
+    EXPECT_TRUE(kept.waiting());
+    ::usleep(1500000);
+    const translator::Run imported =
+        kept.ask({"import", "step", "x.step"}, {}, "nothing was imported");
+    ASSERT_TRUE(imported.replied) << imported.failure;
+    EXPECT_EQ(imported.reply.get("ok"), "2");
+    EXPECT_FALSE(kept.waiting());
+
+    child("printf 'reply\\nok 1\\n1\\nend\\n' >&3");
+    translator::Child gone({"faces", "step", "x.step"});
+    ASSERT_TRUE(gone.answer({}, true, {}, "no face was listed").replied);
+    const translator::Run after =
+        gone.ask({"import", "step", "x.step"}, {}, "nothing was imported");
+    EXPECT_FALSE(after.replied);
+    EXPECT_NE(after.failure.find("nothing was imported"), std::string::npos) << after.failure;
+}
