@@ -10,6 +10,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// The derivative sums in 256-bit registers where the processor has them, chosen at run time:
+// the build itself targets every x86-64.
+#define VELORIN_COMBS_AVX 1
+#endif
+
 namespace {
 
 // The curvature vector of a curve with these derivatives pointing away from the centre of
@@ -67,6 +74,9 @@ struct SharedBasis {
     std::vector<double> ts;
     std::vector<int> start;
     std::vector<Pair> values;
+    // The weights of C' and of C'' four times each (a point's coordinates side by side), 8 (p + 1)
+    // per parameter.
+    std::vector<double> quads;
     // The values themselves, p + 1 per parameter.
     std::vector<double> basis0;
     std::vector<char> valid;
@@ -102,6 +112,7 @@ void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count, const
     }
     b.start.assign(b.ts.size(), 0);
     b.values.assign(3 * width * b.ts.size(), Pair{0.0, 0.0});
+    b.quads.assign(8 * width * b.ts.size(), 0.0);
     b.basis0.assign(width * b.ts.size(), 0.0);
     b.valid.assign(b.ts.size(), 0);
     b.allValid = true;
@@ -119,6 +130,9 @@ void shareBasis(SharedBasis& b, const KnotVector& knots, int p, int count, const
             out[3 * o] = Pair{d1, d1};
             out[3 * o + 1] = Pair{d2, d2};
             out[3 * o + 2] = Pair{d1, d2};
+            double* quad = b.quads.data() + 8 * (width * k + o);
+            std::fill(quad, quad + 4, d1);
+            std::fill(quad + 4, quad + 8, d2);
         }
     }
 }
@@ -247,6 +261,113 @@ inline void derivativesAt(const Point3* line, const SharedBasis& b, int degree, 
     }
 }
 
+// The drawn vertices at the comb's samples but the last (every step-th).
+inline void basesOf(const Point3* drawn, std::size_t step, std::size_t n, Point3* bases) {
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        bases[k] = drawn[k * step];
+    }
+}
+
+// The spikes at every sample of the shared basis b, two at a time, their derivatives turned
+// into pairs of coordinates in registers.
+template <int P>
+void spikesSse(const Point3* line, const SharedBasis& b, int degree, Point3* spikes,
+               Pair& largest2) {
+    const std::size_t n = b.ts.size();
+    for (std::size_t k = 0; k < n; k += 2) {
+        const bool both = k + 1 < n;
+        Pair a1, a2, az, b1, b2, bz;
+        derivativesAt<P>(line, b, degree, k, a1, a2, az);
+        derivativesAt<P>(line, b, degree, both ? k + 1 : k, b1, b2, bz);
+        spikePair(Pair{a1[0], b1[0]}, Pair{a1[1], b1[1]}, Pair{az[0], bz[0]}, Pair{a2[0], b2[0]},
+                  Pair{a2[1], b2[1]}, Pair{az[1], bz[1]}, both, spikes + k, largest2);
+    }
+}
+
+#ifdef VELORIN_COMBS_AVX
+// The same with each point's three coordinates in one register: each lane's products and sums
+// are those of derivativesAt, in the same order, so the spikes are the same to the bit. The
+// fourth lane reads the point's reserved field and is dropped.
+template <int P>
+__attribute__((target("avx"))) inline void derivativesQuad(const Point3* line, const SharedBasis& b,
+                                                           int degree, std::size_t k, __m256d& c1,
+                                                           __m256d& c2) {
+    const int p = P >= 0 ? P : degree;
+    const std::size_t width = static_cast<std::size_t>(p) + 1;
+    const double* R = b.quads.data() + 8 * width * k;
+    const Point3* q = line + b.start[k];
+    c1 = _mm256_setzero_pd();
+    c2 = _mm256_setzero_pd();
+    for (int o = 0; o < p + 1; ++o) {
+        const __m256d point = _mm256_loadu_pd(&q[o].x);
+        c1 = _mm256_add_pd(c1, _mm256_mul_pd(point, _mm256_loadu_pd(R + 8 * o)));
+        c2 = _mm256_add_pd(c2, _mm256_mul_pd(point, _mm256_loadu_pd(R + 8 * o + 4)));
+    }
+}
+
+// Four coordinates of four samples in one register.
+typedef double Quad __attribute__((vector_size(32)));
+
+// (x, y, z, unused) of four samples into x, y and z of the four.
+__attribute__((target("avx"))) inline void transpose(const __m256d* d, Quad& x, Quad& y, Quad& z) {
+    const __m256d xz01 = _mm256_unpacklo_pd(d[0], d[1]);
+    const __m256d yw01 = _mm256_unpackhi_pd(d[0], d[1]);
+    const __m256d xz23 = _mm256_unpacklo_pd(d[2], d[3]);
+    const __m256d yw23 = _mm256_unpackhi_pd(d[2], d[3]);
+    x = Quad(_mm256_permute2f128_pd(xz01, xz23, 0x20));
+    z = Quad(_mm256_permute2f128_pd(xz01, xz23, 0x31));
+    y = Quad(_mm256_permute2f128_pd(yw01, yw23, 0x20));
+}
+
+// The spikes four samples at a time: each lane's operations are those of spikePair.
+template <int P>
+__attribute__((target("avx"))) void spikesAvx(const Point3* line, const SharedBasis& b, int degree,
+                                              const Point3* drawn, std::size_t step, Point3* bases,
+                                              Point3* spikes, Pair& largest2) {
+    const std::size_t n = b.ts.size();
+    const Quad zero = {0.0, 0.0, 0.0, 0.0};
+    Quad largest = zero;
+    for (std::size_t k = 0; k < n; k += 4) {
+        // Past the end the last sample is taken again, its lanes not written.
+        const std::size_t m = std::min<std::size_t>(4, n - k);
+        // Copied beside the arithmetic, whose latency hides the loads; the last is set after.
+        for (std::size_t i = 0; i < m && k + i + 1 < n; ++i) {
+            bases[k + i] = drawn[(k + i) * step];
+        }
+        __m256d d1[4], d2[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            derivativesQuad<P>(line, b, degree, k + std::min(i, m - 1), d1[i], d2[i]);
+        }
+        Quad x1, y1, z1, x2, y2, z2;
+        transpose(d1, x1, y1, z1);
+        transpose(d2, x2, y2, z2);
+        const Quad speed2 = x1 * x1 + y1 * y1 + z1 * z1;
+        const Quad inverse = 1.0 / speed2;
+        const Quad along = (x2 * x1 + y2 * y1 + z2 * z1) * inverse;
+        const Quad sx = (x2 - x1 * along) * -inverse;
+        const Quad sy = (y2 - y1 * along) * -inverse;
+        const Quad sz = (z2 - z1 * along) * -inverse;
+        const auto usable =
+            (sx * 0.0 + sy * 0.0 + sz * 0.0 == zero) & (speed2 > zero) & (inverse > zero);
+        Quad x = sx;
+        Quad y = sy;
+        Quad z = sz;
+        if (_mm256_movemask_pd(__m256d(usable)) != 0xf) {
+            x = usable ? sx : zero;
+            y = usable ? sy : zero;
+            z = usable ? sz : zero;
+        }
+        const Quad l2 = x * x + y * y + z * z;
+        largest = l2 > largest ? l2 : largest;
+        for (std::size_t i = 0; i < m; ++i) {
+            spikes[k + i] = Point3(x[i], y[i], z[i]);
+        }
+    }
+    // No lane holds a NaN: the largest of them is that of any order.
+    largest2 = Pair{std::max(largest[0], largest[2]), std::max(largest[1], largest[3])};
+}
+#endif
+
 // The comb of the curve with control points line at the shared basis b, into comb (its
 // vectors sized to the parameters; shrunk to the samples taken). The bases are the drawn
 // vertices where the curve's polyline is given (every step-th of its n and the last), the
@@ -260,25 +381,23 @@ void combOfLine(const Point3* line, const SharedBasis& b, int degree, const Poin
     // Every entry is written below; resizing to the same size touches nothing.
     comb.bases.resize(n);
     comb.spikes.resize(n);
-    if (drawn != nullptr && b.allValid) {
-        // Every sample taken, two at a time, their derivatives turned into pairs of coordinates
-        // in registers.
+    if (drawn != nullptr && b.allValid && n > 0) {
+        // A polyline's vertices are finite points; only the last sample's index is clamped.
         Point3* bases = comb.bases.data();
         Pair largest2 = {0.0, 0.0};
-        for (std::size_t k = 0; k < n; k += 2) {
-            const bool both = k + 1 < n;
-            // A polyline's vertices are finite points.
-            bases[k] = drawn[std::min(k * step, drawnCount - 1)];
-            if (both) {
-                bases[k + 1] = drawn[std::min((k + 1) * step, drawnCount - 1)];
-            }
-            Pair a1, a2, az, b1, b2, bz;
-            derivativesAt<P>(line, b, degree, k, a1, a2, az);
-            derivativesAt<P>(line, b, degree, both ? k + 1 : k, b1, b2, bz);
-            spikePair(Pair{a1[0], b1[0]}, Pair{a1[1], b1[1]}, Pair{az[0], bz[0]},
-                      Pair{a2[0], b2[0]}, Pair{a2[1], b2[1]}, Pair{az[1], bz[1]}, both,
-                      comb.spikes.data() + k, largest2);
+#ifdef VELORIN_COMBS_AVX
+        static const bool avx = __builtin_cpu_supports("avx");
+        if (avx) {
+            spikesAvx<P>(line, b, degree, drawn, step, bases, comb.spikes.data(), largest2);
+        } else {
+            basesOf(drawn, step, n, bases);
+            spikesSse<P>(line, b, degree, comb.spikes.data(), largest2);
         }
+#else
+        basesOf(drawn, step, n, bases);
+        spikesSse<P>(line, b, degree, comb.spikes.data(), largest2);
+#endif
+        bases[n - 1] = drawn[std::min((n - 1) * step, drawnCount - 1)];
         comb.largest = std::sqrt(std::max(largest2[0], largest2[1]));
         return;
     }
