@@ -110,7 +110,7 @@ void removeFile(int folderFd, const std::string& name) {
     }
 }
 
-bool writeAll(int fd, const std::string& text) {
+bool writeAll(int fd, std::string_view text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -127,8 +127,8 @@ bool writeAll(int fd, const std::string& text) {
 
 // The safe save inside the folder: a new 0600 file under a name of its own, synced, then renamed
 // over name. A rename replaces whatever stands at name (a link included) and follows nothing.
-bool replaceInFolder(int folderFd, const std::string& name, const std::string& text,
-                     std::string& error) {
+bool replaceInFolder(int folderFd, const std::string& name,
+                     const RecoveryStore::TextProducer& produce, std::string& error) {
     std::random_device device;
     std::uniform_int_distribution<unsigned long long> draw;
     std::string temporary;
@@ -147,7 +147,19 @@ bool replaceInFolder(int folderFd, const std::string& name, const std::string& t
         error = std::strerror(errno);
         return false;
     }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    int writeError = 0;
+    bool ok = produce([fd, &writeError](std::string_view piece) {
+        if (writeAll(fd, piece)) {
+            return true;
+        }
+        writeError = errno;
+        return false;
+    });
+    if (!ok) {
+        // The producer's own failure, not the disk's, says nothing in errno.
+        errno = writeError != 0 ? writeError : EIO;
+    }
+    ok = ok && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -374,14 +386,27 @@ bool RecoveryStore::ensureLock(std::string& error) {
 
 bool RecoveryStore::write(const std::string& text, const std::string& originalPath,
                           std::string& error) {
+    return write(
+        [&text](const std::function<bool(std::string_view)>& piece) { return piece(text); },
+        originalPath, error);
+}
+
+bool RecoveryStore::write(const TextProducer& produce, const std::string& originalPath,
+                          std::string& error) {
     if (!ensureLock(error)) {
         return false;
     }
     std::ostringstream note;
     note << kNoteHeader << "\npid " << ::getpid() << "\npath " << encodePath(originalPath) << "\n";
     std::string reason;
-    if (!replaceInFolder(m_folderFd, m_id + ".dat", text, reason) ||
-        !replaceInFolder(m_folderFd, m_id + ".info", note.str(), reason)) {
+    const std::string noteText = note.str();
+    if (!replaceInFolder(m_folderFd, m_id + ".dat", produce, reason) ||
+        !replaceInFolder(
+            m_folderFd, m_id + ".info",
+            [&noteText](const std::function<bool(std::string_view)>& piece) {
+                return piece(noteText);
+            },
+            reason)) {
         error = m_folder + ": " + reason;
         return false;
     }

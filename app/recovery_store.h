@@ -2,7 +2,9 @@
 // kill or a logout loses at most the last moments of work.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A copy left behind by an editor that is no longer running. While this object lives, it holds
@@ -78,6 +80,10 @@ public:
     // Writes this editor's copy through the safe save: the surface text and the path the
     // document belongs to (empty for untitled). False, with the reason, when it cannot.
     bool write(const std::string& text, const std::string& originalPath, std::string& error);
+    // The same with the text handed over piece by piece by produce, which calls its argument once
+    // a piece and returns false when it could not finish (the write fails then).
+    using TextProducer = std::function<bool(const std::function<bool(std::string_view)>& piece)>;
+    bool write(const TextProducer& produce, const std::string& originalPath, std::string& error);
     // Removes this editor's copy, if it wrote one.
     void remove();
     bool hasCopy() const { return m_written; }

@@ -84,10 +84,16 @@ struct RecoveryWriter::State {
 RecoveryWriter::RecoveryWriter(std::shared_ptr<RecoveryStore> store)
     : RecoveryWriter(
           [store](SurfaceSnapshot&& snapshot, const std::string& originalPath, std::string& error) {
-              std::string text = snapshot.text() + "\n";
-              // The grid is the editor's alone again before the disk is waited for.
-              snapshot = SurfaceSnapshot();
-              return store->write(text, originalPath, error);
+              // Streamed to the file: the text of a large surface is tens of megabytes that
+              // would otherwise stand in memory beside the grid.
+              return store->write(
+                  [&snapshot](const std::function<bool(std::string_view)>& piece) {
+                      const bool written = snapshot.writeText(piece) && piece("\n");
+                      // The grid is the editor's alone again before the disk is waited for.
+                      snapshot = SurfaceSnapshot();
+                      return written;
+                  },
+                  originalPath, error);
           },
           [store] { store->remove(); }) {}
 

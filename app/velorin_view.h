@@ -235,9 +235,9 @@ public:
     const std::optional<Point3>& pivot() const { return m_pivot; }
     // Opens a file dropped on the window as Open or Import would; several: the first.
     void dropFiles(const std::vector<std::string>& paths);
-    // Surface quality: the reference the Deviation map measures from (null for none), and the
-    // range of a map's colours.
-    const BSplineSurface* referenceSurface() const { return m_reference.get(); }
+    // Surface quality: the reference the Deviation map measures from (null for none), built
+    // from the kept state the first time it is asked for, and the range of a map's colours.
+    const BSplineSurface* referenceSurface();
     // Surfaces, Set Points as Reference: the Deviation map colours the imported points by their
     // distance from the surface instead (until a surface is set as the reference again).
     bool pointsAreReference() const { return m_pointsReference; }
@@ -511,6 +511,9 @@ private:
     };
     std::vector<KeptViewItem> m_keptItems;
     ShadingCache m_shading;
+    // The reference as kept when it was set, sharing the surface's grid; m_reference is built
+    // from it when the Deviation map first needs it, so that Open costs no copy of the grid.
+    std::shared_ptr<KeptSurface> m_keptReference;
     std::unique_ptr<BSplineSurface> m_reference;
     // Each map's range for the session; a map not here is automatic.
     std::map<AnalysisMap, MapRange> m_ranges;

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -140,7 +142,11 @@ bool CVelorinView::haveSurfaceToSave() {
 
 bool CVelorinView::writeDocument(const std::string& path) {
     std::string reason;
-    if (!writeFileReplacing(path, m_surface.toFileText() + "\n", reason)) {
+    // Streamed: the text of a large surface would stand whole in memory beside its grid.
+    const auto pieces = [this](const std::function<bool(std::string_view)>& piece) {
+        return m_surface.writeFileText(piece) && piece("\n");
+    };
+    if (!writeFileReplacing(path, pieces, reason)) {
         platform::showMessage("Could not save \"" + path + "\".\n\n" + reason);
         return false;
     }

@@ -81,9 +81,20 @@ void CVelorinView::applyShownKinds() {
 
 void CVelorinView::setReferenceFromSurface() {
     m_pointsReference = false;
-    // A copy of the model: later edits of the surface leave it where it was.
-    m_reference = std::make_unique<BSplineSurface>(m_surface.toFileData());
-    m_shading.setReference(m_reference.get());
+    // Kept, not copied: the surface notes the points it changes, so later edits leave the
+    // reference where it was while the two share the grid.
+    m_reference.reset();
+    m_keptReference = m_surface.keep();
+    m_shading.setReference([this] { return referenceSurface(); });
+}
+
+const BSplineSurface* CVelorinView::referenceSurface() {
+    if (!m_reference && m_keptReference) {
+        m_reference = std::make_unique<BSplineSurface>(m_keptReference->data());
+        // The reference has a grid of its own now: the surface need note nothing more.
+        m_keptReference.reset();
+    }
+    return m_reference.get();
 }
 
 void CVelorinView::showDensePointsSmaller() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 const char* analysisName(AnalysisMap map) {
     switch (map) {
@@ -51,8 +52,8 @@ const std::vector<double>& valuesOf(const LatticeSamples& samples, AnalysisMap m
 
 } // namespace
 
-void ShadingCache::setReference(const BSplineSurface* reference) {
-    m_reference = reference;
+void ShadingCache::setReference(std::function<const BSplineSurface*()> reference) {
+    m_reference = std::move(reference);
     m_haveDeviations = false;
     m_haveColours = false;
 }
@@ -95,8 +96,10 @@ ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap ma
                 params.push_back({u, v});
             }
         }
-        if (m_reference != nullptr) {
-            const SurfaceProjector projector(*m_reference);
+        const BSplineSurface* reference = m_reference ? m_reference() : nullptr;
+        m_deviationsMeasured = reference != nullptr;
+        if (reference != nullptr) {
+            const SurfaceProjector projector(*reference);
             m_deviations = signedDeviations(projector, m_samples.points, params);
         } else {
             m_deviations.assign(m_samples.points.size(), std::nan(""));
@@ -121,13 +124,13 @@ ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap ma
                                         : colourByValueInRange(values, name, range.low, range.high);
             if (map == AnalysisMap::Deviation) {
                 const DeviationSummary d = summarizeDeviations(values, {});
-                if (m_reference == nullptr) {
+                if (!m_deviationsMeasured) {
                     m_colours.legend.notes.push_back("no reference surface");
                 } else if (d.samples > 0) {
                     m_colours.legend.notes.push_back("max |d| " + legendNumber(d.max) + ", RMS " +
                                                      legendNumber(d.rms));
                 }
-                if (m_reference != nullptr && d.unmatched > 0) {
+                if (m_deviationsMeasured && d.unmatched > 0) {
                     m_colours.legend.notes.push_back(std::to_string(d.unmatched) +
                                                      (d.unmatched == 1 ? " sample" : " samples") +
                                                      " without a closest point");

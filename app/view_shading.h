@@ -8,6 +8,7 @@
 #include "surface/surface_samples.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The quantity the shaded surface is coloured by, or the zebra stripes.
@@ -47,9 +48,10 @@ public:
     // count changed. Valid until the next call. Nothing to draw for a surface that is not usable.
     ShadedSurface shaded(const BSplineSurface& surface, AnalysisMap map, int stripes,
                          const MapRange& range = {});
-    // The surface the Deviation map measures from (null for none); it must stay alive and
-    // unchanged until the next call. Each call counts as a new reference.
-    void setReference(const BSplineSurface* reference);
+    // The surface the Deviation map measures from, asked for only when a Deviation map is
+    // computed (null for none); what it gives must stay alive and unchanged until the next call.
+    // Each call counts as a new reference.
+    void setReference(std::function<const BSplineSurface*()> reference);
     // The signed distances of the samples to the reference (NaN where none was found), as the
     // last Deviation map computed them.
     const std::vector<double>& deviations() const { return m_deviations; }
@@ -72,7 +74,9 @@ private:
     std::vector<float> m_stripes;
     bool m_legendShown = false;
     MapRange m_colouredRange;
-    const BSplineSurface* m_reference = nullptr;
+    std::function<const BSplineSurface*()> m_reference;
+    // The last Deviation map had a reference to measure from.
+    bool m_deviationsMeasured = false;
     bool m_haveDeviations = false;
     std::vector<double> m_deviations;
     std::size_t m_samplings = 0;

@@ -1,6 +1,7 @@
 // The editor driven in-process on a large surface, as a user drives it: the memory that Open,
 // drags, undos and clicks hold (peaks against the grid's own size), and the frame of a turn.
-// Run under an X server (scripts/bench.sh starts Xvfb); prints one table at the end.
+// Run under an X server (scripts/bench.sh starts Xvfb); prints one table at the end. With
+// VELORIN_BENCH_OPEN_ONLY set it ends right after Open, for a heap profile of Open alone.
 #include "app/resource_ids.h"
 #include "app/velorin_app.h"
 #include "bench/bench_surfaces.h"
@@ -177,6 +178,10 @@ int main(int argc, char** argv) {
         editor.frameSeconds();
         platform::processEvents(50);
         const double afterOpen = statusBytes("VmHWM");
+        if (std::getenv("VELORIN_BENCH_OPEN_ONLY")) {
+            std::printf("Open: peak above the empty editor %.1f MiB\n", mib(afterOpen - empty));
+            std::exit(0);
+        }
 
         // A turn's frames right after Open.
         editor.turn(3);
@@ -232,16 +237,30 @@ int main(int argc, char** argv) {
             editor.window().sendButtonUp(platform::MouseButton::Left, 3, 3);
             editor.frameSeconds();
         }
-        const double heapBefore = heapInUse();
-        for (int k = 0; k < 1000; ++k) {
-            editor.window().sendButtonDown(platform::MouseButton::Left, 3, 3);
-            editor.window().sendButtonUp(platform::MouseButton::Left, 3, 3);
-            if (k % 50 == 0) {
+        // The driver's memory for frames comes and goes with the frames in flight (tens of
+        // megabytes at 1000 x 1000), so the heap is the least over a few finished frames.
+        const auto settledHeap = [&editor] {
+            double least = INFINITY;
+            for (int k = 0; k < 5; ++k) {
                 editor.frameSeconds();
+                platform::processEvents(20);
+                least = std::min(least, heapInUse());
             }
+            return least;
+        };
+        // Two rounds of 1000: a one-time rise of about 26 MiB at 1000 x 1000 shows in the drags'
+        // peak in some runs and in the first round in others; a leak would show in both rounds.
+        std::vector<double> heaps{settledHeap()};
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < 1000; ++k) {
+                editor.window().sendButtonDown(platform::MouseButton::Left, 3, 3);
+                editor.window().sendButtonUp(platform::MouseButton::Left, 3, 3);
+                if (k % 50 == 0) {
+                    editor.frameSeconds();
+                }
+            }
+            heaps.push_back(settledHeap());
         }
-        editor.frameSeconds();
-        const double heapAfter = heapInUse();
 
         std::printf("\nEditor on %d x %d (grid %.1f MiB)\n", side, side, mib(gridBytes));
         std::printf("  Open: peak above the empty editor  %8.1f MiB  %5.2f x grid\n",
@@ -251,8 +270,8 @@ int main(int argc, char** argv) {
                         "Open\n",
                         100 * (r + 1), mib(peaks[r]), peaks[r] / afterOpen);
         }
-        std::printf("  1000 clicks on the background: heap %+8.3f MiB\n",
-                    mib(heapAfter - heapBefore));
+        std::printf("  1000 clicks on the background: heap %+8.3f MiB, 1000 more %+8.3f MiB\n",
+                    mib(heaps[1] - heaps[0]), mib(heaps[2] - heaps[1]));
         std::printf("  a turn's frame (median)             %8.2f ms\n", 1000.0 * turnFrame);
         std::printf("  a drag, then 3 s of turning while its recovery copy is written: longest "
                     "frame interval %.1f ms against the median %.1f ms: %.2fx (2 wanted)\n",

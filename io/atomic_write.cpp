@@ -20,7 +20,7 @@ namespace {
 // As many links as the system itself follows before it gives up (Linux's limit).
 constexpr int kMaxLinks = 40;
 
-bool writeAll(int fd, const std::string& text, int& err) {
+bool writeAll(int fd, std::string_view text, int& err) {
     const char* data = text.data();
     std::size_t left = text.size();
     while (left > 0) {
@@ -36,6 +36,17 @@ bool writeAll(int fd, const std::string& text, int& err) {
         left -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+// The produced pieces through writeAll; a producer that stops without a write error is EIO.
+bool writeProduced(int fd, const FilePieces& produce, int& err) {
+    err = 0;
+    const bool written =
+        produce([fd, &err](std::string_view piece) { return writeAll(fd, piece, err); });
+    if (!written && err == 0) {
+        err = EIO;
+    }
+    return written;
 }
 
 std::string folderOf(const std::string& path) {
@@ -151,7 +162,7 @@ std::string notWritable(const struct stat& info, int err) {
 }
 
 // Devices, pipes and the like cannot be replaced by a rename: write to them directly.
-bool writeInPlace(const std::string& target, const std::string& text, std::string& error) {
+bool writeInPlace(const std::string& target, const FilePieces& produce, std::string& error) {
     // Non-blocking open so that a pipe without a reader fails instead of waiting.
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -163,7 +174,7 @@ bool writeInPlace(const std::string& target, const std::string& text, std::strin
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     }
     int err = 0;
-    const bool written = writeAll(fd, text, err);
+    const bool written = writeProduced(fd, produce, err);
     if (::close(fd) != 0 && written) {
         err = errno;
         error = std::strerror(err);
@@ -186,6 +197,12 @@ void removePendingTemporary() {
 }
 
 bool writeFileReplacing(const std::string& path, const std::string& text, std::string& error) {
+    return writeFileReplacing(
+        path, [&text](const std::function<bool(std::string_view)>& piece) { return piece(text); },
+        error);
+}
+
+bool writeFileReplacing(const std::string& path, const FilePieces& produce, std::string& error) {
     std::string target;
     if (const int err = followLinks(path, target); err != 0) {
         error = std::strerror(err);
@@ -198,7 +215,7 @@ bool writeFileReplacing(const std::string& path, const std::string& text, std::s
         return false;
     }
     if (exists && !S_ISREG(info.st_mode)) {
-        return writeInPlace(target, text, error);
+        return writeInPlace(target, produce, error);
     }
 
     std::string temporary;
@@ -231,7 +248,7 @@ bool writeFileReplacing(const std::string& path, const std::string& text, std::s
             ok = false;
         }
     }
-    ok = ok && writeAll(fd, text, err);
+    ok = ok && writeProduced(fd, produce, err);
     if (ok && ::fsync(fd) != 0) {
         err = errno;
         ok = false;

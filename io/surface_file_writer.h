@@ -3,7 +3,9 @@
 
 #include "io/surface_file_data.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 // The ".dat" text of data: the orders line, the u_knots and v_knots lines (each value followed
 // by a blank), the points header "points[ROWS][COLUMNS] = " and one line per point, each row
@@ -18,3 +20,11 @@ std::string surfaceFileText(const SurfaceFileData& data);
 std::string surfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
                             const KnotVector& knotsV, const ControlGrid& grid,
                             const WeightGrid& weights);
+// Takes the text piece by piece, in order; false stops the writing.
+using TextSink = std::function<bool(std::string_view piece)>;
+// The same text handed to sink in pieces of about kTextPieceBytes, so that a large surface's text
+// never stands whole in memory. False as soon as the sink refuses a piece.
+constexpr std::size_t kTextPieceBytes = 64 * 1024;
+bool writeSurfaceFileText(int orderU, int orderV, const KnotVector& knotsU,
+                          const KnotVector& knotsV, const ControlGrid& grid,
+                          const WeightGrid& weights, const TextSink& sink);

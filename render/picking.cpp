@@ -9,13 +9,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
 
 ViewportRect gViewport;
 std::array<double, 16> gSavedProjection{};
-std::vector<GLuint> gSelectionBuffer;
 // Ids of the latest pick's hit records in record order; popped from the back.
 std::vector<DisplayId> gPickedIds;
 int gPickFuzziness = 4;
@@ -37,20 +37,20 @@ GLint viewportArray(GLint out[4]) {
 
 // Collects the last name of each hit record, stopping at a record that would run past the words
 // the pick filled.
-void readHits(GLint hitCount) {
+void readHits(const GLuint* buffer, std::size_t words, GLint hitCount) {
     gPickedIds.clear();
     std::size_t word = 0;
     for (GLint hit = 0; hit < hitCount; ++hit) {
-        if (word + 3 > gSelectionBuffer.size()) {
+        if (word + 3 > words) {
             break;
         }
-        const GLuint names = gSelectionBuffer[word];
+        const GLuint names = buffer[word];
         const std::size_t next = word + 3 + names;
-        if (names == 0 || next > gSelectionBuffer.size()) {
+        if (names == 0 || next > words) {
             word = next;
             continue;
         }
-        gPickedIds.push_back(gSelectionBuffer[next - 1]);
+        gPickedIds.push_back(buffer[next - 1]);
         word = next;
     }
 }
@@ -84,9 +84,12 @@ void pickAt(const DisplayObjectTable& table, int x, int y, PickCulling culling) 
     gluPickMatrix(x, static_cast<GLdouble>(height) - y, side, side, viewport);
     glMultMatrixd(gSavedProjection.data());
 
-    // Room for one record per live object, so a crowded window cannot overflow the buffer.
-    gSelectionBuffer.assign(kWordsPerHit * (static_cast<std::size_t>(table.liveCount()) + 1), 0);
-    glSelectBuffer(static_cast<GLsizei>(gSelectionBuffer.size()), gSelectionBuffer.data());
+    // Room for one record per live object, so a crowded window cannot overflow the buffer. Left
+    // uninitialised and let go after the pick: only the pages the hit records reach are ever
+    // touched, where zeroing it held 16 MB from the first pick on for a million points.
+    const std::size_t words = kWordsPerHit * (static_cast<std::size_t>(table.liveCount()) + 1);
+    const std::unique_ptr<GLuint[]> buffer(new GLuint[words]);
+    glSelectBuffer(static_cast<GLsizei>(words), buffer.get());
     glRenderMode(GL_SELECT);
     SelectCulling select;
     select.skipOutside = culling == PickCulling::SkipOutside;
@@ -97,7 +100,7 @@ void pickAt(const DisplayObjectTable& table, int x, int y, PickCulling culling) 
     select.pointMarginY = margin;
     drawDisplayObjects(table, GL_SELECT, select);
     const GLint hitCount = glRenderMode(GL_RENDER);
-    readHits(hitCount);
+    readHits(buffer.get(), words, hitCount);
 
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

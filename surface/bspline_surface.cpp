@@ -101,9 +101,13 @@ template <typename Source> void BSplineSurface::takeOver(Source&& other) {
     if constexpr (std::is_lvalue_reference_v<Source>) {
         // A copy of its own: in-place edits of one surface must not show in the other.
         grid = std::make_shared<ControlGrid>(*other.grid);
+        kept.clear();
     } else {
         grid = std::move(other.grid);
         other.grid = std::make_shared<ControlGrid>();
+        // Whoever changes the grid in place from now on tells its keeper.
+        kept = std::move(other.kept);
+        other.kept.clear();
     }
     gridFinite = other.gridFinite;
     gridMagnitude = other.gridMagnitude;

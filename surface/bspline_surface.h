@@ -10,6 +10,7 @@
 #include "kernel/point4.h"
 #include "render/display_table.h"
 #include "surface/control_point_ids.h"
+#include "surface/kept_surface.h"
 #include "surface/surface_snapshot.h"
 
 #include <cstdint>
@@ -311,9 +312,15 @@ public:
     // The surface as ".dat" text: orders, knot vectors, grid, and the weights block when the
     // surface is rational; every number reads back as the same double.
     std::string toFileText() const;
+    // The same text handed to sink piece by piece, never whole; false when the sink refused one.
+    bool writeFileText(const TextSink& sink) const;
     // The same data held without a copy of the grid, for a reader on another thread; the next
     // change of a control point copies the grid first while a snapshot holds it.
     SurfaceSnapshot snapshot() const;
+    // The defining data as they are now, kept without a copy of the grid: while the keeper
+    // lives, the surface notes in it what a point held before changing it in place (a new
+    // keeper ends this for the one before). It stays valid whatever the surface does next.
+    std::shared_ptr<KeptSurface> keep();
 
 private:
     // Evaluates many parameters at once from the surface's own data, as the frame update does.
@@ -384,6 +391,15 @@ private:
     // Shared with the display table, which shows the control points from it: a point is changed
     // in place only while nothing but this surface's own control-point objects hold it.
     std::shared_ptr<ControlGrid> grid = std::make_shared<ControlGrid>();
+    // The keepers of earlier states; each shares grid while it is this surface's current grid.
+    std::vector<std::weak_ptr<KeptSurface>> kept;
+    // How many live keepers share the current grid; the others are let go.
+    std::size_t keepersOfGrid();
+    // Before (row, column) changes in place: each keeper sharing the grid notes what it holds.
+    void noteForKeepers(std::size_t row, std::size_t column);
+    // The grid is about to be replaced by copy, which holds the same points: the keepers
+    // sharing it follow the copy.
+    void keepersFollow(const std::shared_ptr<ControlGrid>& copy);
     bool gridFinite = false;
     double gridMagnitude = 0.0;
     WeightGrid weights;

@@ -94,17 +94,24 @@ bool BSplineSurface::placeControlPoint(int row, int column, const Point3& p, Dis
     // The display shows the control points from this grid. It may change in place while the
     // only other holder is this surface's own objects, told of the change just now; anyone else
     // (objects of an older grid's shape, a copy of the table) keeps what it holds.
-    if (grid.use_count() > (moved ? 2 : 1)) {
+    // Keepers of earlier states hold it too, and are told of the change instead.
+    const std::size_t keepers = keepersOfGrid();
+    if (grid.use_count() > static_cast<long>((moved ? 2 : 1) + keepers)) {
         // A snapshot (a recovery copy being written) holds it: the objects follow the copy, so
         // the curves near a moved point can still be redrawn alone.
         auto copy = std::make_shared<ControlGrid>(*grid);
         if (moved) {
             displayObjectTable().rebindPoints(controlPointIds.stretches(), grid.get(), copy);
         }
+        // The copy holds what the grid holds: the noted points still make the kept states.
+        keepersFollow(copy);
         grid = std::move(copy);
     } else {
         // A snapshot let go on another thread: its reads happened before the grid changes.
         std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    if (keepers > 0) {
+        noteForKeepers(static_cast<std::size_t>(row), static_cast<std::size_t>(column));
     }
     (*grid)[row][column] = p;
     if (gridFinite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
@@ -132,9 +139,11 @@ bool BSplineSurface::setControlPoints(const GridIndex* places, const Point3* poi
     DisplayObjectTable& table = displayObjectTable();
     // The objects show this very grid, held by nothing else: points change in place and the
     // table hears of the ids at once. Otherwise each point goes as setControlPoint takes it.
+    const std::size_t keepers = keepersOfGrid();
     const bool shown = columns == controlPointIds.columns() &&
                        rows * columns == controlPointIds.size() &&
-                       controlPointIds.stretches().size() == 1 && grid.use_count() == 2;
+                       controlPointIds.stretches().size() == 1 &&
+                       grid.use_count() == static_cast<long>(2 + keepers);
     // Every point of the one stretch shown from the grid: no point needs a look of its own.
     const bool allPlain = shown && table.showsFromRows(controlPointIds.stretches()[0], grid.get());
     if (allPlain) {
@@ -150,6 +159,9 @@ bool BSplineSurface::setControlPoints(const GridIndex* places, const Point3* poi
             const double px = points[k].x;
             const double py = points[k].y;
             const double pz = points[k].z;
+            if (keepers > 0) {
+                noteForKeepers(row, column);
+            }
             Point3& q = rowData[row].data()[column];
             q.x = px;
             q.y = py;
@@ -183,6 +195,9 @@ bool BSplineSurface::setControlPoints(const GridIndex* places, const Point3* poi
         const Point3& p = points[k];
         const DisplayId id = shown ? first + static_cast<DisplayId>(row * columns + column) : 0;
         if (id != 0 && table.showsFromRows(id, grid.get())) {
+            if (keepers > 0) {
+                noteForKeepers(row, column);
+            }
             (*grid)[row][column] = p;
             low = low == 0 ? id : std::min(low, id);
             high = std::max(high, id);

@@ -18,11 +18,58 @@ SurfaceSnapshot BSplineSurface::snapshot() const {
     return {orderU, orderV, knotsU, knotsV, grid, weights};
 }
 
+std::shared_ptr<KeptSurface> BSplineSurface::keep() {
+    keepersOfGrid();
+    auto keeper = std::make_shared<KeptSurface>();
+    keeper->m_state = snapshot();
+    kept.push_back(keeper);
+    return keeper;
+}
+
+std::size_t BSplineSurface::keepersOfGrid() {
+    std::size_t sharing = 0;
+    std::erase_if(kept, [&](const std::weak_ptr<KeptSurface>& weak) {
+        const std::shared_ptr<KeptSurface> keeper = weak.lock();
+        if (keeper && keeper->m_state.grid == grid) {
+            ++sharing;
+            return false;
+        }
+        return true;
+    });
+    return sharing;
+}
+
+void BSplineSurface::noteForKeepers(std::size_t row, std::size_t column) {
+    for (const std::weak_ptr<KeptSurface>& weak : kept) {
+        if (const std::shared_ptr<KeptSurface> keeper = weak.lock()) {
+            keeper->noteBefore(row, column, (*grid)[row][column]);
+        }
+    }
+}
+
+void BSplineSurface::keepersFollow(const std::shared_ptr<ControlGrid>& copy) {
+    for (const std::weak_ptr<KeptSurface>& weak : kept) {
+        if (const std::shared_ptr<KeptSurface> keeper = weak.lock()) {
+            keeper->m_state.grid = copy;
+        }
+    }
+}
+
 std::string SurfaceSnapshot::text() const {
     static const ControlGrid kNoGrid;
     return surfaceFileText(orderU, orderV, knotsU, knotsV, grid ? *grid : kNoGrid, weights);
 }
 
+bool SurfaceSnapshot::writeText(const TextSink& sink) const {
+    static const ControlGrid kNoGrid;
+    return writeSurfaceFileText(orderU, orderV, knotsU, knotsV, grid ? *grid : kNoGrid, weights,
+                                sink);
+}
+
 std::string BSplineSurface::toFileText() const {
     return surfaceFileText(orderU, orderV, knotsU, knotsV, *grid, weights);
+}
+
+bool BSplineSurface::writeFileText(const TextSink& sink) const {
+    return writeSurfaceFileText(orderU, orderV, knotsU, knotsV, *grid, weights, sink);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/surface_file_data.h"
+#include "io/surface_file_writer.h"
 #include "kernel/knot_vector.h"
 
 #include <memory>
@@ -21,4 +22,6 @@ struct SurfaceSnapshot {
 
     // The ".dat" text the surface's toFileText gave when the snapshot was taken.
     std::string text() const;
+    // The same text handed to sink piece by piece, never whole; false when the sink refused one.
+    bool writeText(const TextSink& sink) const;
 };

@@ -83,6 +83,22 @@ TEST_F(ViewQualityTest, DeviationFromTheReferenceFollowsEdits) {
     EXPECT_EQ(document().history().count(), 2u) << "the reference is no step of its own";
 }
 
+// The reference Open sets shares the grid: drags change it in place, and the Deviation map still
+// measures from the surface as it was opened.
+TEST_F(ViewQualityTest, TheReferenceCopiesNoGridUntilTheDeviationMapNeedsIt) {
+    start({sourcePath("examples/wave.dat")});
+    const ControlGrid* grid = &view().surface().controlGrid();
+    const std::string opened = view().surface().toFileText();
+    drag(3, 3, 30, -20);
+    drag(2, 4, -20, 10);
+    EXPECT_EQ(&view().surface().controlGrid(), grid) << "the grid was copied";
+    run(ids::kMapDeviation);
+    picture();
+    EXPECT_GT(largestDeviation(), 1e-3);
+    ASSERT_NE(view().referenceSurface(), nullptr);
+    EXPECT_EQ(view().referenceSurface()->toFileText(), opened);
+}
+
 TEST_F(ViewQualityTest, AFixedRangeIsKeptPerMap) {
     start({sourcePath("examples/saddle.dat")});
     frame().updateCommandStates();

@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,6 +128,32 @@ TEST_F(AtomicWrite, WriteErrorKeepsTheOldFileByteForByte) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, std::strerror(EFBIG));
     EXPECT_EQ(contents(target), old);
+    EXPECT_EQ(entries(), 1u);
+}
+
+// A large text comes in pieces: the file holds them in order, and a producer that stops halfway
+// replaces nothing and leaves no temporary file.
+TEST_F(AtomicWrite, PiecesMakeTheFileAndAStoppedProducerKeepsTheOld) {
+    const fs::path target = folder / "pieces.dat";
+    put(target, "old");
+    std::string error;
+    const auto pieces = [](int count) {
+        return [count](const std::function<bool(std::string_view)>& piece) {
+            for (int k = 0; k < 3; ++k) {
+                if (k == count || !piece(std::string(5000, static_cast<char>('a' + k)))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+    };
+    ASSERT_TRUE(writeFileReplacing(target.string(), pieces(3), error)) << error;
+    EXPECT_EQ(contents(target),
+              std::string(5000, 'a') + std::string(5000, 'b') + std::string(5000, 'c'));
+    const std::string whole = contents(target);
+    EXPECT_FALSE(writeFileReplacing(target.string(), pieces(2), error));
+    EXPECT_EQ(error, std::strerror(EIO));
+    EXPECT_EQ(contents(target), whole);
     EXPECT_EQ(entries(), 1u);
 }
 

@@ -1,11 +1,14 @@
 // The ".dat" writer: its layout, and that what it writes reads back as the same surface.
 #include "io/surface_file_reader.h"
+#include "io/surface_file_writer.h"
 #include "surface/bspline_surface.h"
 #include "tests/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -67,3 +70,35 @@ TEST(SurfaceFileWriter, DefaultKnotsAreWrittenOut) {
 }
 
 } // namespace
+
+// The recovery copy of a large surface is written piece by piece: the pieces make the very text
+// surfaceFileText gives, none much larger than a piece, and a refused piece stops the writing.
+TEST(SurfaceFileWriter, PiecesMakeTheWholeText) {
+    const ControlGrid grid = makeGrid(90, 120, [](int i, int j) { return i * j / 11.0 + i / 7.0; });
+    WeightGrid rational(90, std::vector<double>(120, 1.0));
+    rational[4][5] = 0.3;
+    for (const WeightGrid& weights : {WeightGrid{}, rational}) {
+        const KnotVector knots = {0, 0, 0, 1, 1, 1};
+        const std::string whole = surfaceFileText(3, 3, {}, knots, grid, weights);
+        std::string joined;
+        std::size_t pieces = 0;
+        std::size_t largest = 0;
+        EXPECT_TRUE(
+            writeSurfaceFileText(3, 3, {}, knots, grid, weights, [&](std::string_view piece) {
+                joined.append(piece);
+                largest = std::max(largest, piece.size());
+                ++pieces;
+                return true;
+            }));
+        EXPECT_EQ(joined, whole);
+        EXPECT_GT(pieces, 3u) << whole.size() << " bytes";
+        EXPECT_LE(largest, kTextPieceBytes + 100);
+
+        std::size_t calls = 0;
+        EXPECT_FALSE(writeSurfaceFileText(3, 3, {}, knots, grid, weights, [&](std::string_view) {
+            ++calls;
+            return false;
+        }));
+        EXPECT_EQ(calls, 1u);
+    }
+}
