@@ -397,6 +397,9 @@ private:
     std::size_t keepersOfGrid();
     // Before (row, column) changes in place: each keeper sharing the grid notes what it holds.
     void noteForKeepers(std::size_t row, std::size_t column);
+    // Keepers that would note a quarter of the grid once `coming` more points change take a
+    // copy of their own instead.
+    void keepersTakeGridsBefore(std::size_t coming);
     // The grid is about to be replaced by copy, which holds the same points: the keepers
     // sharing it follow the copy.
     void keepersFollow(const std::shared_ptr<ControlGrid>& copy);

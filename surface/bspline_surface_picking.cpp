@@ -95,6 +95,7 @@ bool BSplineSurface::placeControlPoint(int row, int column, const Point3& p, Dis
     // only other holder is this surface's own objects, told of the change just now; anyone else
     // (objects of an older grid's shape, a copy of the table) keeps what it holds.
     // Keepers of earlier states hold it too, and are told of the change instead.
+    keepersTakeGridsBefore(1);
     const std::size_t keepers = keepersOfGrid();
     if (grid.use_count() > static_cast<long>((moved ? 2 : 1) + keepers)) {
         // A snapshot (a recovery copy being written) holds it: the objects follow the copy, so
@@ -139,6 +140,7 @@ bool BSplineSurface::setControlPoints(const GridIndex* places, const Point3* poi
     DisplayObjectTable& table = displayObjectTable();
     // The objects show this very grid, held by nothing else: points change in place and the
     // table hears of the ids at once. Otherwise each point goes as setControlPoint takes it.
+    keepersTakeGridsBefore(count);
     const std::size_t keepers = keepersOfGrid();
     const bool shown = columns == controlPointIds.columns() &&
                        rows * columns == controlPointIds.size() &&

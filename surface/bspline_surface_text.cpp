@@ -40,9 +40,22 @@ std::size_t BSplineSurface::keepersOfGrid() {
 }
 
 void BSplineSurface::noteForKeepers(std::size_t row, std::size_t column) {
+    const std::size_t columns = (*grid)[row].size();
     for (const std::weak_ptr<KeptSurface>& weak : kept) {
         if (const std::shared_ptr<KeptSurface> keeper = weak.lock()) {
-            keeper->noteBefore(row, column, (*grid)[row][column]);
+            keeper->noteBefore(row, column, columns, (*grid)[row][column]);
+        }
+    }
+}
+
+void BSplineSurface::keepersTakeGridsBefore(std::size_t coming) {
+    const std::size_t points = grid->empty() ? 0 : grid->size() * (*grid)[0].size();
+    for (const std::weak_ptr<KeptSurface>& weak : kept) {
+        const std::shared_ptr<KeptSurface> keeper = weak.lock();
+        // A quarter of the grid noted costs about what a copy of it does.
+        if (keeper && keeper->m_state.grid == grid &&
+            (keeper->changedPoints() + coming) * 4 >= points) {
+            keeper->ownGrid();
         }
     }
 }

@@ -16,3 +16,13 @@ SurfaceFileData KeptSurface::data() const {
     }
     return data;
 }
+
+void KeptSurface::ownGrid() {
+    auto own = std::make_shared<ControlGrid>(m_state.grid ? *m_state.grid : ControlGrid());
+    for (const auto& [place, p] : m_before) {
+        (*own)[place >> 32][place & 0xffffffffu] = p;
+    }
+    m_state.grid = std::move(own);
+    m_before = {};
+    m_noted = {};
+}

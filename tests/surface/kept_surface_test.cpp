@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,34 @@ TEST_F(KeptSurfaceTest, PointEditsLeaveTheKeptStateAndCopyNoGrid) {
     EXPECT_EQ(&s.controlGrid(), shared);
     EXPECT_EQ(textOf(kept->data()), atKeep);
     EXPECT_EQ(textOf(later->data()), atSecond);
+}
+
+// Once a quarter of the grid would be noted, the keeper copies the grid instead: a drag of
+// many points then neither notes them on every move nor holds more than a copy would.
+TEST_F(KeptSurfaceTest, AKeeperOfManyMovedPointsTakesAGridOfItsOwn) {
+    BSplineSurface s(data());
+    s.update();
+    const std::string atKeep = s.toFileText();
+    const std::shared_ptr<KeptSurface> kept = s.keep();
+    const GridIndex few[] = {{0, 0}, {1, 1}};
+    const Point3 there[] = {{7, 7, 7}, {8, 8, 8}};
+    ASSERT_TRUE(s.setControlPoints(few, there, 2));
+    EXPECT_EQ(kept->changedPoints(), 2u);
+
+    std::vector<GridIndex> places;
+    std::vector<Point3> points;
+    for (int column = 0; column < 7; ++column) {
+        for (int row = 2; row < 4; ++row) {
+            places.push_back({row, column});
+            points.push_back({double(row), double(column), -1.0});
+        }
+    }
+    ASSERT_TRUE(s.setControlPoints(places.data(), points.data(), places.size()));
+    EXPECT_EQ(kept->changedPoints(), 0u) << "the keeper still notes points";
+    EXPECT_EQ(textOf(kept->data()), atKeep);
+    s.setControlPoint(0, 0, {1, 2, 3});
+    s.setControlPoint(5, 6, {4, 5, 6});
+    EXPECT_EQ(textOf(kept->data()), atKeep);
 }
 
 // A snapshot (the recovery copy being written) makes the next edit copy the grid: the keeper
