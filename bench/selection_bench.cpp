@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,15 @@ void BM_BigBandBlocks(benchmark::State& state) {
     }
 }
 
+// The same with the reference that Open keeps in the editor, which hears of every moved point.
+void BM_MoveKept(benchmark::State& state) {
+    const EmptyTable empty;
+    BSplineSurface s(bumpySurfaceData(kSide));
+    s.update();
+    const std::shared_ptr<KeptSurface> reference = s.keep();
+    moves(state, s, nullptr, Paint::Batched);
+}
+
 void printRatios(const FastestByName& runs) {
     const auto time = [&runs](const std::string& name) { return runs.seconds(name); };
     const double update = time("FullUpdate");
@@ -239,10 +249,13 @@ void printRatios(const FastestByName& runs) {
             const double move = time(std::string("Move") + args);
             const double painted = time(std::string("MoveAndPaint") + args);
             const double drawn = time(std::string("MoveAndDraw") + args);
+            const double kept = time(std::string("MoveKept") + args);
             std::printf("  %5d points, falloff %d: move %5.2f ms %.2fx   with its paint %6.2f "
-                        "ms %.2fx   (batched pass %6.2f ms %.2fx)\n",
+                        "ms %.2fx   (batched pass %6.2f ms %.2fx)   move with the reference "
+                        "kept %.2fx\n",
                         count, radius, move * 1e3, move / update, painted * 1e3,
-                        painted / updateAndPaint, drawn * 1e3, drawn / updateAndDraw);
+                        painted / updateAndPaint, drawn * 1e3, drawn / updateAndDraw,
+                        kept / update);
         }
     }
     std::printf("A rubber band over all %d x %d points %.2f ms against a full update of it "
@@ -267,6 +280,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("UpdateAndPaint", BM_UpdateAndPaint)
         ->Unit(benchmark::kMillisecond);
     for (auto* b : {benchmark::RegisterBenchmark("Move", BM_Move),
+                    benchmark::RegisterBenchmark("MoveKept", BM_MoveKept),
                     benchmark::RegisterBenchmark("MoveAndDraw", BM_MoveAndDraw),
                     benchmark::RegisterBenchmark("MoveAndPaint", BM_MoveAndPaint)}) {
         b->ArgsProduct({{1, 100, 10000}, {0, 5}})->Unit(benchmark::kMillisecond);
