@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a surface's quality as a user would, with keyboard and mouse on a private X server:
 # curvature combs on the wave, isophotes and highlight lines over the shading, a fixed range
-# for a map, Set as Reference then a drag and the Deviation map, and a double click that moves
+# for a map, Set as Reference then a drag and the Deviation map (and every point nudged, then
+# undone), and a double click that moves
 # the evaluation point.
 #
 # usage: quality.sh VELORIN VELORIN_TOOL [FOLDER_FOR_FAILED_SCREENSHOTS]
@@ -122,6 +123,30 @@ shot dragged
 ends=$(($(near dragged 178,24,43) + $(near dragged 33,102,172)))
 [ "$ends" -gt 50 ] || fail "the deviation map shows no deviation after the drag ($ends)"
 echo "ok: the deviation map after a drag ($ends pixels in the end colours)"
+# Every point nudged: the reference stops following the points one by one and keeps a grid of its
+# own. Undo gives back the surface it was set from, with nothing deviating.
+focus_main
+xdotool key ctrl+z
+sleep 0.5
+shot undone
+[ "$(near undone 178,24,43)" -lt 50 ] && [ "$(near undone 33,102,172)" -lt 50 ] ||
+    fail "after Undo the surface still deviates from its reference"
+xdotool key ctrl+a
+sleep 0.3
+xdotool key Left Left Left
+sleep 0.5
+shot nudged
+everywhere=$(($(near nudged 178,24,43) + $(near nudged 33,102,172)))
+[ "$everywhere" -gt "$ends" ] ||
+    fail "nudging every point shows less deviation ($everywhere) than one dragged point ($ends)"
+xdotool key ctrl+z
+sleep 0.5
+shot nudge-undone
+[ "$(near nudge-undone 178,24,43)" -lt 50 ] && [ "$(near nudge-undone 33,102,172)" -lt 50 ] ||
+    fail "after the nudge's Undo the surface still deviates from its reference"
+xdotool key Escape
+sleep 0.3
+echo "ok: every point nudged deviates ($everywhere pixels in the end colours), and Undo gives none"
 
 # ---- a double click moves the evaluation point ----
 step=double-click
