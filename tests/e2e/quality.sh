@@ -2,8 +2,7 @@
 # Checks a surface's quality as a user would, with keyboard and mouse on a private X server:
 # curvature combs on the wave, isophotes and highlight lines over the shading, a fixed range
 # for a map, Set as Reference then a drag and the Deviation map (and every point nudged, then
-# undone), and a double click that moves
-# the evaluation point.
+# undone), and a double click that moves the evaluation point.
 #
 # usage: quality.sh VELORIN VELORIN_TOOL [FOLDER_FOR_FAILED_SCREENSHOTS]
 set -uo pipefail
