@@ -9,6 +9,7 @@
 #include "exchange/occt_support.h"
 
 #include <APIHeaderSection_MakeHeader.hxx>
+#ifndef VELORIN_STEP_ONLY
 #include <IGESControl_Controller.hxx>
 #include <IGESControl_Reader.hxx>
 #include <IGESControl_Writer.hxx>
@@ -20,6 +21,7 @@
 #include <IGESGeom_TrimmedSurface.hxx>
 #include <IGESSelect_WorkLibrary.hxx>
 #include <IGESSolid_Face.hxx>
+#endif
 #include <Interface_Check.hxx>
 #include <Interface_CheckIterator.hxx>
 #include <Interface_EntityIterator.hxx>
@@ -54,6 +56,11 @@
 #include <sys/stat.h>
 
 namespace {
+
+#ifdef VELORIN_STEP_ONLY
+// The STEP translator hands IGES requests to the IGES one before they reach this.
+constexpr const char* kIgesElsewhere = "IGES files are read and written by velorin-translator-iges";
+#endif
 
 // Seventeen significant digits give back every double; the translators' own 12 (STEP) and 9
 // (IGES) would move the control points. E notation always carries the point a real needs.
@@ -132,6 +139,7 @@ bool writeStep(const TopoDS_Face& face, const ExportOptions& options,
 bool writeIges(const TopoDS_Face& face, const ExportOptions& options,
                const Handle(occt::ProgressBridge) & progress, std::string& bytes,
                std::string& error) {
+#ifndef VELORIN_STEP_ONLY
     IGESControl_Controller::Init();
     useMillimetres();
     // Faces as trimmed surfaces (entity 144 over 128), the form every reader takes.
@@ -151,6 +159,14 @@ bool writeIges(const TopoDS_Face& face, const ExportOptions& options,
     model->SetGlobalSection(global);
     IGESData_IGESWriter printer(model);
     return printModel(printer, IGESSelect_WorkLibrary::DefineProtocol(), "IGES", bytes, error);
+#else
+    (void)face;
+    (void)options;
+    (void)progress;
+    (void)bytes;
+    error = kIgesElsewhere;
+    return false;
+#endif
 }
 
 // A file read and transferred: its faces in file order, the entity each came from, and the
@@ -220,6 +236,7 @@ Handle(Standard_Transient) surfaceEntity(const Handle(Standard_Transient) & face
     if (const Handle(StepShape_FaceSurface) step = Handle(StepShape_FaceSurface)::DownCast(face)) {
         return step->FaceGeometry();
     }
+#ifndef VELORIN_STEP_ONLY
     if (const Handle(IGESGeom_TrimmedSurface) trimmed =
             Handle(IGESGeom_TrimmedSurface)::DownCast(face)) {
         return trimmed->Surface();
@@ -231,6 +248,7 @@ Handle(Standard_Transient) surfaceEntity(const Handle(Standard_Transient) & face
             Handle(IGESGeom_BoundedSurface)::DownCast(face)) {
         return bounded->Surface();
     }
+#endif
     return face;
 }
 
@@ -364,11 +382,15 @@ bool readCadFile(const std::string& path, ExchangeFormat format, const ExchangeP
                 useMillimetres();
                 read = readFaces(reader, path, name, progress, file, error);
             } else {
+#ifndef VELORIN_STEP_ONLY
                 IGESControl_Reader reader;
                 useMillimetres();
                 // Surfaces as they are: no splitting or smoothing at their C0 knots.
                 Interface_Static::SetIVal("read.iges.bspline.continuity", 0);
                 read = readFaces(reader, path, name, progress, file, error);
+#else
+                error = kIgesElsewhere;
+#endif
             }
         },
         failure);
@@ -604,9 +626,11 @@ void prepareCadFiles() {
     occt::guarded(
         [] {
             STEPControl_Controller::Init();
-            IGESControl_Controller::Init();
             const STEPControl_Reader step;
+#ifndef VELORIN_STEP_ONLY
+            IGESControl_Controller::Init();
             const IGESControl_Reader iges;
+#endif
         },
         failure);
 }

@@ -1,9 +1,11 @@
 // Only numbers in: the checks of a file's geometric numbers before and after the transfer.
 #include "exchange/cad_numbers.h"
 
+#ifndef VELORIN_STEP_ONLY
 #include <IGESData_IGESModel.hxx>
 #include <IGESGeom_BSplineCurve.hxx>
 #include <IGESGeom_BSplineSurface.hxx>
+#endif
 #include <StepData_StepModel.hxx>
 #include <StepGeom_BSplineSurface.hxx>
 #include <StepGeom_BSplineSurfaceWithKnots.hxx>
@@ -131,6 +133,7 @@ std::string stepEntity(const Handle(Standard_Transient) & entity) {
     return {};
 }
 
+#ifndef VELORIN_STEP_ONLY
 std::string igesSurface(const Handle(IGESGeom_BSplineSurface) & surface) {
     std::vector<double> u;
     std::vector<double> v;
@@ -169,22 +172,31 @@ std::string igesCurve(const Handle(IGESGeom_BSplineCurve) & curve) {
     return {};
 }
 
+#endif
+
 } // namespace
 
 std::string modelNumbersRefusal(const Handle(Interface_InterfaceModel) & model) {
+#ifndef VELORIN_STEP_ONLY
     const bool iges = !Handle(IGESData_IGESModel)::DownCast(model).IsNull();
+#else
+    const bool iges = false;
+#endif
     for (int n = 1; n <= model->NbEntities(); ++n) {
         const Handle(Standard_Transient) entity = model->Value(n);
         std::string reason;
         if (!iges) {
             reason = stepEntity(entity);
-        } else if (const Handle(IGESGeom_BSplineSurface) surface =
-                       Handle(IGESGeom_BSplineSurface)::DownCast(entity)) {
+        }
+#ifndef VELORIN_STEP_ONLY
+        else if (const Handle(IGESGeom_BSplineSurface) surface =
+                     Handle(IGESGeom_BSplineSurface)::DownCast(entity)) {
             reason = igesSurface(surface);
         } else if (const Handle(IGESGeom_BSplineCurve) curve =
                        Handle(IGESGeom_BSplineCurve)::DownCast(entity)) {
             reason = igesCurve(curve);
         }
+#endif
         if (!reason.empty()) {
             // STEP entities go by their #number, IGES ones by their directory entry.
             const std::string name =
@@ -227,6 +239,7 @@ void keepSurfacesAsWritten(const Handle(Interface_InterfaceModel) & model) {
             step->SetVClosed(StepData_LFalse);
             continue;
         }
+#ifndef VELORIN_STEP_ONLY
         const Handle(IGESGeom_BSplineSurface) iges =
             Handle(IGESGeom_BSplineSurface)::DownCast(entity);
         if (iges.IsNull() || (!iges->IsClosedU() && !iges->IsClosedV() && !iges->IsPeriodicU() &&
@@ -260,5 +273,6 @@ void keepSurfacesAsWritten(const Handle(Interface_InterfaceModel) & model) {
                    Standard_False, Standard_False, u, v, weights, poles, iges->UMin(), iges->UMax(),
                    iges->VMin(), iges->VMax());
         iges->SetFormNumber(form);
+#endif
     }
 }

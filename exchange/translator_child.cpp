@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
@@ -334,6 +335,36 @@ int runExport(const std::vector<std::string>& arguments) {
     return 0;
 }
 
+#ifdef VELORIN_STEP_ONLY
+int becomeIgesTranslator(const std::vector<std::string>& arguments) {
+    // A request read ahead with input after it (only a caller that sends IGES to a translator
+    // started ahead would) cannot be handed on.
+    if (!readAhead.empty()) {
+        std::fprintf(stderr, "velorin-translator: an IGES request with input after it\n");
+        return 2;
+    }
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::fprintf(stderr, "velorin-translator: cannot find this program's folder\n");
+        return 2;
+    }
+    std::string program(self, static_cast<std::size_t>(length));
+    program = program.substr(0, program.rfind('/') + 1) + "velorin-translator-iges";
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    std::fprintf(stderr, "velorin-translator: cannot start %s: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return 2;
+}
+#endif
+
 } // namespace
 
 int childMain(int argc, char** argv) {
@@ -355,6 +386,13 @@ int childMain(int argc, char** argv) {
             return 0;
         }
     }
+#ifdef VELORIN_STEP_ONLY
+    // This program carries the STEP toolkits alone, so that a STEP file does not wait for the
+    // IGES ones to load: an IGES request goes on, in this same process, as the IGES program.
+    if (arguments.size() > 1 && arguments[1] == "iges") {
+        return becomeIgesTranslator(arguments);
+    }
+#endif
     if (!arguments.empty() && arguments[0] == "import") {
         return runImport(arguments);
     }

@@ -163,13 +163,15 @@ std::vector<std::string> childEnvironment(const TranslatorLimits& limits) {
 
 // Children ended once their answer was whole, not yet reaped: the caller does not wait while
 // the system takes down a process of many megabytes. Reaped by the next child's start.
+// Never destroyed: the translator started ahead is ended at exit, after statics made later
+// than it (this list among them) are gone, and notes its process here.
 std::mutex& endedMutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 std::vector<int>& ended() {
-    static std::vector<int> pids;
+    static std::vector<int>& pids = *new std::vector<int>;
     return pids;
 }
 
@@ -475,6 +477,11 @@ std::unique_ptr<Child> startChild(const std::vector<std::string>& arguments) {
     {
         const std::lock_guard<std::mutex> lock(spareMutex());
         ahead = std::move(spare());
+    }
+    // A translator started ahead hands an IGES request to the IGES program in its own process,
+    // but not the input after it (a surface to export): such a request starts anew.
+    if (arguments.size() > 1 && arguments[0] == "export" && arguments[1] == "iges") {
+        return std::make_unique<Child>(arguments);
     }
     if (ahead && ahead->alive() && ahead->startedAsNow()) {
         ahead->request(arguments);
