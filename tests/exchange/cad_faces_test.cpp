@@ -301,6 +301,46 @@ TEST_F(ExchangeTest, APreparedTranslatorTakesTheNextRequestStartedAsItWas) {
         << started;
 }
 
+// The translator carries STEP alone and becomes the IGES program for an IGES request, also
+// when it was prepared ahead; an IGES export, whose surface follows the request, starts anew.
+TEST_F(ExchangeTest, IgesRequestsGoToTheIgesProgramPreparedOrNot) {
+    std::string error;
+    const SurfaceFileData data = exchangeSurfaces()[1].data;
+    const std::string translator = translator::programPath();
+    const std::string starts = path("starts");
+    writeText(path("translator.sh"),
+              "#!/bin/sh\necho \"$1\" >>'" + starts + "'\nexec '" + translator + "' \"$@\"\n");
+    std::filesystem::permissions(path("translator.sh"), std::filesystem::perms::owner_all);
+    ::setenv("VELORIN_TRANSLATOR", path("translator.sh").c_str(), 1);
+    const struct Restore {
+        ~Restore() { ::unsetenv("VELORIN_TRANSLATOR"); }
+    } restore;
+
+    ASSERT_TRUE(exportSurface(BSplineSurface(data), path("a.igs"), ExchangeFormat::Iges, {}, error))
+        << error;
+    const ImportResult fresh = importSurface(path("a.igs"));
+    ASSERT_TRUE(fresh.ok) << fresh.error;
+    const auto text = [](const ImportResult& r) { return BSplineSurface(r.data).toFileText(); };
+
+    prepareTranslator();
+    const ImportResult prepared = importSurface(path("a.igs"));
+    ASSERT_TRUE(prepared.ok) << prepared.error;
+    EXPECT_EQ(text(prepared), text(fresh));
+    EXPECT_EQ(prepared.warnings, fresh.warnings);
+
+    prepareTranslator();
+    ASSERT_TRUE(exportSurface(BSplineSurface(data), path("b.igs"), ExchangeFormat::Iges, {}, error))
+        << error;
+    const ImportResult exported = importSurface(path("b.igs"));
+    ASSERT_TRUE(exported.ok) << exported.error;
+    EXPECT_EQ(text(exported), text(fresh));
+    // The prepared one ended unused may not have said it started.
+    const std::string started = fileText(starts);
+    EXPECT_TRUE(started == "export\nimport\nserve\nserve\nexport\nimport\n" ||
+                started == "export\nimport\nserve\nexport\nimport\n")
+        << started;
+}
+
 TEST_F(ExchangeTest, AnOffsetSurfaceIsApproximatedWithinItsTolerance) {
     std::string error;
     const Handle(Geom_Surface) basis = toGeomSurface(exchangeSurfaces()[0].data, error);
