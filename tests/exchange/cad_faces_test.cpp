@@ -20,6 +20,23 @@
 
 namespace {
 
+// While it lives, the translator is a stand-in that notes the first word of each start in the
+// folder's "starts" file, then starts the real one.
+struct CountedStarts {
+    explicit CountedStarts(const std::string& folder) : starts(folder + "/starts") {
+        const std::string script = folder + "/translator.sh";
+        writeText(script, "#!/bin/sh\necho \"$1\" >>'" + starts + "'\nexec '" +
+                              translator::programPath() + "' \"$@\"\n");
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        ::setenv("VELORIN_TRANSLATOR", script.c_str(), 1);
+    }
+    ~CountedStarts() { ::unsetenv("VELORIN_TRANSLATOR"); }
+    CountedStarts(const CountedStarts&) = delete;
+    CountedStarts& operator=(const CountedStarts&) = delete;
+
+    const std::string starts;
+};
+
 // The shared folder beside the repository holds the samples; CI has a copy of it there.
 std::string samplesFolder() {
     const char* other = std::getenv("VELORIN_CAD_SAMPLES");
@@ -215,15 +232,8 @@ TEST_F(ExchangeTest, AnImportAfterTheListingReadsTheFileAsItIsNow) {
     // The translator that listed the faces imports the one chosen from the file it read, unless
     // the file has changed since; each start of a translator is counted by a stand-in that
     // starts the real one.
-    const std::string translator = translator::programPath();
-    const std::string starts = path("starts");
-    writeText(path("translator.sh"),
-              "#!/bin/sh\necho \"$1\" >>'" + starts + "'\nexec '" + translator + "' \"$@\"\n");
-    std::filesystem::permissions(path("translator.sh"), std::filesystem::perms::owner_all);
-    ::setenv("VELORIN_TRANSLATOR", path("translator.sh").c_str(), 1);
-    const struct Restore {
-        ~Restore() { ::unsetenv("VELORIN_TRANSLATOR"); }
-    } restore;
+    const CountedStarts counted(folder);
+    const std::string starts = counted.starts;
     std::string error;
     const std::string file = path("part.step");
     const SurfaceFileData first = exchangeSurfaces()[0].data;
@@ -268,17 +278,10 @@ TEST_F(ExchangeTest, APreparedTranslatorTakesTheNextRequestStartedAsItWas) {
     ASSERT_TRUE(exportSurface(BSplineSurface(data), file, ExchangeFormat::Step, {}, error));
     const ImportResult fresh = importSurface(file);
     ASSERT_TRUE(fresh.ok) << fresh.error;
-    const std::string translator = translator::programPath();
-    const std::string starts = path("starts");
-    writeText(path("translator.sh"),
-              "#!/bin/sh\necho \"$1\" >>'" + starts + "'\nexec '" + translator + "' \"$@\"\n");
-    std::filesystem::permissions(path("translator.sh"), std::filesystem::perms::owner_all);
-    ::setenv("VELORIN_TRANSLATOR", path("translator.sh").c_str(), 1);
+    const CountedStarts counted(folder);
+    const std::string starts = counted.starts;
     const struct Restore {
-        ~Restore() {
-            ::unsetenv("VELORIN_TRANSLATOR");
-            setTranslatorTimeLimit(60);
-        }
+        ~Restore() { setTranslatorTimeLimit(60); }
     } restore;
 
     prepareTranslator();
@@ -306,15 +309,8 @@ TEST_F(ExchangeTest, APreparedTranslatorTakesTheNextRequestStartedAsItWas) {
 TEST_F(ExchangeTest, IgesRequestsGoToTheIgesProgramPreparedOrNot) {
     std::string error;
     const SurfaceFileData data = exchangeSurfaces()[1].data;
-    const std::string translator = translator::programPath();
-    const std::string starts = path("starts");
-    writeText(path("translator.sh"),
-              "#!/bin/sh\necho \"$1\" >>'" + starts + "'\nexec '" + translator + "' \"$@\"\n");
-    std::filesystem::permissions(path("translator.sh"), std::filesystem::perms::owner_all);
-    ::setenv("VELORIN_TRANSLATOR", path("translator.sh").c_str(), 1);
-    const struct Restore {
-        ~Restore() { ::unsetenv("VELORIN_TRANSLATOR"); }
-    } restore;
+    const CountedStarts counted(folder);
+    const std::string starts = counted.starts;
 
     ASSERT_TRUE(exportSurface(BSplineSurface(data), path("a.igs"), ExchangeFormat::Iges, {}, error))
         << error;
