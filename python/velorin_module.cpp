@@ -26,6 +26,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -732,12 +733,8 @@ Surface movePoints(const Surface& s, const py::object& i, const py::object& j,
         refuse("falloff must be a finite number of at least 0");
     }
     falloff.radius = radius;
-    if (shape == "smooth") {
-        falloff.shape = FalloffShape::Smooth;
-    } else if (shape == "linear") {
-        falloff.shape = FalloffShape::Linear;
-    } else if (shape == "constant") {
-        falloff.shape = FalloffShape::Constant;
+    if (const std::optional<FalloffShape> named = falloffShapeNamed(shape)) {
+        falloff.shape = *named;
     } else {
         refuse("shape must be \"smooth\", \"linear\" or \"constant\", not \"" + shape + "\"");
     }

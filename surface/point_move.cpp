@@ -28,6 +28,19 @@ Point3 constrainDisplacement(const Point3& displacement, MoveConstraint constrai
     return axis * dot(displacement, axis);
 }
 
+std::optional<FalloffShape> falloffShapeNamed(std::string_view name) {
+    if (name == "smooth") {
+        return FalloffShape::Smooth;
+    }
+    if (name == "linear") {
+        return FalloffShape::Linear;
+    }
+    if (name == "constant") {
+        return FalloffShape::Constant;
+    }
+    return std::nullopt;
+}
+
 double falloffWeight(FalloffShape shape, double distance, double radius) {
     if (!(radius > 0.0) || !(distance >= 0.0) || !(distance < radius)) {
         return 0.0;

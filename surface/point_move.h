@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a move keeps to: the view's plane (the displacement as given), one axis, or each
@@ -31,6 +33,8 @@ struct Falloff {
 // The share of the move a point at grid distance d from the selection takes: for d < r,
 // 1 - d/r (Linear), (1 - (d/r)^2)^2 (Smooth) or 1 (Constant); 0 from r on.
 double falloffWeight(FalloffShape shape, double distance, double radius);
+// The shape a script or the command line names: "smooth", "linear" or "constant".
+std::optional<FalloffShape> falloffShapeNamed(std::string_view name);
 
 // The Greville parameter of control point `index` of one direction: the average of its
 // order - 1 knots after knots[index] (the middle of its span for order 1).

@@ -172,12 +172,8 @@ int movePoints(const std::vector<std::string>& args) {
     }
     if (options.count("--shape") != 0) {
         const std::string& shape = options["--shape"][0];
-        if (shape == "smooth") {
-            falloff.shape = FalloffShape::Smooth;
-        } else if (shape == "linear") {
-            falloff.shape = FalloffShape::Linear;
-        } else if (shape == "constant") {
-            falloff.shape = FalloffShape::Constant;
+        if (const std::optional<FalloffShape> named = falloffShapeNamed(shape)) {
+            falloff.shape = *named;
         } else {
             std::cerr << "velorin-tool: --shape must be smooth, linear or constant, not \"" << shape
                       << "\"\n";
