@@ -1,21 +1,12 @@
 // The points' deviation colours and legend.
 #include "app/point_deviation_map.h"
 
+#include "app/view_shading.h"
+
 #include "surface/deviation.h"
 #include "surface/point_deviation.h"
 
-#include <cstdio>
 #include <string>
-
-namespace {
-
-std::string legendNumber(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", value + 0.0);
-    return text;
-}
-
-} // namespace
 
 void PointDeviationMap::setDeviations(std::vector<double> values, const BSplineSurface& surface) {
     m_deviations = std::move(values);
@@ -47,7 +38,7 @@ const ValueColours& PointDeviationMap::colours(const BSplineSurface& surface,
         const DeviationSummary d = summarizeDeviations(m_deviations, {});
         std::vector<std::string>& notes = m_colours.legend.notes;
         if (d.samples > 0) {
-            notes.push_back("max |d| " + legendNumber(d.max) + ", RMS " + legendNumber(d.rms));
+            notes.push_back(deviationLegendNote(d));
         }
         notes.push_back("from " + std::to_string(d.samples) +
                         (d.samples == 1 ? " point" : " points"));

@@ -68,6 +68,10 @@ std::string legendNumber(double value) {
 
 } // namespace
 
+std::string deviationLegendNote(const DeviationSummary& d) {
+    return "max |d| " + legendNumber(d.max) + ", RMS " + legendNumber(d.rms);
+}
+
 ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap map, int stripes,
                                    const MapRange& range) {
     m_legendShown = false;
@@ -127,8 +131,7 @@ ShadedSurface ShadingCache::shaded(const BSplineSurface& surface, AnalysisMap ma
                 if (!m_deviationsMeasured) {
                     m_colours.legend.notes.push_back("no reference surface");
                 } else if (d.samples > 0) {
-                    m_colours.legend.notes.push_back("max |d| " + legendNumber(d.max) + ", RMS " +
-                                                     legendNumber(d.rms));
+                    m_colours.legend.notes.push_back(deviationLegendNote(d));
                 }
                 if (m_deviationsMeasured && d.unmatched > 0) {
                     m_colours.legend.notes.push_back(std::to_string(d.unmatched) +

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // The quantity the shaded surface is coloured by, or the zebra stripes.
@@ -40,6 +41,11 @@ struct MapRange {
 
     bool operator==(const MapRange& other) const = default;
 };
+
+struct DeviationSummary;
+
+// The legend's line of a deviation map: "max |d| M, RMS R", the numbers to four digits.
+std::string deviationLegendNote(const DeviationSummary& d);
 
 class ShadingCache {
 public:
