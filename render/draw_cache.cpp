@@ -26,28 +26,98 @@ bool vertexBuffersAvailable() {
     return major > 1 || (major == 1 && minor >= 5);
 }
 
+// The state of the points' draw in raster; false where a point the thinning leaves out could
+// still change a pixel: blended, smoothed, multisampled, stencilled or clipped by a plane of
+// the user's, sized by distance or a program, or under a depth test that does not keep the
+// nearest fragment.
+bool readPointRaster(PointRaster& raster) {
+    GLint mode = 0;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    GLint depthFunction = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunction);
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    if (mode != GL_RENDER || !glIsEnabled(GL_DEPTH_TEST) || !depthWrites ||
+        (depthFunction != GL_LESS && depthFunction != GL_LEQUAL)) {
+        return false;
+    }
+    for (const GLenum capability :
+         {GLenum(GL_BLEND), GLenum(GL_COLOR_LOGIC_OP), GLenum(GL_STENCIL_TEST),
+          GLenum(GL_ALPHA_TEST), GLenum(GL_POINT_SMOOTH), GLenum(GL_POINT_SPRITE),
+          GLenum(GL_VERTEX_PROGRAM_POINT_SIZE), GLenum(GL_POLYGON_OFFSET_POINT),
+          GLenum(GL_DEPTH_CLAMP), GLenum(GL_CLIP_PLANE0), GLenum(GL_CLIP_PLANE1),
+          GLenum(GL_CLIP_PLANE2), GLenum(GL_CLIP_PLANE3), GLenum(GL_CLIP_PLANE4),
+          GLenum(GL_CLIP_PLANE5)}) {
+        if (glIsEnabled(capability)) {
+            return false;
+        }
+    }
+    GLint sampleBuffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if ((sampleBuffers > 0 && glIsEnabled(GL_MULTISAMPLE)) || program != 0) {
+        return false;
+    }
+    GLfloat size = 0.0f;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    GLfloat range[2] = {0.0f, 0.0f};
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
+    GLfloat attenuation[3] = {0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_POINT_DISTANCE_ATTENUATION, attenuation);
+    if (!(size >= 1.0f && size <= 64.0f && size >= range[0] && size <= range[1]) ||
+        size != static_cast<float>(static_cast<int>(size)) || attenuation[0] != 1.0f ||
+        attenuation[1] != 0.0f || attenuation[2] != 0.0f) {
+        return false;
+    }
+    raster.pointSize = static_cast<int>(size);
+    GLdouble projection[16];
+    GLdouble modelview[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) {
+                sum += projection[k * 4 + row] * modelview[column * 4 + k];
+            }
+            raster.clipFromObject[column * 4 + row] = sum;
+        }
+    }
+    glGetIntegerv(GL_VIEWPORT, raster.viewport);
+    GLdouble depthRange[2] = {0.0, 1.0};
+    glGetDoublev(GL_DEPTH_RANGE, depthRange);
+    raster.depthNear = depthRange[0];
+    raster.depthFar = depthRange[1];
+    return raster.viewport[2] > 0 && raster.viewport[3] > 0;
+}
+
 } // namespace
 
 void DisplayDrawCache::record(const DisplayObjectTable& table) {
     m_commands.clear();
     m_vertices.clear();
+    m_pointVertices.clear();
     m_colours.clear();
     // One allocation, not a doubling copy of a large set: as many as last time, most likely,
     // and counted the first time.
-    if (m_recordedFloats == 0) {
+    if (m_recordedFloats == 0 && m_recordedPointFloats == 0) {
         table.forEachLive(
             [this](DisplayId, const DisplayObject& object) {
-                m_recordedFloats += 3 * object.points.size();
+                (object.type == DisplayPoint ? m_recordedPointFloats : m_recordedFloats) +=
+                    3 * object.points.size();
             },
-            [this](DisplayId, const Point3&, const std::uint8_t*) { m_recordedFloats += 3; });
+            [this](DisplayId, const Point3&, const std::uint8_t*) { m_recordedPointFloats += 3; });
     }
     m_vertices.reserve(m_recordedFloats);
+    m_pointVertices.reserve(m_recordedPointFloats);
     bool pointSizeSet = false;
-    const auto addVertex = [this](const Point3& p) {
-        m_vertices.push_back(static_cast<float>(p.x));
-        m_vertices.push_back(static_cast<float>(p.y));
-        m_vertices.push_back(static_cast<float>(p.z));
+    const auto add = [](std::vector<float>& to, const Point3& p) {
+        to.push_back(static_cast<float>(p.x));
+        to.push_back(static_cast<float>(p.y));
+        to.push_back(static_cast<float>(p.z));
     };
+    const auto addVertex = [&](const Point3& p) { add(m_vertices, p); };
     const auto vertexCount = [this] { return static_cast<std::uint32_t>(m_vertices.size() / 3); };
     // The batched pass joins consecutive points of one colour into a piece, and pieces into
     // draw calls as forEachPointRun says; so does the record, the pieces first.
@@ -59,10 +129,10 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
             std::memcpy(command.color, color, 3);
             command.setsPointSize = !pointSizeSet;
             pointSizeSet = true;
-            command.first = vertexCount();
+            command.first = static_cast<std::uint32_t>(m_pointVertices.size() / 3);
             m_commands.push_back(command);
         }
-        addVertex(p);
+        add(m_pointVertices, p);
         ++m_commands.back().count;
     };
     const auto onPoint = [&](DisplayId, const Point3& p, const std::uint8_t color[3]) {
@@ -104,7 +174,29 @@ void DisplayDrawCache::record(const DisplayObjectTable& table) {
     };
     table.forEachLive(onObject, onPoint);
     m_recordedFloats = m_vertices.size();
+    m_recordedPointFloats = m_pointVertices.size();
     joinPointPieces();
+    placePointVertices();
+}
+
+void DisplayDrawCache::placePointVertices() {
+    bool anyThinned = false;
+    for (Command& command : m_commands) {
+        if (command.kind != Kind::Points) {
+            continue;
+        }
+        if (!command.coloured && command.count >= kThinnedPointsFrom) {
+            command.thinned = true;
+            anyThinned = true;
+            continue;
+        }
+        const auto from = m_pointVertices.begin() + 3 * std::ptrdiff_t{command.first};
+        command.first = static_cast<std::uint32_t>(m_vertices.size() / 3);
+        m_vertices.insert(m_vertices.end(), from, from + 3 * std::ptrdiff_t{command.count});
+    }
+    if (!anyThinned) {
+        m_pointVertices = std::vector<float>();
+    }
 }
 
 void DisplayDrawCache::joinPointPieces() {
@@ -148,8 +240,50 @@ void DisplayDrawCache::joinPointPieces() {
     m_commands = std::move(joined);
 }
 
+std::size_t DisplayDrawCache::drawThinned(const Command& command, bool buffered) {
+    const float* all = m_pointVertices.data() + 3 * std::size_t{command.first};
+    PointRaster raster;
+    if (!readPointRaster(raster)) {
+        glVertexPointer(3, GL_FLOAT, 0, all);
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(command.count));
+        return command.count;
+    }
+    const std::size_t sent = m_thinning.select(all, command.count, raster);
+    if (sent == 0) {
+        return 0;
+    }
+    if (buffered) {
+        // Written straight into a buffer of this frame's: no copy in memory for the driver to
+        // copy again.
+        if (m_streamBuffer == 0) {
+            GLuint name = 0;
+            glGenBuffers(1, &name);
+            m_streamBuffer = name;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(3 * sizeof(float) * sent), nullptr,
+                     GL_STREAM_DRAW);
+        if (void* to = glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY)) {
+            m_thinning.copySelected(all, command.count, static_cast<float*>(to));
+            if (glUnmapBuffer(GL_ARRAY_BUFFER)) {
+                glVertexPointer(3, GL_FLOAT, 0, nullptr);
+                glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(sent));
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+                return sent;
+            }
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    m_sent.resize(3 * sent);
+    m_thinning.copySelected(all, command.count, m_sent.data());
+    glVertexPointer(3, GL_FLOAT, 0, m_sent.data());
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(sent));
+    return sent;
+}
+
 void DisplayDrawCache::releaseBuffers() {
-    for (unsigned* buffer : {&m_buffer, &m_colourBuffer}) {
+    m_sent = std::vector<float>();
+    for (unsigned* buffer : {&m_buffer, &m_colourBuffer, &m_streamBuffer}) {
         if (*buffer != 0) {
             const GLuint name = *buffer;
             glDeleteBuffers(1, &name);
@@ -193,6 +327,7 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
             m_table = &table;
         }
     }
+    m_pointsSent = 0;
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     if (m_buffer != 0) {
@@ -216,7 +351,16 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
             if (command.setsPointSize) {
                 glPointSize(displayPointSize());
             }
-            if (command.coloured) {
+            if (command.thinned) {
+                if (buffered) {
+                    glBindBuffer(GL_ARRAY_BUFFER, 0);
+                }
+                m_pointsSent += drawThinned(command, buffered);
+                if (buffered) {
+                    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+                }
+                glVertexPointer(3, GL_FLOAT, 0, at(m_vertices.data(), 0));
+            } else if (command.coloured) {
                 // The run's vertices from the start of both arrays, so that no offset before
                 // the colours' start is ever formed.
                 glVertexPointer(3, GL_FLOAT, 0,
@@ -238,6 +382,9 @@ void DisplayDrawCache::draw(const DisplayObjectTable& table) {
             } else {
                 glDrawArrays(GL_POINTS, static_cast<GLint>(command.first),
                              static_cast<GLsizei>(command.count));
+            }
+            if (!command.thinned) {
+                m_pointsSent += command.count;
             }
             break;
         case Kind::LineStrip:
