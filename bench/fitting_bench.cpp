@@ -395,6 +395,58 @@ void printInterpolationBreakdown() {
     }
 }
 
+// The same recovery from a known surface of one bicubic patch (no interior knots), which every
+// cubic interpolant's spline space holds: what the parameters alone cost, without the third
+// derivatives' jumps at the known knots that no R x C interpolant's averaged knots can follow.
+void printPatchRecovery() {
+    SurfaceFileData net;
+    net.orderU = 4;
+    net.orderV = 4;
+    net.grid.assign(4, std::vector<Point3>(4));
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            net.grid[j][i] = Point3(33.0 * i + 2.0 * j, 33.0 * j,
+                                    12.0 * std::sin(1.1 * i + 0.3) * std::cos(0.9 * j - 0.2));
+        }
+    }
+    const BSplineSurface patch(net);
+    for (int n : {50, 200}) {
+        FitGrid data;
+        data.rows = data.columns = n;
+        FitGrid between;
+        between.rows = between.columns = n - 1;
+        for (int r = 0; r < n; ++r) {
+            for (int c = 0; c < n; ++c) {
+                data.points.push_back(patch.pointAt(static_cast<double>(c) / (n - 1),
+                                                    static_cast<double>(r) / (n - 1)));
+                if (r + 1 < n && c + 1 < n) {
+                    between.points.push_back(
+                        patch.pointAt((c + 0.5) / (n - 1), (r + 0.5) / (n - 1)));
+                }
+            }
+        }
+        double figures[3] = {0, 0, 0};
+        for (const auto kind : {FitParameterization::ChordLength, FitParameterization::Centripetal,
+                                FitParameterization::Uniform}) {
+            FitOptions o;
+            o.parameterization = kind;
+            FitResult fit;
+            std::string reason;
+            interpolateGrid(data, o, fit, reason);
+            figures[static_cast<int>(kind)] = maxDeviation(fit.surface, between) / kSize;
+        }
+        GeomAPI_PointsToBSplineSurface occ;
+        occ.Interpolate(occPoints(data), Approx_ChordLength);
+        std::printf(
+            "interpolation %dx%d of a known surface of one bicubic patch, by closest point, "
+            "of the size: the patch between the data within %.2e (chord length), %.2e "
+            "(centripetal), %.2e (uniform parameters, those it was sampled at), %.2e (Open "
+            "CASCADE)\n",
+            n, n, figures[0], figures[1], figures[2],
+            maxDeviation(fromOcc(occ.Surface()), between) / kSize);
+    }
+}
+
 // Quality, measured once: the interpolants against the known surface between the data, the
 // least squares of both at Open CASCADE's choice, and the scattered RMS against the noise.
 void printQuality() {
@@ -425,6 +477,7 @@ void printQuality() {
             maxDeviation(fromOcc(occ.Surface()), between) / kSize);
     }
     printInterpolationBreakdown();
+    printPatchRecovery();
     const OccChoice& c = occChoice();
     GeomAPI_PointsToBSplineSurface occ;
     occ.Init(occPoints(grid(200)), 3, 8, GeomAbs_C2, kApproxTolerance);

@@ -4,6 +4,7 @@
 // (today's), and by the yardstick, a minimal program that draws the same primitives the same way on
 // the same driver (one vertex buffer a colour for the points, one call each; the curves from one
 // vertex buffer, one call each). Each frame turns the camera a little and waits for the driver.
+// The kept pass sends a dense call's points that can win a pixel only; the yardstick sends all.
 // Beside it, undo of a drag against the drag's release, and the full update undo did before.
 // The ratios are printed after the run.
 #include "bench/bench_surfaces.h"
@@ -264,6 +265,9 @@ void BM_TurnFloorOpened(benchmark::State& state, int side) {
     BM_TurnFloor(state, side);
 }
 
+// Points the kept pass sent in the last frame of a turn after Open at 1000 x 1000.
+std::size_t openedPointsSent = 0;
+
 void BM_TurnKept(benchmark::State& state, int side) {
     Scene scene(state, side);
     if (!scene.gl.ok()) {
@@ -272,6 +276,9 @@ void BM_TurnKept(benchmark::State& state, int side) {
     DisplayDrawCache cache;
     for (auto _ : state) {
         scene.frame([&] { cache.draw(displayObjectTable()); });
+    }
+    if (side == 1000 && displayPointSize() == 1.0f) {
+        openedPointsSent = cache.pointsSent();
     }
     cache.releaseBuffers();
 }
@@ -358,6 +365,9 @@ void printRatios(const FastestRuns& runs) {
                 "today's %.2f ms: %.2fx faster (2 wanted); against the minimal program with the "
                 "same point size %.2f ms: %.2fx\n",
                 opened * 1e3, today * 1e3, today / opened, openedFloor * 1e3, opened / openedFloor);
+    std::printf(
+        "  points sent a frame after Open: %zu of 1000000 (the others cannot win a pixel)\n",
+        openedPointsSent);
     const double release = runs.seconds("Release/1000");
     const double undo = runs.seconds("UndoMove/1000");
     const double update = runs.seconds("FullUpdate/1000");
