@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# A large surface stays interactive: a drag, a turn right after it, undo and redo, while the
-# recovery copy is written behind the work; a logout (SIGTERM) during the work leaves a whole
-# copy that the tool reads, and the next start offers it.
+# A large surface stays interactive: seen whole and turned, its control points fill their place;
+# a drag, a turn right after it, undo and redo, while the recovery copy is written behind the
+# work; a logout (SIGTERM) during the work leaves a whole copy that the tool reads, and the next
+# start offers it. On a bare X server (VELORIN_E2E_WM=openbox runs it under that window manager).
 #
 # usage: big_surface.sh VELORIN VELORIN_TOOL [FOLDER_FOR_FAILED_SCREENSHOTS]
 set -uo pipefail
 
 . "$(dirname "$0")/lib.sh" "$@"
+
+if [ -n "${VELORIN_E2E_WM:-}" ]; then
+    "$VELORIN_E2E_WM" >/dev/null 2>&1 &
+    sleep 1
+fi
 
 side=${VELORIN_E2E_BIG_SIDE:-300}
 
@@ -32,6 +38,28 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 centre_x=$((X + WIDTH / 2))
 centre_y=$((Y + HEIGHT / 2))
 view="$((WIDTH - 40))x$((HEIGHT - 140))+$((X + 20))+$((Y + 70))"
+
+step=whole-view
+# Seen whole, the grid has more control points than the view has pixels for them: the frames
+# send only those that can show, and the points still cover their place, before and after a
+# turn of the whole grid.
+shot whole
+whole_points=$(count whole 255,20,20)
+[ "$whole_points" -gt 5000 ] || fail "the whole grid shows $whole_points control point pixels"
+xdotool mousemove "$centre_x" "$centre_y" keydown ctrl mousedown 1
+for i in $(seq 6); do
+    sleep 0.05
+    xdotool mousemove $((centre_x + 6 * i)) $((centre_y + 2 * i))
+done
+xdotool mouseup 1 keyup ctrl
+sleep 0.5
+shot whole-turned
+turned_points=$(count whole-turned 255,20,20)
+[ "$turned_points" -gt 5000 ] || fail "the turned grid shows $turned_points control point pixels"
+[ "$(differing whole whole-turned)" -gt 0 ] || fail "the whole grid did not turn"
+echo "ok: the whole grid shows $whole_points control point pixels, $turned_points turned"
+
+step=open
 for _ in $(seq 12); do
     xdotool mousemove "$centre_x" "$centre_y" click 4
     sleep 0.05
