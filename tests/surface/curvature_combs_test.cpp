@@ -1,7 +1,6 @@
 // Curvature combs: constant spikes pointing outward on circles, none on straight lines.
 #include "surface/curvature_combs.h"
 
-#include "io/surface_file_reader.h"
 #include "tests/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +10,6 @@
 #include <string>
 
 namespace {
-
-SurfaceFileData example(const std::string& name) {
-    SurfaceFileReader reader;
-    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
-        << reader.error();
-    return reader.data;
-}
 
 TEST(CurvatureCombs, CirclesHaveConstantOutwardSpikesAndLinesNone) {
     // The quarter cylinder of radius 50 about the y axis: circles across, lines along.

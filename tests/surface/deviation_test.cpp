@@ -2,7 +2,6 @@
 // copy, from a refined copy with other knots, and the samples that find no closest point.
 #include "surface/deviation.h"
 
-#include "io/surface_file_reader.h"
 #include "surface/bspline_surface.h"
 #include "tests/surface/surface_fixtures.h"
 
@@ -14,13 +13,6 @@
 namespace {
 
 using D = ParamDirection;
-
-SurfaceFileData example(const std::string& name) {
-    SurfaceFileReader reader;
-    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
-        << reader.error();
-    return reader.data;
-}
 
 SurfaceFileData translated(SurfaceFileData data, const Point3& t) {
     for (auto& row : data.grid) {

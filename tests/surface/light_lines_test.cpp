@@ -2,7 +2,6 @@
 // parallel, nothing divided by zero where a field is constant or undefined.
 #include "surface/light_lines.h"
 
-#include "io/surface_file_reader.h"
 #include "tests/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +12,6 @@
 #include <string>
 
 namespace {
-
-SurfaceFileData example(const std::string& name) {
-    SurfaceFileReader reader;
-    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
-        << reader.error();
-    return reader.data;
-}
 
 // The index of the level nearest to value, and how far it is.
 std::pair<std::size_t, double> nearestLevel(const std::vector<double>& levels, double value) {

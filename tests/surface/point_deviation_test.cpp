@@ -3,7 +3,6 @@
 // surface cannot be measured.
 #include "surface/point_deviation.h"
 
-#include "io/surface_file_reader.h"
 #include "tests/surface/surface_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +13,6 @@
 #include <string>
 
 namespace {
-
-SurfaceFileData example(const std::string& name) {
-    SurfaceFileReader reader;
-    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
-        << reader.error();
-    return reader.data;
-}
 
 TEST(PointDeviation, PointsOnAnOffsetOfAPlaneGiveTheOffsetWithItsSign) {
     // The plane z = 0 over [-5, 5]^2, its normal +z.

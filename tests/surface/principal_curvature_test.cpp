@@ -1,6 +1,5 @@
 // The principal curvatures against closed forms: exact to rounding at the umbilics of a sphere,
 // on a cylinder and on a saddle, at the frame and on the shading lattice alike.
-#include "io/surface_file_reader.h"
 #include "surface/bspline_surface.h"
 #include "surface/surface_samples.h"
 #include "tests/surface/surface_fixtures.h"
@@ -15,13 +14,6 @@
 #include <vector>
 
 namespace {
-
-SurfaceFileData example(const std::string& name) {
-    SurfaceFileReader reader;
-    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
-        << reader.error();
-    return reader.data;
-}
 
 // The data with every control point scaled by s about the origin.
 SurfaceFileData scaled(SurfaceFileData data, double s) {

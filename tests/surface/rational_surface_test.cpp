@@ -1,7 +1,6 @@
 // Rational surfaces: the exact cylinder and sphere of the examples, random weights against a
 // hand-written homogeneous evaluation and finite differences, the shape operations on
 // homogeneous points, the weights' part in usability, and unit weights on the polynomial path.
-#include "io/surface_file_reader.h"
 #include "surface/bspline_surface.h"
 #include "surface/surface_samples.h"
 #include "tests/surface/surface_fixtures.h"
@@ -21,13 +20,6 @@ namespace {
 using D = ParamDirection;
 
 constexpr double kRadius = 50.0;
-
-SurfaceFileData example(const std::string& name) {
-    SurfaceFileReader reader;
-    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
-        << reader.error();
-    return reader.data;
-}
 
 // The quarter cylinder lies around the y axis, the sphere octant around the origin.
 double cylinderRadius(const Point3& p) {

@@ -2,11 +2,23 @@
 #pragma once
 
 #include "io/surface_file_data.h"
+#include "io/surface_file_reader.h"
 #include "render/display_table.h"
 #include "surface/bspline_surface.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <string>
 #include <vector>
+
+// The surface of the file name in the repository's examples/ folder, read as Open reads it.
+inline SurfaceFileData example(const std::string& name) {
+    SurfaceFileReader reader;
+    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name))
+        << reader.error();
+    return reader.data;
+}
 
 inline SurfaceFileData makeData(int orderU, int orderV, KnotVector knotsU, KnotVector knotsV,
                                 ControlGrid grid) {

@@ -1,5 +1,4 @@
 // The probe's plain tensor-product sums against the surface's own evaluation.
-#include "io/surface_file_reader.h"
 #include "surface/surface_probe.h"
 #include "surface_fixtures.h"
 
@@ -10,12 +9,6 @@
 #include <string>
 
 namespace {
-
-SurfaceFileData example(const std::string& name) {
-    SurfaceFileReader reader;
-    EXPECT_TRUE(reader.read(std::string(VELORIN_SOURCE_DIR) + "/examples/" + name));
-    return reader.data;
-}
 
 // A bicubic with a double and a triple interior knot, and a domain away from 0.
 SurfaceFileData creasedData() {
