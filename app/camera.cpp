@@ -62,20 +62,6 @@ std::array<double, 4> transform(const Matrix4& m, double x, double y, double z, 
 
 } // namespace
 
-Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
-    Matrix4 m{};
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) {
-                sum += a[4 * k + r] * b[4 * c + k];
-            }
-            m[4 * c + r] = sum;
-        }
-    }
-    return m;
-}
-
 bool invert(const Matrix4& m, Matrix4& inverse) {
     // Gauss-Jordan elimination with partial pivoting on [m | I], rows of the matrix.
     double a[4][8];

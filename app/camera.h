@@ -111,7 +111,6 @@ void encloseSphere(Point3& centre, double& radius, const Point3& other, double o
 std::pair<double, double> zoomRangeOf(const std::vector<std::vector<Point3>>& grid, double radius,
                                       double pixelsPerUnit, double window);
 
-// Column-order 4 x 4 helpers, exposed for the view and its tests.
-Matrix4 multiply(const Matrix4& a, const Matrix4& b);
+// Column-order 4 x 4 helpers, exposed for the view and its tests (multiply is beside Matrix4).
 // False when the matrix is singular.
 bool invert(const Matrix4& m, Matrix4& inverse);

@@ -71,19 +71,11 @@ bool readPointRaster(PointRaster& raster) {
         return false;
     }
     raster.pointSize = static_cast<int>(size);
-    GLdouble projection[16];
-    GLdouble modelview[16];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) {
-                sum += projection[k * 4 + row] * modelview[column * 4 + k];
-            }
-            raster.clipFromObject[column * 4 + row] = sum;
-        }
-    }
+    Matrix4 projection;
+    Matrix4 modelview;
+    glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview.data());
+    raster.clipFromObject = multiply(projection, modelview);
     glGetIntegerv(GL_VIEWPORT, raster.viewport);
     GLdouble depthRange[2] = {0.0, 1.0};
     glGetDoublev(GL_DEPTH_RANGE, depthRange);

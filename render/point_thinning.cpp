@@ -52,7 +52,7 @@ struct Setup {
 
 Setup setUp(const PointRaster& r) {
     Setup s{};
-    std::copy(r.clipFromObject, r.clipFromObject + 16, s.m);
+    std::copy(r.clipFromObject.begin(), r.clipFromObject.end(), s.m);
     s.x0 = r.viewport[0];
     s.y0 = r.viewport[1];
     s.halfWidth = 0.5 * r.viewport[2];

@@ -3,6 +3,8 @@
 // of them; of the points in one pixel, only the ones the depth test may let win need sending.
 #pragma once
 
+#include "render/view_fit.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,7 +15,7 @@
 // depth.
 struct PointRaster {
     // Clip coordinates from object coordinates (projection times modelview), column-major.
-    double clipFromObject[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Matrix4 clipFromObject = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // x, y, width, height in window pixels.
     int viewport[4] = {0, 0, 0, 0};
     double depthNear = 0.0;

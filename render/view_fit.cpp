@@ -99,6 +99,20 @@ Matrix4 EyeExtent::fit(double halfWidth, double halfHeight, double halfDepth, do
     return m;
 }
 
+Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
+    Matrix4 m{};
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) {
+                sum += a[4 * k + r] * b[4 * c + k];
+            }
+            m[4 * c + r] = sum;
+        }
+    }
+    return m;
+}
+
 Matrix4 standardRotation(StandardView view) {
     // Rows: the world directions that point right, up and towards the viewer.
     struct Axes {

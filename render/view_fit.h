@@ -10,6 +10,9 @@
 
 using Matrix4 = std::array<double, 16>;
 
+// a b, both in column order: b applied first.
+Matrix4 multiply(const Matrix4& a, const Matrix4& b);
+
 // The extent in eye space, under the rotation of a modelview, of the points added to it.
 class EyeExtent {
 public:
