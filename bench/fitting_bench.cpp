@@ -48,18 +48,24 @@ SurfaceFileData knownSurface() {
 }
 constexpr double kSize = 100.0;
 
-FitGrid sample(int n) {
-    const BSplineSurface s(knownSurface());
+// s at n x n parameters over [0, 1]^2, uniformly spaced; with halfway, at the (n - 1) x (n - 1)
+// parameters halfway between those.
+FitGrid sample(const BSplineSurface& s, int n, bool halfway = false) {
     FitGrid g;
-    g.rows = n;
-    g.columns = n;
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c) {
-            g.points.push_back(
-                s.pointAt(static_cast<double>(c) / (n - 1), static_cast<double>(r) / (n - 1)));
+    const int side = halfway ? n - 1 : n;
+    const double offset = halfway ? 0.5 : 0.0;
+    g.rows = side;
+    g.columns = side;
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            g.points.push_back(s.pointAt((c + offset) / (n - 1), (r + offset) / (n - 1)));
         }
     }
     return g;
+}
+
+FitGrid sample(int n) {
+    return sample(BSplineSurface(knownSurface()), n);
 }
 
 const FitGrid& grid(int n) {
@@ -411,20 +417,8 @@ void printPatchRecovery() {
     }
     const BSplineSurface patch(net);
     for (int n : {50, 200}) {
-        FitGrid data;
-        data.rows = data.columns = n;
-        FitGrid between;
-        between.rows = between.columns = n - 1;
-        for (int r = 0; r < n; ++r) {
-            for (int c = 0; c < n; ++c) {
-                data.points.push_back(patch.pointAt(static_cast<double>(c) / (n - 1),
-                                                    static_cast<double>(r) / (n - 1)));
-                if (r + 1 < n && c + 1 < n) {
-                    between.points.push_back(
-                        patch.pointAt((c + 0.5) / (n - 1), (r + 0.5) / (n - 1)));
-                }
-            }
-        }
+        const FitGrid data = sample(patch, n);
+        const FitGrid between = sample(patch, n, true);
         double figures[3] = {0, 0, 0};
         for (const auto kind : {FitParameterization::ChordLength, FitParameterization::Centripetal,
                                 FitParameterization::Uniform}) {
@@ -461,13 +455,7 @@ void printQuality() {
         GeomAPI_PointsToBSplineSurface occ;
         occ.Interpolate(occPoints(grid(n)), Approx_ChordLength);
         // The known surface's points between the data, against each interpolant.
-        FitGrid between;
-        between.rows = between.columns = n - 1;
-        for (int r = 0; r + 1 < n; ++r) {
-            for (int c = 0; c + 1 < n; ++c) {
-                between.points.push_back(known.pointAt((c + 0.5) / (n - 1), (r + 0.5) / (n - 1)));
-            }
-        }
+        const FitGrid between = sample(known, n, true);
         std::printf(
             "interpolation %dx%d: through the data %.2e of the size; known surface "
             "between the data within %.2e (ours), %.2e (ours, uniform parameters) and %.2e (Open "
