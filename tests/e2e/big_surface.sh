@@ -46,12 +46,7 @@ step=whole-view
 shot whole
 whole_points=$(count whole 255,20,20)
 [ "$whole_points" -gt 5000 ] || fail "the whole grid shows $whole_points control point pixels"
-xdotool mousemove "$centre_x" "$centre_y" keydown ctrl mousedown 1
-for i in $(seq 6); do
-    sleep 0.05
-    xdotool mousemove $((centre_x + 6 * i)) $((centre_y + 2 * i))
-done
-xdotool mouseup 1 keyup ctrl
+turn_view 6 6 2
 sleep 0.5
 shot whole-turned
 turned_points=$(count whole-turned 255,20,20)
@@ -72,12 +67,7 @@ step=drag-and-turn
 drag_point opened first
 expect_title "big.dat* - Velorin"
 # A turn right after the release: Control and the left button.
-xdotool mousemove "$centre_x" "$centre_y" keydown ctrl mousedown 1
-for i in $(seq 10); do
-    sleep 0.05
-    xdotool mousemove $((centre_x + 8 * i)) $((centre_y + 3 * i))
-done
-xdotool mouseup 1 keyup ctrl
+turn_view 10 8 3
 sleep 0.5
 shot turned
 [ "$(differing opened turned)" -gt 0 ] || fail "the view did not turn"

@@ -105,19 +105,8 @@ echo "ok: Deviation colours the points by their distance from the rebuilt surfac
     "($(($(near deviation 178,24,43) + $(near deviation 33,102,172))) pixels in the end colours)"
 # Surfaces, Set as Reference (the menu's last entry): the surface measured against itself, the
 # dots grey again; Set Points as Reference (the one above it) brings their colours back.
-surfaces_from_bottom() {
-    focus_main
-    xdotool key alt+h
-    sleep 0.3
-    xdotool key Right
-    sleep 0.3
-    for _ in $(seq "$1"); do
-        xdotool key Up
-    done
-    xdotool key Return
-    sleep 0.5
-}
-surfaces_from_bottom 1
+surfaces_item 1 Up
+sleep 0.5
 grey_again() {
     shot surface-reference
     [ "$(count surface-reference 150,150,150)" -gt 50 ] &&
@@ -125,7 +114,8 @@ grey_again() {
 }
 until_true 50 grey_again || fail "Set as Reference left the points coloured" \
     "(grey $(count surface-reference 150,150,150))"
-surfaces_from_bottom 2
+surfaces_item 2 Up
+sleep 0.5
 until_true 50 coloured || fail "Set Points as Reference did not colour the points again"
 echo "ok: Set as Reference measures the surface, Set Points as Reference the points again"
 # Back to the plain view for the undo.

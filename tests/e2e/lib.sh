@@ -153,7 +153,8 @@ closed() {
 }
 
 # The Surfaces menu has no mnemonic: open Help with Alt+H and step right onto Surfaces, whose
-# first entry is then highlighted. surfaces_item N chooses its N-th entry (0 is the first).
+# first entry is then highlighted. surfaces_item N chooses its N-th entry (0 is the first);
+# surfaces_item N Up the N-th from the bottom (1 is the last).
 surfaces_item() {
     focus_main
     xdotool key alt+h
@@ -161,7 +162,7 @@ surfaces_item() {
     xdotool key Right
     sleep 0.3
     for _ in $(seq "$1"); do
-        xdotool key Down
+        xdotool key "${2:-Down}"
     done
     xdotool key Return
 }
@@ -202,6 +203,17 @@ drag_point() {
     done
     sleep 0.05
     [ "${3:-}" = hold ] || xdotool mouseup 1
+}
+
+# turn_view STEPS DX DY: a turn with Control and the left button from the view's centre
+# (centre_x, centre_y), moving by (DX, DY) pixels a step.
+turn_view() {
+    xdotool mousemove "$centre_x" "$centre_y" keydown ctrl mousedown 1
+    for i in $(seq "$1"); do
+        sleep 0.05
+        xdotool mousemove $((centre_x + $2 * i)) $((centre_y + $3 * i))
+    done
+    xdotool mouseup 1 keyup ctrl
 }
 
 # zoom_in: six wheel notches at the view's centre, so the 10-unit surface fills the view.

@@ -55,12 +55,7 @@ step=tall-window
 # Turned about the horizontal axis, half the surface lies in front of the eye plane z = 0.
 centre_x=$((view_x + full_w / 2))
 centre_y=$((view_y + full_h / 2))
-xdotool mousemove "$centre_x" "$centre_y" keydown ctrl mousedown 1
-for i in $(seq 8); do
-    sleep 0.05
-    xdotool mousemove "$centre_x" $((centre_y + 10 * i))
-done
-xdotool mouseup 1 keyup ctrl
+turn_view 8 0 10
 xdotool windowsize "$main" 420 900
 sleep 0.5
 focus_main
