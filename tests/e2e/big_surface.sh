@@ -43,9 +43,13 @@ step=whole-view
 # Seen whole, the grid has more control points than the view has pixels for them: the frames
 # send only those that can show, and the points still cover their place, before and after a
 # turn of the whole grid.
-shot whole
-whole_points=$(count whole 255,20,20)
-[ "$whole_points" -gt 5000 ] || fail "the whole grid shows $whole_points control point pixels"
+# The first frame may not be on the screen yet when the window is.
+whole_shown() {
+    shot whole
+    whole_points=$(count whole 255,20,20)
+    [ "$whole_points" -gt 5000 ]
+}
+until_true 50 whole_shown || fail "the whole grid shows $whole_points control point pixels"
 turn_view 6 6 2
 sleep 0.5
 shot whole-turned
