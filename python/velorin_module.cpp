@@ -788,14 +788,8 @@ Surface transformSurface(const Surface& s, const py::object& move, const py::obj
 // ---- fitting ----
 
 FitParameterization parameterization(const std::string& text) {
-    if (text == "chord") {
-        return FitParameterization::ChordLength;
-    }
-    if (text == "centripetal") {
-        return FitParameterization::Centripetal;
-    }
-    if (text == "uniform") {
-        return FitParameterization::Uniform;
+    if (const std::optional<FitParameterization> named = fitParameterizationNamed(text)) {
+        return *named;
     }
     refuse("param must be \"chord\", \"centripetal\" or \"uniform\", not \"" + text + "\"");
 }

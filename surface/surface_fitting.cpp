@@ -16,6 +16,19 @@
 #include <limits>
 #include <thread>
 
+std::optional<FitParameterization> fitParameterizationNamed(std::string_view name) {
+    if (name == "chord") {
+        return FitParameterization::ChordLength;
+    }
+    if (name == "centripetal") {
+        return FitParameterization::Centripetal;
+    }
+    if (name == "uniform") {
+        return FitParameterization::Uniform;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 using Triplets = std::vector<Eigen::Triplet<double>>;

@@ -8,11 +8,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How the parameters of a grid's points follow from the distances between neighbours.
 enum class FitParameterization { ChordLength, Centripetal, Uniform };
+
+// The parameterization a command or a script names: "chord", "centripetal" or "uniform".
+std::optional<FitParameterization> fitParameterizationNamed(std::string_view name);
 
 // Points in the layout of a ".dat" points block: `rows` rows along V, each of `columns` points
 // along U, row after row.

@@ -118,12 +118,8 @@ int fit(const std::vector<std::string>& args) {
     }
     if (a.has("--param")) {
         const std::string& kind = a.options.at("--param")[0];
-        if (kind == "chord") {
-            options.parameterization = FitParameterization::ChordLength;
-        } else if (kind == "centripetal") {
-            options.parameterization = FitParameterization::Centripetal;
-        } else if (kind == "uniform") {
-            options.parameterization = FitParameterization::Uniform;
+        if (const std::optional<FitParameterization> named = fitParameterizationNamed(kind)) {
+            options.parameterization = *named;
         } else {
             std::cerr << "velorin-tool: --param is chord, centripetal or uniform, not \"" << kind
                       << "\"\n";
